@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "core/common/memory_stream.h"
+
+namespace velinta {
+
+// One report of a device client to the user interface.
+//
+// A request produces zero or more progress reports (Done false, AA and BB
+// set) and then one final report (Done true) that carries either Stream
+// (success) or Exception (failure). If the response handler itself throws
+// while it handles the final report, the request ends a second time and the
+// handler gets one more final report carrying that exception.
+//
+// The report, its stream and its exception are valid only during the call:
+// the receiver rewinds the stream, reads it there and keeps copies only.
+struct TResponse {
+    const std::exception *Exception = nullptr;  // not owned
+    TMemoryStream *Stream = nullptr;            // not owned
+    std::int32_t AA = 0;                        // bytes received so far
+    std::int32_t BB = 0;                        // bytes expected in all, -1 when unknown
+    bool Done = false;                          // false: progress; true: the final report
+};
+
+// Receives one log line of a running request.
+using TLogHandler = std::function<void(const std::string &)>;
+// Receives one report of a running request; always called on the main thread.
+using TResponseHandler = std::function<void(const TResponse &)>;
+
+// Base of the clients that drive one instrument model on one serial port.
+// The user interface creates one client per model and port and reuses it.
+class TDeviceClient {
+public:
+    TDeviceClient() = default;
+    virtual ~TDeviceClient() = default;
+    TDeviceClient(const TDeviceClient &) = delete;
+    TDeviceClient &operator=(const TDeviceClient &) = delete;
+
+    // Ends the running request with a final report carrying ECancelException
+    // (or with whatever ending comes first). The base has nothing to cancel.
+    virtual void Cancel() {}
+
+    // The serial port the client works on, as a device path (/dev/ttyUSB0).
+    std::string Tag;
+};
+
+}  // namespace velinta
