@@ -11,7 +11,7 @@ constexpr int kMonthDays[2][12] = {
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 };
-// Days from 0001-01-01 to 1899-12-30.
+// Day number of 1899-12-30 when 0001-01-01 is day 1.
 constexpr int kDateDelta = 693594;
 constexpr std::int64_t kMsecPerDay = 86400000;
 
@@ -89,7 +89,7 @@ DateTimeParts DecodeDateTime(TDateTime value) {
     parts.second = static_cast<int>(msOfDay / 1000 % 60);
     parts.msec = static_cast<int>(msOfDay % 1000);
 
-    std::int64_t d = dayNumber + kDateDelta;  // days since 0001-01-01, 0-based
+    std::int64_t d = dayNumber + kDateDelta - 1;  // days since 0001-01-01, 0-based
     if (d < 0) {
         return parts;
     }

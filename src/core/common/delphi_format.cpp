@@ -1,7 +1,7 @@
 #include "core/common/delphi_format.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 namespace velinta {
@@ -11,10 +11,13 @@ std::string FloatToStrGeneral(long double value, char decimalSeparator, int prec
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
 
-    // "%.*Le" rounds to `precision` significant digits: d.ddddde±XX.
+    // Scientific form rounded to `precision` significant digits: d.ddddde±XX.
+    // to_chars ignores the C locale, so the parse below always sees '.'.
+    // Samples are floats and settings doubles: both are exact in double.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, value);
-    std::string text(buf);
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::scientific,
+                                   precision - 1);
+    std::string text(buf, res.ptr);
     std::string sign;
     if (text[0] == '-') {
         sign = "-";
@@ -59,9 +62,9 @@ std::string FloatToStrGeneral(long double value, char decimalSeparator, int prec
 }
 
 std::string FormatFixed2(double value, char decimalSeparator) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-    std::string out(buf);
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+    std::string out(buf, res.ec == std::errc() ? res.ptr : buf);
     for (char &c : out) {
         if (c == '.') c = decimalSeparator;
     }

@@ -67,6 +67,9 @@ public:
 
     // The extension the dispatch looks at, dot included ("" when none).
     static std::string ExtensionOf(const std::string &fileName);
+    enum class TLoaderKind { JEX, KVR, KVRRAW, UVK };
+    // Which loader LoadFromFile picks for a file name.
+    static TLoaderKind LoaderFor(const std::string &fileName);
 
 private:
     // Steps 5-6 of every loader.

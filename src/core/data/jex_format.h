@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/common/date_time.h"
+#include "core/common/memory_stream.h"
+#include "core/common/sample_vector.h"
+
+namespace velinta {
+
+// Reader of JEX recordings: a fixed header, then 5-byte records, one per second.
+//
+//   offset  0  4 bytes  not read
+//   offset  4  3 bytes  duration in seconds, little-endian
+//   offset  7  6 bytes  BCD second, minute, hour, day, month, year-2000
+//   offset 13 85 bytes  not read
+//   offset 98  5 bytes per record: [hi nibble: code bits 8-11][code bits 0-7][channel 2 byte][2 unread]
+//
+// Example header bytes 4-12: 10 0E 00 30 15 09 24 12 23 -> 3600 s from 24.12.2023 09:15:30.
+class TJEXFileFormat {
+public:
+    TSampleVector po;
+    TSampleVector po2;
+    TTimeVector da;
+    int DurSec = 0;
+    int DurMin = 0;
+    int DurHour = 0;
+    TDateTime Date = 0;
+
+    // A stream shorter than the 13 bytes of duration and start date fails
+    // with a clear message; trailing bytes that do not fill a record are ignored.
+    void LoadFromStream(TMemoryStream &stream);
+    void LoadFromFile(const std::string &fileName);
+};
+
+inline constexpr std::size_t kJEXHeaderSize = 98;
+inline constexpr std::size_t kJEXRecordSize = 5;
+
+// Channel 1 from a record's bytes 0 and 1: 100 - 0.048828125 * code.
+float ConvertJEX(const std::uint8_t *buffer);
+// Channel 2 from a record's byte 2: 1.25 - byte * 1.25/255.
+float ConvertJEX2(const std::uint8_t *buffer);
+// (high nibble) * 10 + (low nibble) of the low byte; digits above 9 count with their value.
+int BCDToInt(int a);
+
+}  // namespace velinta
