@@ -38,11 +38,15 @@ std::optional<speed_t> StandardSpeed(TBaudRate BaudRate);
 
 // Makes the line binary-transparent (no echo, no canonical mode, no signals, no character
 // translation, no software flow control, no output processing) with 8 data bits, Parity and one
-// stop bit. Hardware flow control and the modem lines stay as the driver reports them. The rate
-// is set separately (SetLineRate), since not every rate has a termios constant.
+// stop bit; the receiver is enabled and the carrier line ignored. Hardware flow control and the
+// other modem settings stay as the driver reports them. The rate is not touched here, since not
+// every rate has a termios constant (see WriteLineSettings).
 void ApplyLineSettings(termios &tio, TParity Parity);
 
-// Sets the rate of the open tty fd; false when the driver refuses it.
-bool SetLineRate(int fd, termios &tio, TBaudRate BaudRate);
+// Writes tio with BaudRate to the open tty fd; false when the driver refuses either.
+bool WriteLineSettings(int fd, termios &tio, TBaudRate BaudRate);
+
+// Sets a rate that has no termios constant through the driver's arbitrary-rate interface.
+bool SetArbitraryRate(int fd, std::uint32_t bitsPerSecond);
 
 }  // namespace velinta

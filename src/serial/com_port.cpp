@@ -1,0 +1,128 @@
+#include "serial/com_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "serial/delivery_gate.h"
+#include "serial/read_thread.h"
+#include "serial/uucp_lock.h"
+
+namespace velinta {
+
+namespace {
+
+// Closes the descriptor unless released, so a failed open leaves nothing behind.
+class TOpenPort {
+public:
+    explicit TOpenPort(int fd) : FFd(fd) {}
+    ~TOpenPort() {
+        if (FFd >= 0) close(FFd);
+    }
+    TOpenPort(const TOpenPort &) = delete;
+    TOpenPort &operator=(const TOpenPort &) = delete;
+    int Get() const { return FFd; }
+    int Release() { return std::exchange(FFd, -1); }
+
+private:
+    int FFd;
+};
+
+}  // namespace
+
+int ComPortErrorCode(int errnum) {
+    switch (errnum) {
+    case EWOULDBLOCK:
+    case EBUSY: return kPortErrorBusy;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return kPortErrorMissing;
+    default: return errnum != 0 ? errnum : EIO;
+    }
+}
+
+TComPort::TComPort(const std::string &Port, TBaudRate BaudRate, TParity Parity, bool Synchroless,
+                   TMainThreadPost PostToMainThread, const std::string &LockDir)
+    : FPortName(Port) {
+    if (!Synchroless && !PostToMainThread) {
+        throw EAssertionFailed("TComPort: delivery on the main thread needs a post function");
+    }
+    const std::string openError = "Error opening port " + FPortName;
+    const std::string stateError = "Error setting port " + FPortName + " state";
+
+    // Looked at before opening: opening a tty may toggle its modem lines under the other program.
+    if (UucpLockOwner(LockDir, FPortName)) throw EComPortError(openError, kPortErrorBusy);
+
+    TOpenPort port(open(FPortName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (port.Get() < 0) throw EComPortError(openError, ComPortErrorCode(errno));
+    if (flock(port.Get(), LOCK_EX | LOCK_NB) != 0) throw EComPortError(openError, ComPortErrorCode(errno));
+    if (ioctl(port.Get(), TIOCEXCL) != 0) throw EComPortError(openError, ComPortErrorCode(errno));
+
+    termios tio{};
+    if (tcgetattr(port.Get(), &tio) != 0) throw EComPortError(stateError, 0);
+    ApplyLineSettings(tio, Parity);
+    if (!WriteLineSettings(port.Get(), tio, BaudRate)) throw EComPortError(stateError, 0);
+    if (tcflush(port.Get(), TCIOFLUSH) != 0) throw EComPortError("Error purging port " + FPortName, 0);
+
+    FPort = port.Release();
+    FGate = std::make_shared<TDeliveryGate>(Synchroless ? TMainThreadPost{} : std::move(PostToMainThread));
+    try {
+        FReadThread = std::make_unique<TReadThread>(*this, *FGate, Synchroless);
+    } catch (...) {
+        CloseHandle();
+        throw;
+    }
+}
+
+TComPort::~TComPort() {
+    FGate->Close();              // a delivery queued for the main thread now drops its bytes
+    FReadThread->Terminate();    // stop and wake
+    CloseHandle();
+    FReadThread->WaitFor();
+    FReadThread.reset();
+}
+
+void TComPort::CloseHandle() noexcept {
+    std::lock_guard lock(FPortLock);
+    if (FPort < 0) return;
+    const int port = std::exchange(FPort, -1);
+    // Exclusive mode outlives this descriptor on a tty that someone else still holds open.
+    ioctl(port, TIOCNXCL);
+    close(port);
+}
+
+TReadEvent TComPort::OnRead() const { return FGate->Handler(); }
+
+void TComPort::SetOnRead(TReadEvent Handler) { FGate->SetHandler(std::move(Handler)); }
+
+void TComPort::Write(std::span<const std::uint8_t> WriteBytes) {
+    const std::string writeError = "Error writing port " + FPortName;
+    std::size_t written = 0;
+    while (written < WriteBytes.size()) {
+        const ssize_t n = write(FPort, WriteBytes.data() + written, WriteBytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The driver's queue is full: wait until it takes more, but not forever.
+            pollfd out{FPort, POLLOUT, 0};
+            const int ready = poll(&out, 1, kWriteStallTimeoutMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0 || (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                throw EComPortError(writeError, 0);
+            }
+            continue;
+        }
+        throw EComPortError(writeError, 0);
+    }
+}
+
+}  // namespace velinta

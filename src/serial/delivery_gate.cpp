@@ -1,0 +1,88 @@
+#include "serial/delivery_gate.h"
+
+#include <utility>
+
+namespace velinta {
+
+TDeliveryGate::TDeliveryGate(TMainThreadPost PostToMainThread) : FPost(std::move(PostToMainThread)) {}
+
+TReadEvent TDeliveryGate::Handler() const {
+    std::lock_guard lock(FLock);
+    return FHandler;
+}
+
+void TDeliveryGate::SetHandler(TReadEvent Handler) {
+    std::lock_guard lock(FLock);
+    if (!FClosed) FHandler = std::move(Handler);
+}
+
+bool TDeliveryGate::Closed() const {
+    std::lock_guard lock(FLock);
+    return FClosed;
+}
+
+void TDeliveryGate::Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes) {
+    if (!FPost) {
+        Run(Sender, Bytes);
+        return;
+    }
+    std::uint64_t ticket = 0;
+    {
+        std::lock_guard lock(FLock);
+        if (FClosed) return;
+        ticket = ++FPosted;
+    }
+    // The job owns the bytes and the gate; Sender is only used while the gate is open, and the gate
+    // closes before the read thread is freed.
+    FPost([self = shared_from_this(), Sender, Bytes = std::move(Bytes), ticket] {
+        try {
+            self->Run(Sender, Bytes);
+        } catch (...) {
+            self->Finish(ticket);
+            throw;
+        }
+        self->Finish(ticket);
+    });
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return FClosed || FFinished >= ticket; });
+}
+
+void TDeliveryGate::Run(TReadThread *Sender, const std::vector<std::uint8_t> &Bytes) {
+    TReadEvent handler;
+    {
+        std::lock_guard lock(FLock);
+        if (FClosed || !FHandler) return;
+        handler = FHandler;
+        FRunningOn = std::this_thread::get_id();
+    }
+    struct Leave {
+        TDeliveryGate &gate;
+        ~Leave() {
+            {
+                std::lock_guard lock(gate.FLock);
+                gate.FRunningOn.reset();
+            }
+            gate.FChanged.notify_all();
+        }
+    } leave{*this};
+    handler(Sender, Bytes);
+}
+
+void TDeliveryGate::Finish(std::uint64_t Ticket) {
+    {
+        std::lock_guard lock(FLock);
+        if (Ticket > FFinished) FFinished = Ticket;
+    }
+    FChanged.notify_all();
+}
+
+void TDeliveryGate::Close() {
+    std::unique_lock lock(FLock);
+    FHandler = nullptr;
+    FClosed = true;
+    FChanged.notify_all();
+    const auto self = std::this_thread::get_id();
+    FChanged.wait(lock, [&] { return !FRunningOn || *FRunningOn == self; });
+}
+
+}  // namespace velinta

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "serial/com_port.h"
+
+namespace velinta {
+
+// The hand-over of received bytes from the read thread to OnRead, and the one place that knows
+// whether the port is closing. Shared with the jobs it posts, so a job that runs after the port
+// is gone finds the gate closed and does nothing.
+class TDeliveryGate : public std::enable_shared_from_this<TDeliveryGate> {
+public:
+    // An empty post function delivers on the calling (read) thread.
+    explicit TDeliveryGate(TMainThreadPost PostToMainThread);
+
+    TReadEvent Handler() const;
+    void SetHandler(TReadEvent Handler);
+
+    // Called by the read thread. Runs the handler with the bytes, on the main thread when a post
+    // function was given, and returns once the handler has returned, the bytes were dropped (no
+    // handler) or the gate was closed meanwhile.
+    void Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes);
+
+    // Clears the handler and releases a read thread waiting in Deliver. Returns once no handler runs
+    // on another thread; after Close no handler call starts. Called from inside the handler it does
+    // not wait for that call to end.
+    void Close();
+
+    bool Closed() const;
+
+private:
+    void Run(TReadThread *Sender, const std::vector<std::uint8_t> &Bytes);
+    void Finish(std::uint64_t Ticket);
+
+    const TMainThreadPost FPost;
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    TReadEvent FHandler;
+    bool FClosed = false;
+    std::optional<std::thread::id> FRunningOn;  // the thread inside the handler, if any
+    std::uint64_t FPosted = 0;                  // tickets of posted deliveries
+    std::uint64_t FFinished = 0;                // the last ticket whose job has run
+};
+
+}  // namespace velinta
