@@ -1,0 +1,134 @@
+#include "core/data/kvr_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/common/errors.h"
+#include "core/data/kvr_data.h"
+#include "core/data/le_bytes.h"
+
+namespace velinta {
+namespace {
+
+constexpr float kFastPeriod = 0.0003f;
+constexpr double kProgrammablePeriods[] = {0.5, 1, 2, 5, 10, 20, 30, 60, 120};
+constexpr std::uint32_t kMaxDateField = 65535;
+
+int DateField(std::uint32_t value) {
+    if (value > kMaxDateField) {
+        throw ERangeError();
+    }
+    return static_cast<int>(value);
+}
+
+// Number of values a block count announces, refused before anything is
+// allocated when the rest of the file cannot hold them.
+std::size_t CheckedCount(std::int32_t count, std::size_t elementSize, std::size_t remaining, const char *what) {
+    if (count <= 0) {
+        return 0;
+    }
+    const auto n = static_cast<std::size_t>(count);
+    if (n > remaining / elementSize) {
+        throw EReadError("Stream read error: the KVR file ends inside " + std::string(what) + " (" +
+                         std::to_string(n) + " values announced, " + std::to_string(remaining) +
+                         " bytes left)");
+    }
+    return n;
+}
+
+}  // namespace
+
+float TKVRFileFormat::PeriodOf(double interval) {
+    float period = kFastPeriod;
+    for (double candidate : kProgrammablePeriods) {
+        if (std::fabs(interval - candidate) < Epsilon) {
+            period = static_cast<float>(candidate);
+        }
+    }
+    return period;
+}
+
+void SplitDuration(long long seconds, int &hours, int &minutes, int &secs) {
+    hours = static_cast<int>(seconds / 3600);
+    minutes = static_cast<int>((seconds - 3600LL * hours) / 60);
+    secs = static_cast<int>(seconds - 3600LL * hours - 60LL * minutes);
+}
+
+void FillTimeAxis(TTimeVector &da, TDateTime start, float period) {
+    const double p = period;
+    double *out = da.data();
+    const std::size_t n = da.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = start + static_cast<double>(i) * p / kSecondsPerDay;
+    }
+}
+
+void TKVRFileFormat::LoadFromStream(TMemoryStream &stream) { LoadFromStream2(stream); }
+
+void TKVRFileFormat::LoadFromFile(const std::string &fileName) { LoadFromFile2(fileName); }
+
+void TKVRFileFormat::LoadFromFile2(const std::string &fileName) {
+    TMemoryStream stream(ReadWholeFile(fileName));
+    LoadFromStream2(stream);
+}
+
+void TKVRFileFormat::LoadFromStream2(TMemoryStream &stream) {
+    TLEReader in(stream.RemainingBytes());
+    in.Take(8, "the KVR file header");  // signature and version, read as they are
+    const TKVRPROGRAM program = TKVRPROGRAM::Decode(in.Take(kKVRProgramSize, "the KVR program block"));
+
+    const int year = DateField(program.Year);
+    const int month = DateField(program.Month);
+    const int day = DateField(program.Day);
+    const int hour = DateField(program.Hour);
+    const int minute = DateField(program.Minute);
+    const TDateTime date = EncodeDate(year, month, day) + EncodeTime(hour, minute, 0);
+    const float period = PeriodOf(program.Interval);
+
+    in.Take(8, "the KVR shunt value");
+
+    const std::size_t n1 = CheckedCount(in.I32("the channel 1 count"), sizeof(float), in.Remaining(), "channel 1");
+    TSampleVector ch1(n1);
+    CopyLEFloats(ch1.data(), in.Take(n1 * sizeof(float), "channel 1"), n1);
+
+    const std::size_t n2 = CheckedCount(in.I32("the channel 2 count"), sizeof(float), in.Remaining(), "channel 2");
+    const std::uint8_t *ch2Bytes = in.Take(n2 * sizeof(float), "channel 2");
+    // Channel 2 is shown against channel 1's time axis: cut to its length or padded with zeros.
+    TSampleVector ch2(n1);
+    const std::size_t kept = n2 < n1 ? n2 : n1;
+    CopyLEFloats(ch2.data(), ch2Bytes, kept);
+    std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(kept), ch2.end(), 0.0f);
+
+    // Charge and comment are not shown; a file cut short inside them still shows its channels.
+    if (in.Remaining() >= 4) {
+        const std::int32_t n3 = in.I32("the charge count");
+        const std::size_t chargeBytes = n3 > 0 ? static_cast<std::size_t>(n3) * sizeof(float) : 0;
+        if (chargeBytes <= in.Remaining()) {
+            in.Take(chargeBytes, "the charge");
+            if (in.Remaining() >= 4) {
+                const std::int32_t n4 = in.I32("the comment length");
+                const std::size_t commentBytes = n4 > 0 ? static_cast<std::size_t>(n4) : 0;
+                in.Take(commentBytes <= in.Remaining() ? commentBytes : in.Remaining(), "the comment");
+            }
+        } else {
+            in.Take(in.Remaining(), "the charge");
+        }
+    }
+    stream.Skip(in.Position());
+
+    TTimeVector axis(n1);
+    FillTimeAxis(axis, date, period);
+    long long d = 0;
+    if (n1 >= 1) {
+        d = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(period));
+    }
+    po = std::move(ch1);
+    po2 = std::move(ch2);
+    da = std::move(axis);
+    Date = date;
+    SplitDuration(d, DurHour, DurMin, DurSec);
+}
+
+}  // namespace velinta

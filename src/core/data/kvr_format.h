@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "core/common/date_time.h"
+#include "core/common/memory_stream.h"
+#include "core/common/sample_vector.h"
+
+namespace velinta {
+
+// Reads a .kvr file (layout in kvr_data.h) for display: channel 1 and 2 in
+// volts over a time axis from the program's start date. The charge and the
+// comment are skipped; signature and version are not checked.
+//
+// A file whose channel blocks are incomplete is refused with EReadError.
+// Once both channels are complete, a file that ends inside the charge or the
+// comment (neither is shown) is read all the same.
+class TKVRFileFormat {
+public:
+    // Tolerance of the period test.
+    static constexpr double Epsilon = 1e-10;
+
+    TSampleVector po;
+    TSampleVector po2;  // exactly as long as po: cut, or padded with zeros
+    TTimeVector da;
+    int DurSec = 0;
+    int DurMin = 0;
+    int DurHour = 0;
+    TDateTime Date = 0;
+
+    // Read a .kvr image from the stream's current position.
+    void LoadFromStream(TMemoryStream &stream);
+    void LoadFromStream2(TMemoryStream &stream);
+    void LoadFromFile(const std::string &fileName);
+    void LoadFromFile2(const std::string &fileName);
+
+    // The sampling period a stored Interval stands for: one of the nine
+    // programmable periods when within Epsilon of it, otherwise 0.0003 s (the
+    // fast mode and everything unknown).
+    static float PeriodOf(double interval);
+};
+
+// Splits a duration in whole seconds into hours, minutes and seconds
+// (divisions truncated toward zero).
+void SplitDuration(long long seconds, int &hours, int &minutes, int &secs);
+
+// Fills da[i] = start + i * period / 86400 for every element.
+void FillTimeAxis(TTimeVector &da, TDateTime start, float period);
+
+}  // namespace velinta
