@@ -1,0 +1,138 @@
+#include "core/settings/settings.h"
+
+#include <string_view>
+
+#include "core/common/errors.h"
+
+namespace velinta {
+
+namespace {
+
+constexpr std::string_view kGeneral = "General";
+constexpr std::string_view kMainFrmLeft = "MainFrmLeft";
+constexpr std::string_view kMainFrmTop = "MainFrmTop";
+constexpr std::string_view kViziers = "Viziers";
+constexpr std::string_view kTheme = "Theme";
+constexpr std::string_view kDownsampling = "Downsampling";
+constexpr std::string_view kColor = "Color";
+constexpr std::string_view kValue = "Value";
+constexpr std::string_view kVisible = "Visible";
+constexpr std::string_view kPorts = "Ports";
+constexpr std::string_view kExtra = "Extra";
+
+constexpr std::int32_t kDefaultPosition = 100;
+constexpr bool kDefaultViziers = true;
+constexpr bool kDefaultDownsampling = true;
+constexpr TAlphaColor kDefaultVizierColor = 0xFFFF0000u;  // opaque red
+constexpr double kDefaultVizierValue = 0;
+constexpr bool kDefaultVizierVisible = false;
+
+std::string VizierSection(int index) { return std::string(kViziers) + "." + std::to_string(index); }
+
+// A window position that is not an integer falls back to the default rather
+// than stopping the start of the program.
+std::int32_t ReadPosition(const TIniFile &ini, std::string_view name) {
+    const auto text = ini.ReadValue(kGeneral, name);
+    if (!text) return kDefaultPosition;
+    return ParseIniInteger(*text).value_or(kDefaultPosition);
+}
+
+TAlphaColor ReadVizierColor(const TIniFile &ini, const std::string &section) {
+    try {
+        return ini.ReadColor(section, kColor, kDefaultVizierColor);
+    } catch (const EConvertError &) {
+        return kDefaultVizierColor;
+    }
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string SettingsFileName() { return "TALWENKO.ini"; }
+
+std::vector<std::string> SplitPortList(std::string_view text) {
+    std::vector<std::string> paths;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = TrimBlanks(text.substr(0, comma));
+        if (!item.empty()) paths.emplace_back(item);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return paths;
+}
+
+std::string JoinPortList(const std::vector<std::string> &paths) {
+    std::string text;
+    for (const std::string &path : paths) {
+        if (!text.empty()) text += ',';
+        text += path;
+    }
+    return text;
+}
+
+void TSettings::LoadDefaults() { LoadFromIni(TIniFile()); }
+
+void TSettings::LoadFromFile(const std::string &FileName) {
+    std::optional<TIniFile> ini;
+    try {
+        ini = TIniFile::LoadFromFile(FileName);
+    } catch (const Exception &) {
+        LoadDefaults();
+        throw;
+    }
+    LoadFromIni(ini ? *ini : TIniFile());
+}
+
+void TSettings::LoadFromIni(const TIniFile &ini) {
+    MainFrmLeft = ReadPosition(ini, kMainFrmLeft);
+    MainFrmTop = ReadPosition(ini, kMainFrmTop);
+    Viziers = ini.ReadBool(kGeneral, kViziers, kDefaultViziers);
+    for (int i = 0; i < kVizierCount; ++i) {
+        const std::string section = VizierSection(i);
+        TVizierSettings &v = _Viziers[static_cast<std::size_t>(i)];
+        v.Color = ReadVizierColor(ini, section);
+        v.Value = ini.ReadDouble(section, kValue, kDefaultVizierValue);
+        v.Visible = ini.ReadBool(section, kVisible, kDefaultVizierVisible);
+    }
+    Theme = ini.ReadString(kGeneral, kTheme, "");
+    Downsampling = ini.ReadBool(kGeneral, kDownsampling, kDefaultDownsampling);
+    ExtraPorts = SplitPortList(ini.ReadString(kPorts, kExtra, ""));
+}
+
+void TSettings::SaveToIni(TIniFile &ini) const {
+    ini.WriteInteger(kGeneral, kMainFrmLeft, MainFrmLeft);
+    ini.WriteInteger(kGeneral, kMainFrmTop, MainFrmTop);
+    ini.WriteBool(kGeneral, kViziers, Viziers);
+    for (int i = 0; i < kVizierCount; ++i) {
+        const std::string section = VizierSection(i);
+        const TVizierSettings &v = _Viziers[static_cast<std::size_t>(i)];
+        ini.WriteColor(section, kColor, v.Color);
+        ini.WriteDouble(section, kValue, v.Value);
+        ini.WriteBool(section, kVisible, v.Visible);
+    }
+    // Written after the viziers, these still land in [General], after "Viziers".
+    ini.WriteString(kGeneral, kTheme, Theme);
+    ini.WriteBool(kGeneral, kDownsampling, Downsampling);
+    // Only when needed, so that a file without extra ports keeps its classic form.
+    const std::string extra = JoinPortList(ExtraPorts);
+    if (!extra.empty()) ini.WriteString(kPorts, kExtra, extra);
+}
+
+bool TSettings::SaveToFile(const std::string &FileName) const {
+    try {
+        TIniFile ini;
+        SaveToIni(ini);
+        ini.SaveToFile(FileName);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+}  // namespace velinta

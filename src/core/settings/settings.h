@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/settings/ini_file.h"
+
+namespace velinta {
+
+// One vizier's stored state.
+struct TVizierSettings {
+    bool Visible = false;
+    double Value = 0;
+    TAlphaColor Color = 0;
+
+    bool operator==(const TVizierSettings &) const = default;
+};
+
+// The user's settings as they persist between runs in "TALWENKO.ini":
+//
+//   [General]
+//   MainFrmLeft=100
+//   MainFrmTop=100
+//   Viziers=1
+//   Theme=dark
+//   Downsampling=1
+//
+//   [Viziers.0]          ... up to [Viziers.5]
+//   Color=FF0000
+//   Value=12.5
+//   Visible=0
+//
+//   [Ports]              only when ExtraPorts is not empty
+//   Extra=/dev/pts/3,/dev/pts/5
+//
+// A fresh object holds zeros and empty texts; LoadFromFile gives every field
+// its stored value or its default.
+class TSettings {
+public:
+    static constexpr int kVizierCount = 6;
+
+    std::int32_t MainFrmLeft = 0;
+    std::int32_t MainFrmTop = 0;
+    bool Downsampling = false;
+    std::string Theme;  // "dark" selects the dark theme; anything else the light one
+    bool Viziers = false;
+    std::array<TVizierSettings, kVizierCount> _Viziers{};
+    // Device paths that port discovery adds to what the system reports
+    // (virtual ports such as the instrument stand-ins).
+    std::vector<std::string> ExtraPorts;
+
+    bool operator==(const TSettings &) const = default;
+
+    void Assign(const TSettings &Source) { *this = Source; }
+
+    // Every field takes the value of a missing file: 100, 100, light theme,
+    // viziers shown, each vizier hidden, opaque red, at 0, simplified drawing on.
+    void LoadDefaults();
+
+    // Reads the file if it exists; whatever is missing or unreadable in it takes
+    // its default. A file that exists but cannot be read (a folder, a device,
+    // larger than TIniFile::kMaxFileSize, an I/O error) throws EFileError after
+    // every field was set to its default, so a caller may go on with those.
+    void LoadFromFile(const std::string &FileName);
+    void LoadFromIni(const TIniFile &ini);
+
+    // Writes the whole file afresh, replacing the old one atomically. A failure
+    // is not reported to the user: the old file stays as it was and the result
+    // is false.
+    bool SaveToFile(const std::string &FileName) const;
+    void SaveToIni(TIniFile &ini) const;
+};
+
+// The settings file, by its bare name: it lives in the current directory of
+// the moment it is loaded or saved.
+std::string SettingsFileName();
+
+// "a,b , c" -> {"a", "b", "c"}; empty items are dropped.
+std::vector<std::string> SplitPortList(std::string_view text);
+std::string JoinPortList(const std::vector<std::string> &paths);
+
+}  // namespace velinta

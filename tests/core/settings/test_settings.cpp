@@ -1,0 +1,347 @@
+#include "core/settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "core/common/errors.h"
+
+namespace velinta {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "velinta-settings-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        FPath = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(FPath, ec);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const fs::path &Path() const { return FPath; }
+    std::string File(const std::string &name) const { return (FPath / name).string(); }
+
+private:
+    fs::path FPath;
+};
+
+void WriteFile(const std::string &name, const std::string &bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string ReadFile(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> DirectoryEntries(const fs::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TSettings Defaults() {
+    TSettings s;
+    s.LoadDefaults();
+    return s;
+}
+
+const char kDefaultFileText[] =
+    "[General]\r\nMainFrmLeft=100\r\nMainFrmTop=100\r\nViziers=1\r\nTheme=\r\nDownsampling=1\r\n\r\n"
+    "[Viziers.0]\r\nColor=FF0000\r\nValue=0\r\nVisible=0\r\n\r\n"
+    "[Viziers.1]\r\nColor=FF0000\r\nValue=0\r\nVisible=0\r\n\r\n"
+    "[Viziers.2]\r\nColor=FF0000\r\nValue=0\r\nVisible=0\r\n\r\n"
+    "[Viziers.3]\r\nColor=FF0000\r\nValue=0\r\nVisible=0\r\n\r\n"
+    "[Viziers.4]\r\nColor=FF0000\r\nValue=0\r\nVisible=0\r\n\r\n"
+    "[Viziers.5]\r\nColor=FF0000\r\nValue=0\r\nVisible=0\r\n\r\n";
+
+TEST(SettingsDefaults, MissingFileGivesTheDocumentedDefaults) {
+    TempDir dir;
+    TSettings s;
+    s.LoadFromFile(dir.File("TALWENKO.ini"));
+    EXPECT_EQ(s.MainFrmLeft, 100);
+    EXPECT_EQ(s.MainFrmTop, 100);
+    EXPECT_TRUE(s.Viziers);
+    EXPECT_EQ(s.Theme, "");
+    EXPECT_TRUE(s.Downsampling);
+    for (const TVizierSettings &v : s._Viziers) {
+        EXPECT_EQ(v, (TVizierSettings{false, 0.0, 0xFFFF0000u}));
+    }
+    EXPECT_TRUE(s.ExtraPorts.empty());
+    EXPECT_EQ(s, Defaults());
+}
+
+// What a settings file reads as: the defaults with the named changes.
+struct LoadCase {
+    const char *name;
+    std::string fileText;
+    std::function<void(TSettings &)> change;
+};
+
+void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
+
+class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(SettingsLoad, ReadsAsExpected) {
+    const LoadCase &c = GetParam();
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    WriteFile(file, c.fileText);
+    TSettings expected = Defaults();
+    c.change(expected);
+    TSettings loaded;
+    loaded.LoadFromFile(file);
+    EXPECT_EQ(loaded, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsLoad,
+    ::testing::Values(
+        LoadCase{"OnlyMainFrmLeft", "[General]\r\nMainFrmLeft=250\r\n", [](TSettings &s) { s.MainFrmLeft = 250; }},
+        LoadCase{"LowerCaseColour", "[Viziers.2]\r\nColor=00ff00\r\n",
+                 [](TSettings &s) { s._Viziers[2].Color = 0xFF00FF00u; }},
+        LoadCase{"AlphaForcedOpaque", "[Viziers.1]\r\nColor=12345678\r\n",
+                 [](TSettings &s) { s._Viziers[1].Color = 0xFF345678u; }},
+        LoadCase{"ValueWithPoint", "[Viziers.0]\r\nValue=12.5\r\n", [](TSettings &s) { s._Viziers[0].Value = 12.5; }},
+        LoadCase{"ValueWithCommaIsDefault", "[Viziers.0]\r\nValue=12,5\r\n", [](TSettings &) {}},
+        LoadCase{"VisibleYesIsDefault", "[Viziers.5]\r\nVisible=yes\r\n", [](TSettings &) {}},
+        LoadCase{"VisibleOne", "[Viziers.5]\r\nVisible=1\r\n", [](TSettings &s) { s._Viziers[5].Visible = true; }},
+        LoadCase{"ViziersHexOne", "[General]\r\nViziers=0x1\r\n", [](TSettings &) {}},
+        LoadCase{"ViziersZero", "[General]\r\nViziers=0\r\n", [](TSettings &s) { s.Viziers = false; }},
+        LoadCase{"DownsamplingDollarZero", "[General]\r\nDownsampling=$0\r\n",
+                 [](TSettings &s) { s.Downsampling = false; }},
+        LoadCase{"DownsamplingWithoutEquals", "[General]\r\nDownsampling\r\n", [](TSettings &) {}},
+        LoadCase{"ThemeDark", "[General]\r\nTheme=dark\r\n", [](TSettings &s) { s.Theme = "dark"; }},
+        LoadCase{"ThemeKeptAsWritten", "[General]\r\nTheme=Dark\r\n", [](TSettings &s) { s.Theme = "Dark"; }},
+        LoadCase{"LowerCaseSectionHeader", "[general]\r\nmainfrmtop=7\r\n", [](TSettings &s) { s.MainFrmTop = 7; }},
+        LoadCase{"RepeatedSectionIgnored",
+                 "[General]\r\nMainFrmLeft=250\r\n[Viziers.0]\r\nValue=1\r\n[GENERAL]\r\nMainFrmTop=7\r\n",
+                 [](TSettings &s) {
+                     s.MainFrmLeft = 250;
+                     s._Viziers[0].Value = 1;
+                 }},
+        LoadCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF[General]\r\nMainFrmLeft=250\r\n",
+                 [](TSettings &s) { s.MainFrmLeft = 250; }},
+        LoadCase{"PositionNotAnIntegerFallsBack", "[General]\r\nMainFrmLeft=abc\r\nMainFrmTop=\r\n",
+                 [](TSettings &) {}},
+        LoadCase{"PositionHexAndNegative", "[General]\r\nMainFrmLeft=0x20\r\nMainFrmTop=-1080\r\n",
+                 [](TSettings &s) {
+                     s.MainFrmLeft = 32;
+                     s.MainFrmTop = -1080;
+                 }},
+        LoadCase{"ColourNotHexFallsBackAlone", "[Viziers.3]\r\nColor=green\r\nValue=2\r\nVisible=1\r\n",
+                 [](TSettings &s) { s._Viziers[3] = TVizierSettings{true, 2.0, 0xFFFF0000u}; }},
+        LoadCase{"ExtraPorts", "[Ports]\r\nExtra= /dev/pts/3 , ,/tmp/ttyKVR\r\n",
+                 [](TSettings &s) { s.ExtraPorts = {"/dev/pts/3", "/tmp/ttyKVR"}; }},
+        LoadCase{"EmptyFile", "", [](TSettings &) {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SettingsLoad, Utf16FileIsRead) {
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    const std::u16string text = u"[General]\r\nMainFrmLeft=250\r\nTheme=dark\r\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t u : text) {
+        le += static_cast<char>(u & 0xFF);
+        le += static_cast<char>(u >> 8);
+        be += static_cast<char>(u >> 8);
+        be += static_cast<char>(u & 0xFF);
+    }
+    for (const std::string &bytes : {le, be}) {
+        WriteFile(file, bytes);
+        TSettings s;
+        s.LoadFromFile(file);
+        EXPECT_EQ(s.MainFrmLeft, 250);
+        EXPECT_EQ(s.Theme, "dark");
+    }
+}
+
+TEST(SettingsSave, DefaultsGiveTheClassicFileExactly) {
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    ASSERT_TRUE(Defaults().SaveToFile(file));
+    EXPECT_EQ(ReadFile(file), kDefaultFileText);
+}
+
+TEST(SettingsSave, ExtraPortsComeLast) {
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    TSettings s = Defaults();
+    s.ExtraPorts = {"/dev/pts/3", "/tmp/ttyKVR"};
+    ASSERT_TRUE(s.SaveToFile(file));
+    EXPECT_EQ(ReadFile(file), std::string(kDefaultFileText) + "[Ports]\r\nExtra=/dev/pts/3,/tmp/ttyKVR\r\n\r\n");
+}
+
+TEST(SettingsSave, ReadValuesAreWrittenInCanonicalForm) {
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    WriteFile(file,
+              "; my notes\r\n[general]\r\nmainfrmleft=0x20\r\nUnknown=1\r\n"
+              "[Viziers.0]\r\nColor=00ff00\r\n[Viziers.1]\r\nColor=12345678\r\nValue=1.50\r\n"
+              "[Extra]\r\nKey=1\r\n");
+    TSettings s;
+    s.LoadFromFile(file);
+    ASSERT_TRUE(s.SaveToFile(file));
+    const std::string text = ReadFile(file);
+    EXPECT_NE(text.find("[General]\r\nMainFrmLeft=32\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[Viziers.0]\r\nColor=00FF00\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[Viziers.1]\r\nColor=345678\r\nValue=1.5\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Unknown"), std::string::npos);
+    EXPECT_EQ(text.find("[Extra]"), std::string::npos);
+    EXPECT_EQ(text.find("notes"), std::string::npos);
+}
+
+TEST(SettingsSave, RoundTripKeepsEveryField) {
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    TSettings s;
+    s.MainFrmLeft = -1200;
+    s.MainFrmTop = 37;
+    s.Downsampling = false;
+    s.Theme = "dark";
+    s.Viziers = false;
+    for (int i = 0; i < TSettings::kVizierCount; ++i) {
+        // Values with few significant digits survive the 15-digit text form exactly.
+        s._Viziers[static_cast<std::size_t>(i)] =
+            TVizierSettings{i % 2 == 0, -2.5 + i * 1.25e-3, 0xFF000000u | static_cast<std::uint32_t>(0x102030 * (i + 1))};
+    }
+    s.ExtraPorts = {"/dev/pts/7"};
+    ASSERT_TRUE(s.SaveToFile(file));
+    TSettings loaded;
+    loaded.LoadFromFile(file);
+    EXPECT_EQ(loaded, s);
+}
+
+TEST(SettingsSave, SettingsFileNameIsResolvedInTheCurrentDirectory) {
+    TempDir first, second;
+    const fs::path previous = fs::current_path();
+    TSettings s = Defaults();
+    s.MainFrmLeft = 1;
+    fs::current_path(first.Path());
+    const bool savedFirst = s.SaveToFile(SettingsFileName());
+    s.MainFrmLeft = 2;
+    fs::current_path(second.Path());
+    const bool savedSecond = s.SaveToFile(SettingsFileName());
+    TSettings loaded;
+    loaded.LoadFromFile(SettingsFileName());
+    fs::current_path(previous);
+
+    EXPECT_EQ(SettingsFileName(), "TALWENKO.ini");
+    EXPECT_TRUE(savedFirst && savedSecond);
+    EXPECT_EQ(loaded.MainFrmLeft, 2);
+    TSettings inFirst;
+    inFirst.LoadFromFile(first.File("TALWENKO.ini"));
+    EXPECT_EQ(inFirst.MainFrmLeft, 1);
+}
+
+// Failures while saving: reported by the result only, and the old file stays whole.
+TEST(SettingsSaveFailure, FolderThatCannotExist) {
+    TempDir dir;
+    const std::string notAFolder = dir.File("plain-file");
+    WriteFile(notAFolder, "x");
+    bool saved = true;
+    EXPECT_NO_THROW(saved = Defaults().SaveToFile(notAFolder + "/TALWENKO.ini"));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(notAFolder), "x");
+}
+
+TEST(SettingsSaveFailure, TargetIsAFolder) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "TALWENKO.ini");
+    WriteFile(dir.File("TALWENKO.ini/inside"), "keep");
+    EXPECT_FALSE(Defaults().SaveToFile(dir.File("TALWENKO.ini")));
+    EXPECT_EQ(ReadFile(dir.File("TALWENKO.ini/inside")), "keep");
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
+}
+
+TEST(SettingsSaveFailure, FullDiskLeavesTheOldFileIntact) {
+    // A file size limit makes every write past a few bytes fail as a full disk
+    // would, also for root. It is set in a child so the test process keeps its own.
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    const std::string old = "[General]\r\nMainFrmLeft=250\r\n";
+    WriteFile(file, old);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        ::_exit(Defaults().SaveToFile(file) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 3: no size limit";
+    EXPECT_EQ(ReadFile(file), old);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
+}
+
+TEST(SettingsSaveFailure, ReplacingKeepsThePermissionsOfTheOldFile) {
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    WriteFile(file, "");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(Defaults().SaveToFile(file));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A settings file that exists but cannot be read is an error the caller sees,
+// with every field already at its default so the program can go on.
+TEST(SettingsUnreadable, ErrorWithDefaults) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "folder.ini");
+    ::mkfifo(dir.File("fifo.ini").c_str(), 0600);
+    WriteFile(dir.File("huge.ini"), "[General]\r\nMainFrmLeft=1\r\n" + std::string(TIniFile::kMaxFileSize, ';'));
+
+    for (const char *name : {"folder.ini", "fifo.ini", "huge.ini"}) {
+        TSettings s;
+        s.MainFrmLeft = 5;
+        s.Theme = "x";
+        EXPECT_THROW(s.LoadFromFile(dir.File(name)), EFileError) << name;
+        EXPECT_EQ(s, Defaults()) << name;
+    }
+}
+
+TEST(SettingsAssign, CopiesEveryField) {
+    TSettings source;
+    source.MainFrmLeft = 1;
+    source.MainFrmTop = 2;
+    source.Downsampling = true;
+    source.Theme = "dark";
+    source.Viziers = true;
+    source._Viziers[4] = TVizierSettings{true, 3.5, 0xFF123456u};
+    source.ExtraPorts = {"/dev/pts/1"};
+    TSettings target = Defaults();
+    target.Assign(source);
+    EXPECT_EQ(target, source);
+    source._Viziers[4].Value = 9;
+    EXPECT_EQ(target._Viziers[4].Value, 3.5);
+}
+
+}  // namespace
+}  // namespace velinta
