@@ -1,0 +1,303 @@
+#include "core/protocol/kvr_engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "core/common/errors.h"
+#include "core/protocol/kvr_frames.h"
+
+namespace velinta::kvr {
+namespace {
+
+std::int32_t gBlocksHandled = 0;
+
+// The block counter logs an extra line every 15 blocks.
+constexpr std::int32_t kBlockLogEvery = 15;
+
+template <typename... Args>
+std::string Format(const char *pattern, Args... args) {
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+std::string ReplyLine(std::span<const std::uint8_t> bytes) {
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (const std::uint8_t b : bytes) shown += ByteToChar(b);
+    return "Ответ: " + shown + " " + " (" + HexList(bytes) + ")" + " ";
+}
+
+}  // namespace
+
+std::int32_t xxx() {
+    return gBlocksHandled;
+}
+
+TKVRFrm::TKVRFrm(IKVRClock &clock, IKVRPortFactory &ports, IKVRTimer &timer)
+    : FClock(clock), FPorts(ports), TimeoutTmr(timer) {}
+
+TKVRFrm::~TKVRFrm() {
+    // The owner is going away: close quietly, nobody is left to tell.
+    TimeoutTmr.Stop();
+    if (FComPort) FComPort->SetOnRead(nullptr);
+    FComPort.reset();
+}
+
+IKVRPort &TKVRFrm::ComPort() {
+    if (!FComPort) {
+        std::unique_ptr<IKVRPort> port = FPorts.Open(PortNumber);
+        port->SetOnRead([this](std::span<const std::uint8_t> bytes) { ComPortBufferedRead(bytes); });
+        FComPort = std::move(port);
+    }
+    return *FComPort;
+}
+
+std::int32_t TKVRFrm::ML() const {
+    switch (State) {
+        case sData:
+            return static_cast<std::int32_t>(kHeaderLength);
+        case sDataBlock:
+            return DataSize < kBlockPayload ? DataSize + 1 : kBlockPayload + 1;
+        default:
+            return static_cast<std::int32_t>(kNoneReplyLength);
+    }
+}
+
+void TKVRFrm::Log(const std::string &Message, bool /*Error*/) {
+    if (LogE) LogE(Message);
+}
+
+void TKVRFrm::StartExchange(const std::function<void()> &request) {
+    FBuffer.clear();
+    BufferDateTime = FClock.Now();
+    TimeoutTmr.Start(kTickInterval);
+    FRunning = true;
+    try {
+        request();
+    } catch (const std::exception &e) {
+        FSMDone(nullptr, &e);
+    }
+}
+
+void TKVRFrm::GetDataActExecute() {
+    StartExchange([this] {
+        ComPortCommandGetData();
+        State = sData;
+        Log("Запрос: Data");
+    });
+}
+
+void TKVRFrm::SetProgramActExecute(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
+                                   std::int32_t ChannelsCount) {
+    StartExchange([&] {
+        ComPortCommandSetProgram(StartDate, StartManual, Range, Period, ChannelsCount);
+        State = sSetProg;
+        Log("Запрос: SetProg");
+    });
+}
+
+void TKVRFrm::ComPortCommandGetData() {
+    const auto frame = BuildGetDataFrame();
+    ComPort().Write(frame);
+}
+
+void TKVRFrm::ComPortCommandSetProgram(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
+                                       std::int32_t ChannelsCount) {
+    const auto frame = BuildProgramFrame(FClock.LocalNow(), StartDate, StartManual, Range, Period, ChannelsCount);
+    ComPort().Write(frame);
+}
+
+void TKVRFrm::Cancel() {
+    const ECancelException cancel;
+    FSMDone(nullptr, &cancel);
+}
+
+void TKVRFrm::ComPortBufferedRead(std::span<const std::uint8_t> ReadBytes) {
+    FBuffer.insert(FBuffer.end(), ReadBytes.begin(), ReadBytes.end());
+    BufferDateTime = FClock.Now();
+}
+
+void TKVRFrm::TimeoutTmrTimer() {
+    // An exception here can only come from DoLalala3 while it takes a failure
+    // report; the exchange has ended already and there is nobody left to tell.
+    try {
+        const auto elapsed = FClock.Now() - BufferDateTime;
+        if (elapsed > MTODone) {
+            const ETimeoutException timeout;
+            FSMDone(nullptr, &timeout);
+        }
+        if (FBuffer.empty()) return;
+        const std::int32_t complete = ML();
+        const bool quietEnough = MTO.count() > 0 && elapsed > MTO;
+        const bool longEnough = complete >= 1 && FBuffer.size() >= static_cast<std::size_t>(complete);
+        if (!quietEnough && !longEnough) return;
+
+        std::size_t consumed = 0;
+        try {
+            // A handler may end the exchange and so empty the buffer; it works on a copy.
+            const Bytes reply = FBuffer;
+            consumed = ComPortRead(reply);
+        } catch (const std::exception &e) {
+            FSMDone(nullptr, &e);
+            return;
+        }
+        FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(std::min(consumed, FBuffer.size())));
+    } catch (...) {
+    }
+}
+
+std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {
+    std::size_t consumed = ReadBytes.size();
+    Log(ReplyLine(ReadBytes));
+
+    TErrors errors;
+    if (State == sNone) errors.Include(eState);
+    std::size_t expected = 0;
+    switch (State) {
+        case sData:
+            expected = kHeaderLength;
+            break;
+        case sDataBlock:
+            expected = static_cast<std::size_t>(ML());
+            break;
+        case sSetProg:
+            expected = kProgramAckCheckedLength;
+            break;
+        case sNone:
+            expected = kNoneReplyLength;
+            break;
+        default:
+            break;
+    }
+    if (expected != 0 && ReadBytes.size() != expected) errors.Include(eLength);
+
+    switch (State) {
+        case sData:
+            consumed = HandleDataHeader(ReadBytes);
+            break;
+        case sDataBlock:
+            consumed = HandleDataBlock(ReadBytes);
+            break;
+        case sSetProg:
+            consumed = HandleProgramAck(ReadBytes);
+            break;
+        default:
+            break;
+    }
+
+    if (errors.Contains(eState)) Log("Ошибка: Неверный тип данных", true);
+    if (errors.Contains(eLength)) Log("Ошибка: Неверная длинна данных", true);
+    if (errors.Contains(eFormat)) Log("Ошибка: Неверный формат данных", true);
+    if (errors.Contains(eRange)) Log("Ошибка: Неверный диапозон данных", true);
+
+    if (State == sData) {
+        State = sDataBlock;
+    } else if (State != sDataBlock) {
+        State = sNone;
+    }
+    return consumed;
+}
+
+// Data header, 17 bytes:
+//   0      kept
+//   1..3   N, the number of 16-bit words, little-endian
+//   4..9   kept
+//   10..13 start minute, hour, day, month (clock bytes)
+//   14..15 kept
+//   16     crc8 of bytes 0..15
+// No answer follows; the instrument sends the first block on its own.
+std::size_t TKVRFrm::HandleDataHeader(std::span<const std::uint8_t> reply) {
+    if (reply.size() < kHeaderLength) return 0;
+    ResultStream = std::make_unique<TMemoryStream>();
+    const auto header = reply.first(kHeaderLength);
+    if (header[kHeaderChecksumOffset] != crc8(header.first(kHeaderChecksumOffset))) {
+        throw Exception("CRC");
+    }
+    ResultStream->Write(header);
+    DataSize = static_cast<std::int32_t>(2 * HeaderWordCount(header));
+    Log("Size=" + std::to_string(DataSize));
+
+    const int minute = DecodeClockMinute(header[kHeaderMinuteOffset]);
+    const int hour = DecodeClockHour(header[kHeaderHourOffset]);
+    const int day = DecodeClockDay(header[kHeaderDayOffset]);
+    const int month = DecodeClockMonth(header[kHeaderMonthOffset]);
+    const int year = DecodeDateTime(FClock.LocalNow()).year;
+    // Only logged, but an impossible date means a garbled header: it ends the download.
+    EncodeDate(year, month, day);
+    EncodeTime(hour, minute, 0);
+    Log(Format("Date=%d-%d-%d %d:%d", year, month, day, hour, minute));
+
+    Log(Format("ResultStream Size=%d Length=%d", static_cast<int>(ResultStream->Position()),
+               static_cast<int>(ResultStream->Size())));
+    return kHeaderLength;
+}
+
+// Data block: min(DataSize, 512) payload bytes and their crc8, answered
+// 00 (good) or FF (bad). The payload is kept either way.
+std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> reply) {
+    const auto length = static_cast<std::int32_t>(reply.size());
+    ++gBlocksHandled;
+    Log(Format("DateBlock xxx Size=%d Length=%d", DataSize, length));
+    if (gBlocksHandled % kBlockLogEvery == 0) Log(Format("DateBlock Size=%d Length=%d", DataSize, length));
+
+    const auto payload = reply.first(reply.size() - 1);
+    if (!ResultStream) ResultStream = std::make_unique<TMemoryStream>();
+    ResultStream->Write(payload);
+    Log("DataStream.WriteBuffer 1");
+    Log("DataStream.WriteBuffer done");
+
+    if (reply.back() == crc8(payload)) {
+        const std::uint8_t answer[] = {kBlockGood};
+        ComPort().Write(answer);
+        Log("ComPort.Write done");
+    } else {
+        const std::uint8_t answer[] = {kBlockBad};
+        ComPort().Write(answer);
+        Log("ComPort.Write ops crc");
+    }
+
+    DataSize -= length - 1;
+    if (DoLalala4) {
+        const auto collected = static_cast<std::int32_t>(ResultStream->Position());
+        DoLalala4(collected, collected + DataSize);
+        if (!FRunning) return reply.size();
+    }
+    if (DataSize <= 0) {
+        Log(Format("DateBlock Size=%d Length=%d", DataSize, length));
+        Log("ParseStream2");
+        Log("ParseStream2 done");
+        FinishWithResult();
+    }
+    return reply.size();
+}
+
+// Program acknowledgement: 4 bytes whose content is not examined.
+std::size_t TKVRFrm::HandleProgramAck(std::span<const std::uint8_t> reply) {
+    ResultStream = std::make_unique<TMemoryStream>();
+    FinishWithResult();
+    return reply.size();
+}
+
+void TKVRFrm::FinishWithResult() {
+    if (DoLalala3) {
+        Log("Data.SaveToStream");
+        Log("Data.SaveToStream done");
+    }
+    // The stream lives only for the completion call, also when it throws.
+    const std::unique_ptr<TMemoryStream> result = std::move(ResultStream);
+    FSMDone(result.get(), nullptr);
+}
+
+void TKVRFrm::FSMDone(TMemoryStream *stream, const std::exception *error) {
+    if (FComPort) FComPort->SetOnRead(nullptr);
+    FBuffer.clear();
+    BufferDateTime = FClock.Now();
+    TimeoutTmr.Stop();
+    FComPort.reset();
+    FRunning = false;
+    if (DoLalala3) DoLalala3(stream, error);
+}
+
+}  // namespace velinta::kvr

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/protocol/kvr_engine.h"
+#include "test_kvr_fakes.h"
+
+namespace velinta::kvr::testing {
+namespace {
+
+class KvrEngine : public ::testing::Test {
+protected:
+    KvrEngine() { world.Attach(frm); }
+
+    // Header of N words, then the blocks the instrument sends after each answer.
+    void StartDownload() {
+        world.writes.clear();
+        frm.GetDataActExecute();
+        ASSERT_EQ(world.writes.size(), 1u);
+        ASSERT_EQ(world.writes[0], Bytes(kRequestLength, 0x00));
+    }
+
+    FakeKVRWorld world;
+    TKVRFrm frm{world, world, world};
+};
+
+TEST_F(KvrEngine, SilentInstrumentTimesOutBetweenFiveAndFiveTenthsSeconds) {
+    StartDownload();
+    EXPECT_TRUE(world.timerRunning);
+    EXPECT_EQ(world.tickInterval, 100ms);
+    world.Advance(5000ms);
+    EXPECT_TRUE(world.completions.empty());
+    EXPECT_TRUE(world.portOpen);
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_TRUE(world.completions[0].isTimeout);
+    EXPECT_EQ(world.completions[0].errorMessage, "Timeout");
+    EXPECT_FALSE(world.completions[0].hasStream);
+    EXPECT_FALSE(world.portOpen);
+    EXPECT_FALSE(world.timerRunning);
+}
+
+TEST_F(KvrEngine, TrickleOfBytesKeepsAnIncompleteReplyAlive) {
+    StartDownload();
+    for (int i = 0; i < 5; ++i) {
+        world.Advance(4900ms);
+        world.Deliver({0x01});
+    }
+    EXPECT_TRUE(world.completions.empty());
+    EXPECT_EQ(frm.Buffer().size(), 5u);
+    world.Advance(5000ms);
+    EXPECT_TRUE(world.completions.empty());
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_TRUE(world.completions[0].isTimeout);
+    EXPECT_TRUE(frm.Buffer().empty());
+}
+
+TEST_F(KvrEngine, ReplyInTwoChunksIsHandledOnceWhenComplete) {
+    frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+    world.Advance(20ms);
+    world.Deliver({0x41, 0x00});
+    world.Advance(130ms);  // the tick at 100 ms sees 2 of 4 bytes
+    EXPECT_TRUE(world.completions.empty());
+    world.Deliver({0xFF, 0x7A});
+    world.Advance(50ms);  // the tick at 200 ms
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_TRUE(world.completions[0].hasStream);
+    EXPECT_TRUE(world.completions[0].stream.empty());
+    EXPECT_FALSE(world.completions[0].hasError);
+    EXPECT_EQ(std::count_if(world.log.begin(), world.log.end(),
+                            [](const std::string &l) { return l.rfind("Ответ: ", 0) == 0; }),
+              1);
+    EXPECT_EQ(world.CountLog("Ответ: A..z  (41 00 FF 7A) "), 1u);
+    // The acknowledgement is checked against 14 bytes, so its length is always reported.
+    EXPECT_EQ(world.CountLog("Ошибка: Неверная длинна данных"), 1u);
+    EXPECT_EQ(frm.State, sNone);
+    EXPECT_FALSE(world.portOpen);
+    world.Advance(10000ms);
+    EXPECT_EQ(world.completions.size(), 1u);
+}
+
+TEST_F(KvrEngine, ProgramRequestCarriesLocalClockAndLogsIt) {
+    frm.SetProgramActExecute(0, true, TADCRange::ar10V, TADCPeriod::ap1s, 1);
+    ASSERT_EQ(world.writes.size(), 1u);
+    EXPECT_EQ(world.writes[0], (Bytes{0x00, 0x80, 0xA1, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}));
+    EXPECT_EQ(world.openedName, "/dev/ttyKVR0");
+    EXPECT_EQ(frm.State, sSetProg);
+    EXPECT_EQ(world.log, std::vector<std::string>{"Запрос: SetProg"});
+}
+
+// 300 words: a block of 512 payload bytes and one of 88.
+class KvrDownload : public KvrEngine {
+protected:
+    const Bytes header = MakeHeader(300);
+    const Bytes payload1 = MakePayload(512, 3);
+    const Bytes payload2 = MakePayload(88, 200);
+    const Bytes block1 = MakeBlock(payload1);
+    const Bytes block2 = MakeBlock(payload2);
+};
+
+TEST_F(KvrDownload, HeaderWithFirstBlockBytesThenBlocksGiveTheRawStream) {
+    StartDownload();
+    // The header arrives together with the first 100 bytes of block 1.
+    world.Deliver(Concat(header, Bytes(block1.begin(), block1.begin() + 100)));
+    world.Advance(100ms);
+    EXPECT_EQ(frm.State, sDataBlock);
+    EXPECT_EQ(frm.DataSize, 600);
+    EXPECT_EQ(frm.ML(), 513);
+    EXPECT_EQ(frm.Buffer().size(), 100u);
+    EXPECT_EQ(world.writes.size(), 1u) << "no answer after the header";
+
+    world.Deliver(Bytes(block1.begin() + 100, block1.end()));
+    world.Advance(100ms);
+    ASSERT_EQ(world.writes.size(), 2u);
+    EXPECT_EQ(world.writes[1], Bytes{kBlockGood});
+    EXPECT_EQ(frm.ML(), 89);
+    EXPECT_TRUE(frm.Buffer().empty());
+
+    world.Deliver(block2);
+    world.Advance(100ms);
+    ASSERT_EQ(world.writes.size(), 3u);
+    EXPECT_EQ(world.writes[2], Bytes{kBlockGood});
+
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expectedProgress = {{529, 617}, {617, 617}};
+    EXPECT_EQ(world.progress, expectedProgress);
+    ASSERT_EQ(world.completions.size(), 1u);
+    const Completion &done = world.completions[0];
+    ASSERT_TRUE(done.hasStream);
+    EXPECT_FALSE(done.hasError);
+    EXPECT_EQ(done.stream, Concat(Concat(header, payload1), payload2));
+    EXPECT_EQ(done.streamPosition, 617u);
+    EXPECT_FALSE(world.portOpen);
+    EXPECT_FALSE(world.timerRunning);
+    EXPECT_EQ(frm.State, sDataBlock);
+}
+
+TEST_F(KvrDownload, LogsEveryStep) {
+    world.localNow = EncodeDate(2024, 6, 1);
+    StartDownload();
+    world.Deliver(header);
+    world.Advance(100ms);
+    world.Deliver(block1);
+    world.Advance(100ms);
+    const std::vector<std::string> headerLines(world.log.begin(), world.log.begin() + 5);
+    const std::vector<std::string> expectedHeaderLines = {
+        "Запрос: Data",
+        "Ответ: ..........0....4f  (01 2C 01 00 00 93 00 00 00 00 30 12 15 08 12 34 66) ",
+        "Size=600",
+        "Date=2024-8-15 12:30",
+        "ResultStream Size=17 Length=17",
+    };
+    EXPECT_EQ(headerLines, expectedHeaderLines);
+    EXPECT_EQ(world.CountLog("DateBlock xxx Size=600 Length=513"), 1u);
+    EXPECT_EQ(world.CountLog("DataStream.WriteBuffer 1"), 1u);
+    EXPECT_EQ(world.CountLog("DataStream.WriteBuffer done"), 1u);
+    EXPECT_EQ(world.CountLog("ComPort.Write done"), 1u);
+
+    world.Deliver(block2);
+    world.Advance(100ms);
+    const std::vector<std::string> tail(world.log.end() - 6, world.log.end());
+    const std::vector<std::string> expectedTail = {"ComPort.Write done", "DateBlock Size=0 Length=89",
+                                                   "ParseStream2",       "ParseStream2 done",
+                                                   "Data.SaveToStream",  "Data.SaveToStream done"};
+    EXPECT_EQ(tail, expectedTail);
+}
+
+TEST_F(KvrDownload, WrongBlockChecksumIsAnsweredFFAndStillCounts) {
+    StartDownload();
+    world.Deliver(header);
+    world.Advance(100ms);
+    Bytes bad = block1;
+    bad.back() ^= 0x5A;
+    world.Deliver(bad);
+    world.Advance(100ms);
+    ASSERT_EQ(world.writes.size(), 2u);
+    EXPECT_EQ(world.writes[1], Bytes{kBlockBad});
+    EXPECT_EQ(world.CountLog("ComPort.Write ops crc"), 1u);
+    EXPECT_EQ(frm.DataSize, 88);
+
+    world.Deliver(block2);
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_EQ(world.completions[0].stream.size(), 617u);
+    EXPECT_EQ(world.completions[0].stream, Concat(Concat(header, payload1), payload2));
+}
+
+struct BadHeaderCase {
+    const char *name;
+    Bytes header;
+    const char *message;
+};
+
+class KvrBadHeader : public KvrEngine, public ::testing::WithParamInterface<BadHeaderCase> {};
+
+TEST_P(KvrBadHeader, EndsTheDownloadWithTheError) {
+    world.localNow = EncodeDate(2025, 3, 9);
+    StartDownload();
+    world.Deliver(GetParam().header);
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_TRUE(world.completions[0].hasError);
+    EXPECT_FALSE(world.completions[0].hasStream);
+    EXPECT_EQ(world.completions[0].errorMessage, GetParam().message);
+    EXPECT_FALSE(world.portOpen);
+    EXPECT_FALSE(world.timerRunning);
+    EXPECT_EQ(world.writes.size(), 1u);
+}
+
+Bytes WithBadChecksum(Bytes header) {
+    header[16] ^= 0x01;
+    return header;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvrBadHeader,
+    ::testing::Values(BadHeaderCase{"Checksum", WithBadChecksum(MakeHeader(300)), "CRC"},
+                      BadHeaderCase{"Month13", MakeHeader(300, 0x00, 0x00, 0x01, 0x13), "Invalid argument to date encode"},
+                      // The header carries no year: 29 February fails while the computer's year is not a leap year.
+                      BadHeaderCase{"Feb29In2025", MakeHeader(300, 0x00, 0x00, 0x29, 0x02),
+                                    "Invalid argument to date encode"},
+                      BadHeaderCase{"Hour24", MakeHeader(300, 0x00, 0x24, 0x01, 0x01), "Invalid argument to time encode"},
+                      BadHeaderCase{"Minute60", MakeHeader(300, 0x60, 0x00, 0x01, 0x01),
+                                    "Invalid argument to time encode"}),
+    [](const ::testing::TestParamInfo<BadHeaderCase> &info) { return std::string(info.param.name); });
+
+TEST_F(KvrEngine, CancelEndsOnceAndAgainOnlyWhenCalledAgain) {
+    StartDownload();
+    world.Deliver({0x01, 0x02});
+    frm.Cancel();
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_TRUE(world.completions[0].isCancel);
+    EXPECT_EQ(world.completions[0].errorMessage, "Cancel");
+    EXPECT_FALSE(world.portOpen);
+    EXPECT_FALSE(world.timerRunning);
+    EXPECT_TRUE(frm.Buffer().empty());
+    world.Deliver(MakeHeader(1));
+    world.Advance(10000ms);
+    EXPECT_EQ(world.completions.size(), 1u);
+
+    frm.Cancel();
+    ASSERT_EQ(world.completions.size(), 2u);
+    EXPECT_TRUE(world.completions[1].isCancel);
+}
+
+TEST_F(KvrEngine, PortErrorsArriveBeforeTheStartReturns) {
+    world.openError = EComPortError("Error opening port /dev/ttyKVR0", kPortErrorBusy);
+    frm.GetDataActExecute();
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_TRUE(world.completions[0].isPortError);
+    EXPECT_EQ(world.completions[0].portErrorCode, kPortErrorBusy);
+    EXPECT_TRUE(world.progress.empty());
+    EXPECT_FALSE(world.timerRunning);
+
+    world.openError = EComPortError("Error opening port /dev/ttyKVR0", kPortErrorMissing);
+    frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+    ASSERT_EQ(world.completions.size(), 2u);
+    EXPECT_EQ(world.completions[1].portErrorCode, kPortErrorMissing);
+
+    world.openError.reset();
+    world.failWrite = true;
+    frm.GetDataActExecute();
+    ASSERT_EQ(world.completions.size(), 3u);
+    EXPECT_TRUE(world.completions[2].isPortError);
+    EXPECT_EQ(world.completions[2].errorMessage, "Error writing port /dev/ttyKVR0");
+    EXPECT_FALSE(world.portOpen);
+    EXPECT_FALSE(world.timerRunning);
+    EXPECT_TRUE(world.log.empty()) << "no request line for a request that was not written";
+}
+
+TEST_F(KvrDownload, ACompletionThatThrowsEndsTheExchangeASecondTime) {
+    int calls = 0;
+    frm.DoLalala3 = [&](TMemoryStream *s, const std::exception *e) {
+        world.Record(s, e);
+        if (++calls == 1) throw Exception("Invalid argument to date encode");
+    };
+    StartDownload();
+    world.Deliver(MakeHeader(4));
+    world.Advance(100ms);
+    world.Deliver(MakeBlock(MakePayload(8, 1)));
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 2u);
+    EXPECT_TRUE(world.completions[0].hasStream);
+    EXPECT_EQ(world.completions[0].stream.size(), 25u);
+    EXPECT_FALSE(world.completions[1].hasStream);
+    EXPECT_EQ(world.completions[1].errorMessage, "Invalid argument to date encode");
+    EXPECT_FALSE(world.portOpen);
+
+    // A completion that throws on the failure report too: the tick swallows it.
+    calls = 0;
+    frm.DoLalala3 = [&](TMemoryStream *s, const std::exception *e) {
+        world.Record(s, e);
+        throw Exception("again");
+    };
+    StartDownload();
+    EXPECT_NO_THROW(world.Advance(5100ms));
+    EXPECT_EQ(world.completions.size(), 3u);
+    EXPECT_TRUE(world.completions[2].isTimeout);
+}
+
+TEST_F(KvrDownload, CancelFromTheLastProgressReportEndsTheExchangeOnce) {
+    frm.DoLalala4 = [&](std::int32_t a, std::int32_t b) {
+        world.progress.emplace_back(a, b);
+        if (a == b) frm.Cancel();
+    };
+    StartDownload();
+    world.Deliver(header);
+    world.Advance(100ms);
+    world.Deliver(block1);
+    world.Advance(100ms);
+    world.Deliver(block2);
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_TRUE(world.completions[0].isCancel);
+}
+
+TEST_F(KvrEngine, EmptyLoggerEndsWithAnEmptyChecksumBlockOrTimesOut) {
+    // N = 0: the awaited block is its checksum byte alone.
+    StartDownload();
+    world.Deliver(MakeHeader(0));
+    world.Advance(100ms);
+    EXPECT_EQ(frm.ML(), 1);
+    world.Deliver({0x00});
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_EQ(world.completions[0].stream, MakeHeader(0));
+
+    StartDownload();
+    world.Deliver(MakeHeader(0));
+    world.Advance(5200ms);
+    ASSERT_EQ(world.completions.size(), 2u);
+    EXPECT_TRUE(world.completions[1].isTimeout);
+}
+
+TEST_F(KvrEngine, BlockCounterRunsAcrossExchanges) {
+    const std::int32_t before = xxx();
+    for (int run = 0; run < 2; ++run) {
+        StartDownload();
+        world.Deliver(MakeHeader(2));
+        world.Advance(100ms);
+        world.Deliver(MakeBlock(MakePayload(4, 9)));
+        world.Advance(100ms);
+    }
+    EXPECT_EQ(xxx(), before + 2);
+}
+
+}  // namespace
+}  // namespace velinta::kvr::testing

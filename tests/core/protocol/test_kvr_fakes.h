@@ -1,0 +1,187 @@
+#pragma once
+
+// A fake world for the KVR engine: a clock that moves only when told, a port
+// that records what was written, and a timer whose ticks fire as the clock
+// passes them.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/common/date_time.h"
+#include "core/common/errors.h"
+#include "core/common/memory_stream.h"
+#include "core/protocol/kvr_engine.h"
+#include "core/protocol/kvr_frames.h"
+
+namespace velinta::kvr::testing {
+
+using namespace std::chrono_literals;
+
+// What one call of DoLalala3 carried.
+struct Completion {
+    bool hasStream = false;
+    Bytes stream;
+    std::size_t streamPosition = 0;
+    bool hasError = false;
+    std::string errorMessage;
+    bool isTimeout = false;
+    bool isCancel = false;
+    bool isPortError = false;
+    int portErrorCode = 0;
+};
+
+class FakeKVRWorld : public IKVRClock, public IKVRPortFactory, public IKVRTimer {
+public:
+    class Port : public IKVRPort {
+    public:
+        explicit Port(FakeKVRWorld &world) : FWorld(world) { FWorld.portOpen = true; }
+        ~Port() override {
+            FWorld.portOpen = false;
+            FWorld.onRead = nullptr;
+        }
+        void Write(std::span<const std::uint8_t> bytes) override {
+            if (FWorld.failWrite) throw EComPortError("Error writing port " + FWorld.openedName, 0);
+            FWorld.writes.emplace_back(bytes.begin(), bytes.end());
+        }
+        void SetOnRead(TReadEvent event) override { FWorld.onRead = std::move(event); }
+
+    private:
+        FakeKVRWorld &FWorld;
+    };
+
+    // IKVRClock
+    TMonotonicClock::time_point Now() const override { return now; }
+    TDateTime LocalNow() const override { return localNow; }
+
+    // IKVRPortFactory
+    std::unique_ptr<IKVRPort> Open(const std::string &portName) override {
+        openedName = portName;
+        ++opens;
+        if (openError) throw *openError;
+        return std::make_unique<Port>(*this);
+    }
+
+    // IKVRTimer
+    void Start(std::chrono::milliseconds interval) override {
+        timerRunning = true;
+        tickInterval = interval;
+        nextTick = now + interval;
+    }
+    void Stop() override { timerRunning = false; }
+
+    // Delivers received bytes the way the port does (dropped while no one listens).
+    void Deliver(const Bytes &bytes) {
+        if (onRead) onRead(bytes);
+    }
+
+    // Moves the clock on, firing every tick that falls due on the way.
+    void Advance(std::chrono::milliseconds span) {
+        const auto target = now + span;
+        while (timerRunning && nextTick <= target) {
+            now = nextTick;
+            nextTick += tickInterval;
+            engine->TimeoutTmrTimer();
+        }
+        now = target;
+    }
+
+    // Binds an engine whose callbacks record into this world.
+    void Attach(TKVRFrm &frm) {
+        engine = &frm;
+        frm.PortNumber = "/dev/ttyKVR0";
+        frm.LogE = [this](const std::string &line) { log.push_back(line); };
+        frm.DoLalala3 = [this](TMemoryStream *s, const std::exception *e) { Record(s, e); };
+        frm.DoLalala4 = [this](std::int32_t a, std::int32_t b) { progress.emplace_back(a, b); };
+    }
+
+    void Record(TMemoryStream *s, const std::exception *e) {
+        Completion c;
+        if (s != nullptr) {
+            c.hasStream = true;
+            c.stream = s->Data();
+            c.streamPosition = s->Position();
+        }
+        if (e != nullptr) {
+            c.hasError = true;
+            c.errorMessage = e->what();
+            c.isTimeout = dynamic_cast<const ETimeoutException *>(e) != nullptr;
+            c.isCancel = dynamic_cast<const ECancelException *>(e) != nullptr;
+            if (const auto *port = dynamic_cast<const EComPortError *>(e)) {
+                c.isPortError = true;
+                c.portErrorCode = port->ErrorCode;
+            }
+        }
+        completions.push_back(std::move(c));
+    }
+
+    std::size_t CountLog(const std::string &line) const {
+        std::size_t n = 0;
+        for (const auto &l : log) n += (l == line) ? 1 : 0;
+        return n;
+    }
+
+    TMonotonicClock::time_point now = TMonotonicClock::time_point{} + 1000h;
+    TDateTime localNow = EncodeDate(2025, 3, 9) + EncodeTime(14, 5, 0);
+    bool timerRunning = false;
+    std::chrono::milliseconds tickInterval{0};
+    TMonotonicClock::time_point nextTick{};
+
+    std::optional<EComPortError> openError;
+    bool failWrite = false;
+    bool portOpen = false;
+    int opens = 0;
+    std::string openedName;
+    std::vector<Bytes> writes;
+    IKVRPort::TReadEvent onRead;
+
+    TKVRFrm *engine = nullptr;
+    std::vector<std::string> log;
+    std::vector<Completion> completions;
+    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
+};
+
+// A data header announcing `words` 16-bit words, started at the given clock bytes.
+inline Bytes MakeHeader(std::uint32_t words, std::uint8_t minute = 0x30, std::uint8_t hour = 0x12,
+                        std::uint8_t day = 0x15, std::uint8_t month = 0x08) {
+    Bytes h(kHeaderLength, 0);
+    h[0] = 0x01;
+    h[1] = static_cast<std::uint8_t>(words);
+    h[2] = static_cast<std::uint8_t>(words >> 8);
+    h[3] = static_cast<std::uint8_t>(words >> 16);
+    h[5] = 0x93;
+    h[10] = minute;
+    h[11] = hour;
+    h[12] = day;
+    h[13] = month;
+    h[14] = 0x12;
+    h[15] = 0x34;
+    h[16] = crc8(std::span(h).first(16));
+    return h;
+}
+
+// `count` payload bytes starting at `seed` (a recognisable pattern).
+inline Bytes MakePayload(std::size_t count, std::uint8_t seed) {
+    Bytes p(count);
+    for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return p;
+}
+
+// A block as the instrument sends it: payload, then its checksum.
+inline Bytes MakeBlock(const Bytes &payload) {
+    Bytes b = payload;
+    b.push_back(crc8(payload));
+    return b;
+}
+
+inline Bytes Concat(const Bytes &a, const Bytes &b) {
+    Bytes r = a;
+    r.insert(r.end(), b.begin(), b.end());
+    return r;
+}
+
+}  // namespace velinta::kvr::testing

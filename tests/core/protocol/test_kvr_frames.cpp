@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "core/common/date_time.h"
+#include "core/protocol/kvr_frames.h"
+
+namespace velinta::kvr {
+namespace {
+
+using Frame = std::array<std::uint8_t, kRequestLength>;
+
+TEST(KvrChecksum, SumsModulo256) {
+    const std::vector<std::uint8_t> empty;
+    const std::vector<std::uint8_t> wraps = {0x01, 0x02, 0xFF};
+    const std::vector<std::uint8_t> many(600, 0x80);
+    EXPECT_EQ(crc8(empty), 0x00);
+    EXPECT_EQ(crc8(wraps), 0x02);
+    EXPECT_EQ(crc8(many), 0x00);
+    EXPECT_EQ(crc8(std::span(wraps).first(2)), 0x03);
+}
+
+TEST(KvrLogText, ShowsLettersAndDigitsOthersAsDots) {
+    EXPECT_EQ(ByteToChar('0'), '0');
+    EXPECT_EQ(ByteToChar('9'), '9');
+    EXPECT_EQ(ByteToChar('A'), 'A');
+    EXPECT_EQ(ByteToChar('z'), 'z');
+    for (const std::uint8_t other : {0x00, 0x20, 0x2F, 0x3A, 0x40, 0x5B, 0x60, 0x7B, 0x80, 0xD0, 0xFF}) {
+        EXPECT_EQ(ByteToChar(other), '.') << int(other);
+    }
+    const std::vector<std::uint8_t> bytes = {0x41, 0x00, 0xFF};
+    EXPECT_EQ(HexList(bytes), "41 00 FF");
+    EXPECT_EQ(HexList(std::span<const std::uint8_t>()), "");
+}
+
+TEST(KvrClockBytes, DecodeReadsOnlyTheTensBitsOfEachField) {
+    EXPECT_EQ(DecodeClockMinute(0x59), 59);
+    EXPECT_EQ(DecodeClockHour(0x23), 23);
+    EXPECT_EQ(DecodeClockHour(0xE3), 23);  // bits 6-7 ignored
+    EXPECT_EQ(DecodeClockDay(0x49), 9);    // year bits ignored
+    EXPECT_EQ(DecodeClockDay(0x31), 31);
+    EXPECT_EQ(DecodeClockMonth(0x12), 12);
+    EXPECT_EQ(DecodeClockMonth(0xE3), 3);  // only bit 4 is a tens bit
+    EXPECT_EQ(DecodeClockMonth(0x13), 13);
+}
+
+TEST(KvrFrames, DownloadRequestIsElevenZeros) {
+    EXPECT_EQ(BuildGetDataFrame(), Frame{});
+}
+
+struct ProgramCase {
+    const char *name;
+    TDateTime now;
+    TDateTime start;
+    bool manual;
+    TADCRange range;
+    TADCPeriod period;
+    int channels;
+    Frame expected;
+};
+
+TDateTime At(int y, int mo, int d, int h, int mi) {
+    return EncodeDate(y, mo, d) + EncodeTime(h, mi, 0);
+}
+
+class KvrProgramFrame : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(KvrProgramFrame, EncodesEveryField) {
+    const ProgramCase &c = GetParam();
+    EXPECT_EQ(BuildProgramFrame(c.now, c.start, c.manual, c.range, c.period, c.channels), c.expected);
+}
+
+const TDateTime kMarch9 = At(2025, 3, 9, 14, 5);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvrProgramFrame,
+    ::testing::Values(
+        // The example frame: manual start, 1 channel, 10 V, 1 s, 14:05 on 9 March 2025.
+        ProgramCase{"Example", kMarch9, 0, true, TADCRange::ar10V, TADCPeriod::ap1s, 1,
+                    {0x00, 0x80, 0xA1, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // Automatic range leaves bits 5-7 clear.
+        ProgramCase{"Auto", kMarch9, 0, true, TADCRange::arAuto, TADCPeriod::ap1s, 1,
+                    {0x00, 0x80, 0x01, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // 0.1 V sets bits 5, 6 and 7; two channels set bit 4.
+        ProgramCase{"Range01V2Ch", kMarch9, 0, true, TADCRange::ar01V, TADCPeriod::ap120s, 2,
+                    {0x00, 0x80, 0xF8, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // Continuous: 9 in the low nibble of byte 2 and bit 4 of byte 1.
+        ProgramCase{"Continuous", kMarch9, 0, true, TADCRange::ar100V, TADCPeriod::apContinuous, 1,
+                    {0x00, 0x90, 0x89, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // Start by date: bit 0 of byte 1; bytes 7-10 carry the start (15.03.2025 08:30).
+        ProgramCase{"StartByDate", kMarch9, At(2025, 3, 15, 8, 30), false, TADCRange::arAuto,
+                    TADCPeriod::ap05s, 1, {0x00, 0x81, 0x00, 0x05, 0x14, 0x49, 0x03, 0x30, 0x08, 0x55, 0x03}},
+        // A start date given with a manual start is not sent.
+        ProgramCase{"ManualIgnoresStart", kMarch9, At(2025, 3, 15, 8, 30), true, TADCRange::arAuto,
+                    TADCPeriod::ap05s, 1, {0x00, 0x80, 0x00, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // Year modulo 4 in the day byte: 2024 gives 00, 2027 gives 11; the start
+        // carries its own year (31.12.2026 23:59 -> day 31 | 10).
+        ProgramCase{"Year2024", At(2024, 12, 31, 23, 59), At(2026, 12, 31, 23, 59), false, TADCRange::ar1V,
+                    TADCPeriod::ap60s, 1, {0x00, 0x81, 0xC7, 0x59, 0x23, 0x31, 0x12, 0x59, 0x23, 0xB1, 0x12}},
+        ProgramCase{"Year2027", At(2027, 1, 1, 0, 0), 0, true, TADCRange::arAuto, TADCPeriod::ap1s, 1,
+                    {0x00, 0x80, 0x01, 0x00, 0x00, 0xC1, 0x01, 0x00, 0x00, 0xC1, 0x01}}),
+    [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velinta::kvr
