@@ -1,0 +1,33 @@
+#include "core/viewer/channels.h"
+
+#include "core/common/errors.h"
+
+namespace velinta {
+
+TChannel &TChannelList::GetItem(int index) {
+    if (index < 0 || index >= kCount) throw ERangeError();
+    return FChannels[static_cast<std::size_t>(index)];
+}
+
+const TChannel &TChannelList::GetItem(int index) const {
+    if (index < 0 || index >= kCount) throw ERangeError();
+    return FChannels[static_cast<std::size_t>(index)];
+}
+
+int TChannelList::Get_ACI_() const {
+    int found = -1;
+    for (int i = 0; i < kCount; ++i) {
+        if (!FChannels[static_cast<std::size_t>(i)].Visible) continue;
+        if (found != -1) return -1;
+        found = i;
+    }
+    return found;
+}
+
+int TChannelList::VisibleCount() const {
+    int count = 0;
+    for (const TChannel &c : FChannels) count += c.Visible ? 1 : 0;
+    return count;
+}
+
+}  // namespace velinta

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velinta {
+
+// A line series of the channel chart: a view of x (time, days) and y values
+// that live in the record; nothing is copied. A coarser level of detail
+// draws only the samples listed in Index (ascending); an empty Index draws
+// every sample.
+struct TLineSeries {
+    std::span<const double> XValues;
+    std::span<const float> YValues;
+    std::span<const std::uint32_t> Index;
+    bool Active = true;
+
+    // Samples that have both an x and a y value.
+    std::size_t SampleCount() const { return XValues.size() < YValues.size() ? XValues.size() : YValues.size(); }
+    // Points the series draws over the whole record.
+    std::size_t Count() const { return Index.empty() ? SampleCount() : Index.size(); }
+};
+
+// A bar series of the histogram chart (ten bars at most, so it owns them).
+struct TBarSeries {
+    std::vector<double> XValues;
+    std::vector<double> YValues;
+    bool Active = true;
+
+    void Clear() {
+        XValues.clear();
+        YValues.clear();
+    }
+    void Add(double x, double y) {
+        XValues.push_back(x);
+        YValues.push_back(y);
+    }
+};
+
+// One displayed channel. LODSeries[0] is always the channel's own Series;
+// the coarser levels are appended by the level-of-detail step.
+class TChannel {
+public:
+    TChannel() = default;
+    TChannel(const TChannel &) = delete;
+    TChannel &operator=(const TChannel &) = delete;
+
+    bool Visible = false;
+    TLineSeries Series;
+    std::vector<TLineSeries *> LODSeries{&Series};
+    TBarSeries HistogramSeries;
+};
+
+// Exactly three channels, index 0 = channel 1.
+class TChannelList {
+public:
+    static constexpr int kCount = 3;
+
+    int GetCount() const { return kCount; }
+    // Throws ERangeError outside 0..2.
+    TChannel &GetItem(int index);
+    const TChannel &GetItem(int index) const;
+    // The index of the single visible channel; -1 with none or several visible.
+    int Get_ACI_() const;
+    int VisibleCount() const;
+
+private:
+    std::array<TChannel, kCount> FChannels;
+};
+
+}  // namespace velinta

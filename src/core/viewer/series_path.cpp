@@ -1,0 +1,131 @@
+#include "core/viewer/series_path.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velinta {
+
+namespace {
+
+// The raster engine misbehaves with coordinates far outside the device.
+constexpr double kCoordinateLimit = 1e6;
+
+double ClampCoordinate(double v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
+
+}  // namespace
+
+std::span<const TPathPoint> TSeriesPath::Run(std::size_t i) const {
+    const std::size_t begin = FRunStarts[i];
+    const std::size_t end = i + 1 < FRunStarts.size() ? FRunStarts[i + 1] : FPoints.size();
+    return std::span<const TPathPoint>(FPoints).subspan(begin, end - begin);
+}
+
+void TSeriesPath::Emit(double x, double y) {
+    if (!FInRun) {
+        FRunStarts.push_back(FPoints.size());
+        FInRun = true;
+    }
+    const std::size_t start = FRunStarts.back();
+    if (FPoints.size() > start && FPoints.back().X == x && FPoints.back().Y == y) return;
+    FPoints.push_back({x, y});
+}
+
+void TSeriesPath::FlushColumn() {
+    if (!FHaveColumn) return;
+    Emit(FFirst.X, FFirst.Y);
+    // The extremes in the order they were met, so the line runs as the data.
+    if (FLowOrder <= FHighOrder) {
+        Emit(FLow.X, FLow.Y);
+        Emit(FHigh.X, FHigh.Y);
+    } else {
+        Emit(FHigh.X, FHigh.Y);
+        Emit(FLow.X, FLow.Y);
+    }
+    Emit(FLast.X, FLast.Y);
+    FHaveColumn = false;
+}
+
+void TSeriesPath::EndRun() {
+    FlushColumn();
+    FInRun = false;
+}
+
+void TSeriesPath::Reset() {
+    FPoints.clear();
+    FRunStarts.clear();
+    FInRun = false;
+    FHaveColumn = false;
+}
+
+void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, double xMin, double xMax,
+                        const TAxisMapping &mx, const TAxisMapping &my) {
+    Reset();
+    const std::size_t n = std::min(x.size(), y.size());
+    if (n == 0 || !(xMax >= xMin)) return;
+    const auto xs = x.first(n);
+    std::size_t begin = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), xMin) - xs.begin());
+    std::size_t end = static_cast<std::size_t>(std::upper_bound(xs.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                                xs.end(), xMax) -
+                                               xs.begin());
+    if (begin > 0) --begin;
+    if (end < n) ++end;
+    BuildRange(
+        begin, end, [&](std::size_t i) { return x[i]; }, [&](std::size_t i) { return y[i]; }, mx, my);
+}
+
+void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, std::span<const std::uint32_t> index,
+                        double xMin, double xMax, const TAxisMapping &mx, const TAxisMapping &my) {
+    Reset();
+    const std::size_t n = std::min(x.size(), y.size());
+    // Only the leading indices that stay inside the arrays are usable.
+    const auto valid = std::partition_point(index.begin(), index.end(), [n](std::uint32_t i) { return i < n; });
+    const auto idx = index.first(static_cast<std::size_t>(valid - index.begin()));
+    if (idx.empty() || !(xMax >= xMin)) return;
+    std::size_t begin = static_cast<std::size_t>(
+        std::partition_point(idx.begin(), idx.end(), [&](std::uint32_t i) { return x[i] < xMin; }) - idx.begin());
+    std::size_t end = static_cast<std::size_t>(
+        std::partition_point(idx.begin() + static_cast<std::ptrdiff_t>(begin), idx.end(),
+                             [&](std::uint32_t i) { return x[i] <= xMax; }) -
+        idx.begin());
+    if (begin > 0) --begin;
+    if (end < idx.size()) ++end;
+    BuildRange(
+        begin, end, [&](std::size_t k) { return x[idx[k]]; }, [&](std::size_t k) { return y[idx[k]]; }, mx, my);
+}
+
+template <class TimeAt, class ValueAt>
+void TSeriesPath::BuildRange(std::size_t begin, std::size_t end, TimeAt timeAt, ValueAt valueAt,
+                             const TAxisMapping &mx, const TAxisMapping &my) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const double v = valueAt(i);
+        const double t = timeAt(i);
+        if (std::isnan(v) || std::isnan(t)) {
+            EndRun();
+            continue;
+        }
+        const TPathPoint p{ClampCoordinate(mx.Map(t)), ClampCoordinate(my.Map(v))};
+        const long long column = static_cast<long long>(std::floor(p.X));
+        if (FHaveColumn && column != FColumn) FlushColumn();
+        if (!FHaveColumn) {
+            FHaveColumn = true;
+            FColumn = column;
+            FFirst = FLow = FHigh = FLast = p;
+            FLowOrder = FHighOrder = FOrder = 0;
+            continue;
+        }
+        ++FOrder;
+        FLast = p;
+        // Screen y grows downwards: the lowest value has the largest y.
+        if (p.Y > FLow.Y) {
+            FLow = p;
+            FLowOrder = FOrder;
+        }
+        if (p.Y < FHigh.Y) {
+            FHigh = p;
+            FHighOrder = FOrder;
+        }
+    }
+    EndRun();
+}
+
+}  // namespace velinta

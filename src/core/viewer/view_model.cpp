@@ -1,0 +1,241 @@
+#include "core/viewer/view_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/data/jex_data.h"
+
+namespace velinta {
+
+namespace {
+
+// Titles of the channel axes before a record names its channels.
+constexpr const char *kDefaultTitles[TViewModel::kChannels] = {"Ur [В]", "Us [В]", "I [А]"};
+
+}  // namespace
+
+void TViewModel::TExtent::Add(double v) {
+    if (std::isnan(v)) return;
+    if (!Valid) {
+        Min = Max = v;
+        Valid = true;
+        return;
+    }
+    Min = std::min(Min, v);
+    Max = std::max(Max, v);
+}
+
+void TViewModel::SetChartSize(int width, int height) {
+    FWidth = std::max(width, 0);
+    FHeight = std::max(height, 0);
+    FPlot.Left = kPlotMarginLeft;
+    FPlot.Top = kPlotMarginTop;
+    FPlot.Width = std::max(FWidth - kPlotMarginLeft - kPlotMarginRight, 0);
+    FPlot.Height = std::max(FHeight - kPlotMarginTop - kPlotMarginBottom, 0);
+}
+
+void TViewModel::SetUpAxes() {
+    for (int k = 0; k < kChannels; ++k) {
+        TChannelAxis &ax = Axes[static_cast<std::size_t>(k)];
+        const double v = getviewscale(k + 1);
+        ax.Minimum = -v;
+        ax.Maximum = v;
+        ax.Increment = v;
+        ax.Title = kDefaultTitles[k];
+    }
+}
+
+void TViewModel::RefillSeries() {
+    for (int k = 0; k < kChannels; ++k) {
+        TLineSeries &s = FChannels.GetItem(k).Series;
+        s.XValues = {};
+        s.YValues = {};
+    }
+    FSeriesX = {};
+    FSeriesY = {};
+    if (FRecord != nullptr) {
+        const TTimeVector &da = FRecord->da;
+        const TSampleVector *data[2] = {&FRecord->po, &FRecord->po2};
+        for (int k = 0; k < 2; ++k) {
+            // A point needs both its time and its value.
+            const std::size_t n = std::min(data[k]->size(), da.size());
+            TLineSeries &s = FChannels.GetItem(k).Series;
+            s.XValues = std::span<const double>(da.data(), n);
+            s.YValues = std::span<const float>(data[k]->data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                FSeriesX[static_cast<std::size_t>(k)].Add(da[i]);
+                FSeriesY[static_cast<std::size_t>(k)].Add((*data[k])[i]);
+            }
+        }
+    }
+    for (int k = 0; k < kChannels; ++k) FChannels.GetItem(k).Series.Active = true;
+    UndoZoom();
+}
+
+void TViewModel::DeactivateSeries() {
+    for (int k = 0; k < kChannels; ++k) FChannels.GetItem(k).Series.Active = false;
+}
+
+void TViewModel::ResetScales() {
+    const std::vector<float> *l1 = LadderOf(0);
+    const std::vector<float> *l2 = LadderOf(1);
+    ViewCh1Scale = l1 != nullptr ? std::max(static_cast<int>(l1->size()) - 1, 0) : 0;
+    ViewCh2Scale = l2 != nullptr ? std::max(static_cast<int>(l2->size()) - 1, 0) : 0;
+}
+
+void TViewModel::UndoZoom() {
+    TExtent all;
+    for (const TExtent &e : FSeriesX) {
+        if (!e.Valid) continue;
+        all.Add(e.Min);
+        all.Add(e.Max);
+    }
+    BottomAxis.Minimum = all.Valid ? all.Min : 0;
+    BottomAxis.Maximum = all.Valid ? all.Max : 0;
+}
+
+bool TViewModel::SetView(TSes s, TViMo m) {
+    if (m == TViMo::vmHist && s.Count() != 1) return false;
+    ViewS = s;
+    ViewMode = m;
+    for (int j = 0; j < kChannels; ++j) FChannels.GetItem(j).Visible = s.Contains(j);
+    return true;
+}
+
+void TViewModel::PrChs() {
+    for (int k = 0; k < kChannels; ++k) {
+        TChannel &c = FChannels.GetItem(k);
+        c.Series.Active = c.Visible;
+        c.HistogramSeries.Active = c.Visible;
+    }
+    for (int k = 0; k < kChannels; ++k) {
+        TChannelAxis &ax = Axes[static_cast<std::size_t>(k)];
+        ax.Visible = FChannels.GetItem(k).Visible;
+        if (!ax.Visible) continue;
+        const TRectF band = GetAxisRect(k, true, false);
+        ax.StartPosition = band.Top;
+        ax.EndPosition = band.Bottom;
+    }
+}
+
+TRectF TViewModel::GetAxisRect(int n, bool Percents, bool Full) const {
+    const int count = FChannels.VisibleCount();
+    const double h = count > 0 ? (100.0 - kBandGap * (count - 1)) / count : 0.0;
+    int j = 0;
+    for (int i = 0; i < kChannels; ++i) {
+        if (!FChannels.GetItem(i).Visible) continue;
+        if (i != n) {
+            ++j;
+            continue;
+        }
+        double left = 0;
+        double right = FWidth > 0 ? static_cast<double>(FPlot.Left) / FWidth * 100.0 : 0.0;
+        double top = j * (h + kBandGap);
+        double bottom = top + h;
+        if (Full) {
+            top -= kBandGap / 2;
+            bottom += kBandGap / 2;
+            if (j == 0) top = 0;
+            if (j == count - 1) bottom = 100;
+        }
+        if (!Percents) {
+            left = left * FWidth / 100.0;
+            right = right * FWidth / 100.0;
+            top = FPlot.Top + FPlot.Height * top / 100.0;
+            bottom = FPlot.Top + FPlot.Height * bottom / 100.0;
+            if (j == 0) top = 0;
+            if (j == count - 1) bottom = FHeight;
+        }
+        return TRectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                      static_cast<float>(bottom)};
+    }
+    return TRectF{};
+}
+
+const std::vector<float> *TViewModel::LadderOf(int channelIndex) const {
+    if (FRecord == nullptr || channelIndex < 0 || static_cast<std::size_t>(channelIndex) >= FRecord->Scales.size()) {
+        return nullptr;
+    }
+    const std::vector<float> &ladder = FRecord->Scales[static_cast<std::size_t>(channelIndex)];
+    return ladder.empty() ? nullptr : &ladder;
+}
+
+double TViewModel::getviewscale(int c) const {
+    const std::vector<float> *ladder = LadderOf(c - 1);
+    if (ladder == nullptr) return 0;
+    int rung = 0;
+    if (c == 1) rung = ViewCh1Scale;
+    if (c == 2) rung = ViewCh2Scale;
+    if (rung < 0 || static_cast<std::size_t>(rung) >= ladder->size()) return 0;
+    return (*ladder)[static_cast<std::size_t>(rung)];
+}
+
+void TViewModel::UpViewScale(int c, int v) {
+    int *rung = c == 1 ? &ViewCh1Scale : c == 2 ? &ViewCh2Scale : nullptr;
+    if (rung == nullptr) return;
+    const std::vector<float> *ladder = LadderOf(c - 1);
+    const int last = ladder != nullptr ? static_cast<int>(ladder->size()) - 1 : 0;
+    *rung = std::clamp(*rung + v, 0, last);
+}
+
+void TViewModel::UpdateVS() {
+    for (int k = 0; k < kChannels; ++k) {
+        TChannelAxis &ax = Axes[static_cast<std::size_t>(k)];
+        const double v = getviewscale(k + 1);
+        ax.Minimum = -v;
+        ax.Maximum = v;
+        ax.Increment = v;
+        if (FRecord != nullptr && static_cast<std::size_t>(k) < FRecord->Channels.size()) {
+            ax.Title = FRecord->Channels[static_cast<std::size_t>(k)];
+        }
+    }
+}
+
+double TViewModel::getminx() const {
+    double v = BottomAxis.Minimum;
+    for (const TExtent &e : FSeriesX) {
+        if (e.Valid) v = std::min(v, e.Min);
+    }
+    return v;
+}
+
+double TViewModel::getmaxx() const {
+    double v = BottomAxis.Maximum;
+    for (const TExtent &e : FSeriesX) {
+        if (e.Valid) v = std::max(v, e.Max);
+    }
+    return v;
+}
+
+double TViewModel::getminy() const {
+    double v = LeftAxis.Minimum;
+    for (const TExtent &e : FSeriesY) {
+        if (e.Valid) v = std::min(v, e.Min);
+    }
+    return v;
+}
+
+double TViewModel::getmaxy() const {
+    double v = LeftAxis.Maximum;
+    for (const TExtent &e : FSeriesY) {
+        if (e.Valid) v = std::max(v, e.Max);
+    }
+    return v;
+}
+
+void TViewModel::DoDoLOD() {
+    constexpr std::size_t kLevel = 0;
+    for (int k = 0; k < kChannels; ++k) {
+        TChannel &c = FChannels.GetItem(k);
+        for (std::size_t j = 0; j < c.LODSeries.size(); ++j) c.LODSeries[j]->Active = j == kLevel && c.Visible;
+    }
+}
+
+std::pair<double, double> TViewModel::OverviewWindow(double width) const {
+    const double minx = getminx();
+    const double d = getmaxx() - minx;
+    if (!(d > 0)) return {0, 0};
+    return {width * (BottomAxis.Minimum - minx) / d, width * (BottomAxis.Maximum - minx) / d};
+}
+
+}  // namespace velinta

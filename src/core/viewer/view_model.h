@@ -1,0 +1,174 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/viewer/channels.h"
+
+namespace velinta {
+
+class TJEXData;
+
+// Channel selection: one bit per channel, bit 0 = s1.
+enum class TSe : std::uint8_t { s1, s2, s3 };
+
+class TSes {
+public:
+    constexpr TSes() = default;
+    constexpr TSes(std::initializer_list<TSe> channels) {
+        for (TSe c : channels) FBits |= Bit(c);
+    }
+    static constexpr TSes FromBits(std::uint8_t bits) {
+        TSes s;
+        s.FBits = bits & 0x07;
+        return s;
+    }
+    constexpr bool Contains(TSe c) const { return (FBits & Bit(c)) != 0; }
+    constexpr bool Contains(int channelIndex) const { return (FBits >> channelIndex & 1) != 0; }
+    constexpr int Count() const { return (FBits & 1) + (FBits >> 1 & 1) + (FBits >> 2 & 1); }
+    constexpr std::uint8_t Bits() const { return FBits; }
+    constexpr bool operator==(const TSes &) const = default;
+
+private:
+    static constexpr std::uint8_t Bit(TSe c) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(c)); }
+    std::uint8_t FBits = 0;
+};
+
+// vmLine shows the channel chart, vmHist the histogram chart.
+enum class TViMo : std::uint8_t { vmLine, vmHist };
+
+// A band of the chart: percent of the chart (or pixels), four floats.
+struct TRectF {
+    float Left = 0;
+    float Top = 0;
+    float Right = 0;
+    float Bottom = 0;
+    bool operator==(const TRectF &) const = default;
+};
+
+// A vertical channel axis of the channel chart. Positions are percent of the
+// plot height, from the top.
+struct TChannelAxis {
+    double Minimum = 0;
+    double Maximum = 0;
+    double Increment = 0;  // desired label step
+    std::string Title;
+    bool Visible = true;
+    double StartPosition = 0;
+    double EndPosition = 100;
+};
+
+// A horizontal or primary axis range.
+struct TAxisRange {
+    double Minimum = 0;
+    double Maximum = 0;
+};
+
+// The plot rectangle inside the chart, in pixels.
+struct TPlotRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The model behind the channel chart: which channels are shown and how, the
+// vertical scales, the axis bands and the time range. It draws nothing and
+// holds no samples; its series look into the record it is bound to.
+class TViewModel {
+public:
+    // The plot leaves room left for the axis titles and labels, below for the
+    // time labels.
+    static constexpr int kPlotMarginLeft = 100;
+    static constexpr int kPlotMarginTop = 10;
+    static constexpr int kPlotMarginRight = 16;
+    static constexpr int kPlotMarginBottom = 28;
+    // Gap between channel bands, percent of the plot height.
+    static constexpr double kBandGap = 10;
+    static constexpr int kChannels = TChannelList::kCount;
+
+    TChannelList FChannels;
+    TViMo ViewMode = TViMo::vmLine;
+    TSes ViewS;
+    int ViewCh1Scale = 0;
+    int ViewCh2Scale = 0;
+    std::array<TChannelAxis, kChannels> Axes;  // Ax1, Ax2, Ax3
+    TAxisRange BottomAxis;                     // time, days
+    TAxisRange LeftAxis;                       // the primary left axis; carries no channel
+
+    // The record whose names, scales and samples are shown (not owned). The
+    // series keep pointing into it until the next RefillSeries.
+    void SetRecord(const TJEXData *record) { FRecord = record; }
+    const TJEXData *Record() const { return FRecord; }
+
+    // Chart size in pixels; the plot rectangle follows from the margins.
+    void SetChartSize(int width, int height);
+    int ChartWidth() const { return FWidth; }
+    int ChartHeight() const { return FHeight; }
+    const TPlotRect &PlotRect() const { return FPlot; }
+
+    // One-time axis set-up: titles, ranges from the current rungs.
+    void SetUpAxes();
+    // Binds the series of channels 1 and 2 to the record's po, po2 and da
+    // (channel 3 stays empty) and fits the time axis to their data.
+    void RefillSeries();
+    // Makes every full-resolution series inactive.
+    void DeactivateSeries();
+    // Rungs back to the widest rung of each ladder.
+    void ResetScales();
+    // The time axis back to the whole of the data.
+    void UndoZoom();
+
+    // Selects channels and mode; false (and nothing changed) for a histogram
+    // of anything but exactly one channel.
+    bool SetView(TSes s, TViMo m);
+    // Series activity and axis bands follow the channels' Visible flags.
+    void PrChs();
+    // The band of channel n (0-based; it must be visible) among the visible
+    // channels, in percent of the chart or in its pixels. Full widens it by
+    // half a gap each side and to the chart's edges: the channel's axis zone.
+    // A hidden channel gets an empty rectangle.
+    TRectF GetAxisRect(int n, bool Percents, bool Full) const;
+
+    // Current half-range of channel c (1..3); 0 when its ladder is missing.
+    double getviewscale(int c) const;
+    // Moves the rung of channel 1 or 2 by v, clamped to its ladder.
+    void UpViewScale(int c, int v);
+    // Channel axes take their range and title from the rungs and the record.
+    void UpdateVS();
+
+    // Union of the view and the data of channels 1 and 2.
+    double getminx() const;
+    double getmaxx() const;
+    double getminy() const;
+    double getmaxy() const;
+
+    // Chooses the drawn level of each channel. Until coarser levels are
+    // built only level 0 exists, so a visible channel draws it.
+    void DoDoLOD();
+
+    // Left and right edge of the view in an overview strip `width` wide.
+    std::pair<double, double> OverviewWindow(double width) const;
+
+private:
+    struct TExtent {
+        double Min = 0;
+        double Max = 0;
+        bool Valid = false;
+        void Add(double v);
+    };
+    const std::vector<float> *LadderOf(int channelIndex) const;
+
+    const TJEXData *FRecord = nullptr;
+    int FWidth = 0;
+    int FHeight = 0;
+    TPlotRect FPlot;
+    std::array<TExtent, 2> FSeriesX;
+    std::array<TExtent, 2> FSeriesY;
+};
+
+}  // namespace velinta

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/common/errors.h"
+#include "core/data/jex_data.h"
+#include "core/viewer/channels.h"
+#include "core/viewer/view_model.h"
+
+namespace velinta {
+namespace {
+
+TEST(ChannelList, GetItemRejectsIndexOutsideTheThreeChannels) {
+    TChannelList list;
+    EXPECT_NO_THROW(list.GetItem(0));
+    EXPECT_NO_THROW(list.GetItem(2));
+    EXPECT_THROW(list.GetItem(-1), ERangeError);
+    EXPECT_THROW(list.GetItem(3), ERangeError);
+}
+
+TEST(ChannelList, GetACIIsTheSingleVisibleChannelOrMinusOne) {
+    struct Case {
+        bool v0, v1, v2;
+        int expected;
+    };
+    const Case cases[] = {
+        {false, false, false, -1}, {true, false, false, 0}, {false, true, false, 1}, {false, false, true, 2},
+        {true, true, false, -1},   {true, true, true, -1},  {false, true, true, -1},
+    };
+    for (const Case &c : cases) {
+        TChannelList list;
+        list.GetItem(0).Visible = c.v0;
+        list.GetItem(1).Visible = c.v1;
+        list.GetItem(2).Visible = c.v2;
+        EXPECT_EQ(list.Get_ACI_(), c.expected) << c.v0 << c.v1 << c.v2;
+    }
+}
+
+TEST(ChannelList, LevelZeroOfDetailIsTheChannelsOwnSeries) {
+    TChannelList list;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        ASSERT_EQ(list.GetItem(i).LODSeries.size(), 1u);
+        EXPECT_EQ(list.GetItem(i).LODSeries[0], &list.GetItem(i).Series);
+    }
+}
+
+// The record the window shows before anything is loaded.
+TJEXData StartRecord() {
+    TJEXData r;
+    r.Channels = {"Ur [В]", "Us [В]", "I [А]"};
+    r.Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    return r;
+}
+
+class ViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = StartRecord();
+        model.SetRecord(&record);
+        model.SetChartSize(640, 400);
+        model.SetUpAxes();
+        model.RefillSeries();
+        model.ResetScales();
+        model.UpdateVS();
+    }
+    void Show(TSes s, TViMo m = TViMo::vmLine) {
+        ASSERT_TRUE(model.SetView(s, m));
+        model.PrChs();
+    }
+    TJEXData record;
+    TViewModel model;
+};
+
+TEST_F(ViewModelTest, BandsShareThePlotHeightWithTenPercentGaps) {
+    struct Case {
+        TSes shown;
+        int channel;
+        float top, bottom;
+    };
+    const Case cases[] = {
+        {{TSe::s1}, 0, 0, 100},
+        {{TSe::s3}, 2, 0, 100},
+        {{TSe::s1, TSe::s3}, 0, 0, 45},
+        {{TSe::s1, TSe::s3}, 2, 55, 100},
+        {{TSe::s1, TSe::s2, TSe::s3}, 0, 0, 26.6667f},
+        {{TSe::s1, TSe::s2, TSe::s3}, 1, 36.6667f, 63.3333f},
+        {{TSe::s1, TSe::s2, TSe::s3}, 2, 73.3333f, 100},
+    };
+    for (const Case &c : cases) {
+        Show(c.shown);
+        const TRectF r = model.GetAxisRect(c.channel, true, false);
+        EXPECT_NEAR(r.Top, c.top, 1e-3) << int(c.shown.Bits()) << " ch" << c.channel;
+        EXPECT_NEAR(r.Bottom, c.bottom, 1e-3) << int(c.shown.Bits()) << " ch" << c.channel;
+        EXPECT_EQ(r.Left, 0);
+        EXPECT_NEAR(r.Right, 100.0 / 640 * 100, 1e-4);
+        // The axis follows the band.
+        EXPECT_NEAR(model.Axes[static_cast<std::size_t>(c.channel)].StartPosition, c.top, 1e-3);
+        EXPECT_NEAR(model.Axes[static_cast<std::size_t>(c.channel)].EndPosition, c.bottom, 1e-3);
+    }
+}
+
+TEST_F(ViewModelTest, FullZonesReachIntoTheGapsAndTheOuterEdges) {
+    Show({TSe::s1, TSe::s2, TSe::s3});
+    const float h = 80.0f / 3;
+    const TRectF z0 = model.GetAxisRect(0, true, true);
+    const TRectF z1 = model.GetAxisRect(1, true, true);
+    const TRectF z2 = model.GetAxisRect(2, true, true);
+    EXPECT_NEAR(z0.Top, 0, 1e-4);
+    EXPECT_NEAR(z0.Bottom, h + 5, 1e-3);
+    EXPECT_NEAR(z1.Top, h + 5, 1e-3);
+    EXPECT_NEAR(z1.Bottom, 2 * h + 15, 1e-3);
+    EXPECT_NEAR(z2.Top, 2 * h + 15, 1e-3);
+    EXPECT_NEAR(z2.Bottom, 100, 1e-4);
+}
+
+TEST_F(ViewModelTest, PixelZonesCoverTheLabelStripFromChartTopToChartBottom) {
+    Show({TSe::s1, TSe::s2});
+    const TPlotRect &plot = model.PlotRect();
+    ASSERT_EQ(plot.Left, 100);
+    const TRectF z0 = model.GetAxisRect(0, false, true);
+    const TRectF z1 = model.GetAxisRect(1, false, true);
+    EXPECT_FLOAT_EQ(z0.Left, 0);
+    EXPECT_FLOAT_EQ(z0.Right, 100);
+    EXPECT_FLOAT_EQ(z0.Top, 0);
+    EXPECT_NEAR(z0.Bottom, plot.Top + plot.Height * 0.5, 1e-3);
+    EXPECT_NEAR(z1.Top, plot.Top + plot.Height * 0.5, 1e-3);
+    EXPECT_FLOAT_EQ(z1.Bottom, 400);
+    // Without Full the inner edges stay at the band, the outer ones still reach the chart edges.
+    const TRectF b0 = model.GetAxisRect(0, false, false);
+    const TRectF b1 = model.GetAxisRect(1, false, false);
+    EXPECT_FLOAT_EQ(b0.Top, 0);
+    EXPECT_NEAR(b0.Bottom, plot.Top + plot.Height * 0.45, 1e-3);
+    EXPECT_NEAR(b1.Top, plot.Top + plot.Height * 0.55, 1e-3);
+    EXPECT_FLOAT_EQ(b1.Bottom, 400);
+}
+
+TEST_F(ViewModelTest, HiddenChannelOrNoChannelGivesAnEmptyRect) {
+    Show({TSe::s2});
+    EXPECT_EQ(model.GetAxisRect(0, true, false), TRectF{});
+    EXPECT_TRUE(model.SetView(TSes{}, TViMo::vmLine));
+    model.PrChs();
+    EXPECT_EQ(model.GetAxisRect(1, false, true), TRectF{});
+}
+
+TEST_F(ViewModelTest, ZeroWidthChartHasNoLabelStrip) {
+    model.SetChartSize(0, 0);
+    Show({TSe::s1});
+    EXPECT_EQ(model.GetAxisRect(0, true, false).Right, 0);
+}
+
+TEST_F(ViewModelTest, HistogramNeedsExactlyOneChannel) {
+    Show({TSe::s1, TSe::s2, TSe::s3});
+    for (TSes s : {TSes{}, TSes{TSe::s1, TSe::s2}, TSes{TSe::s1, TSe::s2, TSe::s3}}) {
+        EXPECT_FALSE(model.SetView(s, TViMo::vmHist));
+        EXPECT_EQ(model.ViewMode, TViMo::vmLine);
+        EXPECT_EQ(model.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
+        EXPECT_TRUE(model.FChannels.GetItem(2).Visible);
+    }
+    EXPECT_TRUE(model.SetView({TSe::s2}, TViMo::vmHist));
+    EXPECT_EQ(model.ViewMode, TViMo::vmHist);
+    EXPECT_FALSE(model.FChannels.GetItem(0).Visible);
+    EXPECT_TRUE(model.FChannels.GetItem(1).Visible);
+    // Another single channel keeps the histogram.
+    EXPECT_TRUE(model.SetView({TSe::s1}, model.ViewMode));
+    EXPECT_EQ(model.ViewMode, TViMo::vmHist);
+    EXPECT_EQ(model.FChannels.Get_ACI_(), 0);
+}
+
+TEST_F(ViewModelTest, PrChsShowsOnlyTheSelectedSeriesAndAxes) {
+    Show({TSe::s2});
+    for (int k = 0; k < 3; ++k) {
+        const bool shown = k == 1;
+        EXPECT_EQ(model.FChannels.GetItem(k).Series.Active, shown);
+        EXPECT_EQ(model.FChannels.GetItem(k).HistogramSeries.Active, shown);
+        EXPECT_EQ(model.Axes[static_cast<std::size_t>(k)].Visible, shown);
+    }
+}
+
+TEST_F(ViewModelTest, StartAxesAreTheWidestRungsAndTheDefaultTitles) {
+    const double half[] = {100, 10, 1};
+    const char *titles[] = {"Ur [В]", "Us [В]", "I [А]"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(model.Axes[k].Minimum, -half[k]);
+        EXPECT_EQ(model.Axes[k].Maximum, half[k]);
+        EXPECT_EQ(model.Axes[k].Increment, half[k]);
+        EXPECT_EQ(model.Axes[k].Title, titles[k]);
+    }
+}
+
+TEST_F(ViewModelTest, UpViewScaleStepsAndClampsToTheLadder) {
+    // Channel 1: 20, 50, 100 starting at 100.
+    model.UpViewScale(1, +1);
+    EXPECT_EQ(model.getviewscale(1), 100);
+    model.UpViewScale(1, -1);
+    EXPECT_EQ(model.getviewscale(1), 50);
+    for (int i = 0; i < 5; ++i) model.UpViewScale(1, -1);
+    EXPECT_EQ(model.ViewCh1Scale, 0);
+    EXPECT_EQ(model.getviewscale(1), 20);
+    // Channel 2: 1, 2.5, 5, 10.
+    model.UpViewScale(2, -1);
+    EXPECT_EQ(model.getviewscale(2), 5);
+    model.UpViewScale(2, +1);
+    model.UpViewScale(2, +1);
+    EXPECT_EQ(model.ViewCh2Scale, 3);
+    // Channel 3 has no rung to move.
+    model.UpViewScale(3, +1);
+    model.UpViewScale(3, -1);
+    EXPECT_EQ(model.getviewscale(3), 1);
+    EXPECT_EQ(model.ViewCh1Scale, 0);
+    EXPECT_EQ(model.ViewCh2Scale, 3);
+    model.UpdateVS();
+    EXPECT_EQ(model.Axes[0].Maximum, 20);
+    EXPECT_EQ(model.Axes[0].Minimum, -20);
+    EXPECT_EQ(model.Axes[1].Maximum, 10);
+}
+
+TEST_F(ViewModelTest, UpdateVSTakesTitlesFromTheRecord) {
+    record.Channels = {"Uк1 [В]", "Uк2 [В]", "Uп [В]"};
+    record.Scales = {{0.1f, 1, 10, 100}, {0.1f, 1, 10, 100}, {5}};
+    model.ResetScales();
+    model.UpdateVS();
+    EXPECT_EQ(model.Axes[0].Title, "Uк1 [В]");
+    EXPECT_EQ(model.Axes[2].Title, "Uп [В]");
+    EXPECT_EQ(model.Axes[1].Maximum, 100);
+    EXPECT_EQ(model.Axes[2].Maximum, 5);
+}
+
+TEST_F(ViewModelTest, EmptyLadderGivesAZeroRangeInsteadOfReadingPastIt) {
+    record.Scales = {{}, {1}, {}};
+    model.ResetScales();
+    model.UpViewScale(1, +1);
+    model.UpdateVS();
+    EXPECT_EQ(model.ViewCh1Scale, 0);
+    EXPECT_EQ(model.getviewscale(1), 0);
+    EXPECT_EQ(model.getviewscale(3), 0);
+    EXPECT_EQ(model.getviewscale(2), 1);
+}
+
+TEST_F(ViewModelTest, SeriesLookIntoTheRecordWithoutCopying) {
+    record.da = {10.0, 10.5, 11.0};
+    record.po = {1, 2, 3};
+    record.po2 = {4, 5, 6};
+    model.RefillSeries();
+    const TLineSeries &s1 = model.FChannels.GetItem(0).Series;
+    const TLineSeries &s2 = model.FChannels.GetItem(1).Series;
+    EXPECT_EQ(s1.XValues.data(), record.da.data());
+    EXPECT_EQ(s1.YValues.data(), record.po.data());
+    EXPECT_EQ(s2.YValues.data(), record.po2.data());
+    EXPECT_EQ(model.FChannels.GetItem(2).Series.Count(), 0u);
+    EXPECT_EQ(model.BottomAxis.Minimum, 10.0);
+    EXPECT_EQ(model.BottomAxis.Maximum, 11.0);
+}
+
+TEST_F(ViewModelTest, SeriesNeverReachPastTheTimeStamps) {
+    record.da = {1.0, 2.0};
+    record.po = {1, 2, 3};
+    record.po2 = {1};
+    model.RefillSeries();
+    EXPECT_EQ(model.FChannels.GetItem(0).Series.Count(), 2u);
+    EXPECT_EQ(model.FChannels.GetItem(1).Series.Count(), 1u);
+}
+
+TEST_F(ViewModelTest, CombinedRangesHoldTheDataAndTheView) {
+    record.da = {100.0, 101.0, 102.0, 103.0};
+    record.po = {-5, 7, NAN, 1};
+    record.po2 = {0.5f, -0.25f, 0, 2};
+    model.RefillSeries();
+    EXPECT_EQ(model.getminx(), 100.0);
+    EXPECT_EQ(model.getmaxx(), 103.0);
+    // NaN samples take no part; the left axis (0..0) does.
+    EXPECT_EQ(model.getminy(), -5);
+    EXPECT_EQ(model.getmaxy(), 7);
+    // A view beyond the data widens the combined range.
+    model.BottomAxis = {99.0, 101.5};
+    EXPECT_EQ(model.getminx(), 99.0);
+    EXPECT_EQ(model.getmaxx(), 103.0);
+    model.BottomAxis = {101.0, 102.0};
+    EXPECT_EQ(model.getminx(), 100.0);
+}
+
+TEST_F(ViewModelTest, OverviewWindowMarksTheViewInTheStrip) {
+    record.da = {0.0, 1.0, 2.0, 3.0, 4.0};
+    record.po = record.po2 = {0, 0, 0, 0, 0};
+    model.RefillSeries();
+    EXPECT_EQ(model.OverviewWindow(200), (std::pair<double, double>{0, 200}));
+    model.BottomAxis = {1.0, 2.0};
+    EXPECT_EQ(model.OverviewWindow(200), (std::pair<double, double>{50, 100}));
+    // No width to share: nothing marked.
+    record.da = {5.0};
+    record.po = record.po2 = {0};
+    model.RefillSeries();
+    EXPECT_EQ(model.OverviewWindow(200), (std::pair<double, double>{0, 0}));
+}
+
+TEST_F(ViewModelTest, OnlyVisibleChannelsDrawALevel) {
+    Show({TSe::s1, TSe::s3});
+    model.DeactivateSeries();
+    model.DoDoLOD();
+    EXPECT_TRUE(model.FChannels.GetItem(0).Series.Active);
+    EXPECT_FALSE(model.FChannels.GetItem(1).Series.Active);
+    EXPECT_TRUE(model.FChannels.GetItem(2).Series.Active);
+}
+
+}  // namespace
+}  // namespace velinta
