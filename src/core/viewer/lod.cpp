@@ -1,0 +1,203 @@
+#include "core/viewer/lod.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/common/errors.h"
+
+namespace velinta {
+
+namespace {
+
+constexpr float kPlusInf = std::numeric_limits<float>::infinity();
+
+// The extremes of every group of one level, kept while the next level is
+// formed from them. Structure of arrays: the merge walks each array in order.
+struct TGroupExtremes {
+    std::size_t GroupSize = 0;
+    std::vector<std::uint32_t> MinIdx, MaxIdx;
+    std::vector<float> MinVal, MaxVal;
+
+    void Resize(std::size_t groups) {
+        MinIdx.resize(groups);
+        MaxIdx.resize(groups);
+        MinVal.resize(groups);
+        MaxVal.resize(groups);
+    }
+    std::size_t Groups() const { return MinIdx.size(); }
+};
+
+std::size_t GroupCount(std::size_t n, std::size_t g) { return (n + g - 1) / g; }
+
+// Extremes straight from the samples. The comparisons only ever replace on
+// a strictly better value, so the earliest of equal extremes stays and NaN
+// never wins; a group without any ordinary value keeps its first sample.
+// Written as selects (no branches) so that the loop runs at a steady pace
+// whatever the shape of the signal.
+void ExtremesFromSamples(std::span<const float> y, std::size_t g, TGroupExtremes &out) {
+    const std::size_t n = y.size();
+    out.GroupSize = g;
+    out.Resize(GroupCount(n, g));
+    const float *p = y.data();
+    for (std::size_t grp = 0, s = 0; s < n; ++grp, s += g) {
+        const std::size_t e = std::min(s + g, n);
+        float mn = kPlusInf, mx = -kPlusInf;
+        auto mi = static_cast<std::uint32_t>(s), xi = mi;
+        for (std::size_t k = s; k < e; ++k) {
+            const float v = p[k];
+            const bool lt = v < mn;
+            const bool gt = v > mx;
+            mn = lt ? v : mn;
+            mi = lt ? static_cast<std::uint32_t>(k) : mi;
+            mx = gt ? v : mx;
+            xi = gt ? static_cast<std::uint32_t>(k) : xi;
+        }
+        out.MinIdx[grp] = mi;
+        out.MaxIdx[grp] = xi;
+        out.MinVal[grp] = mn;
+        out.MaxVal[grp] = mx;
+    }
+}
+
+// Extremes of groups that are `m` whole groups of a finer level. The groups
+// start at the same sample and only the last one of each may be short, so a
+// coarse group is exactly the union of its fine groups, in order; the same
+// strict comparisons keep the same sample as a direct scan would.
+void ExtremesFromFiner(const TGroupExtremes &fine, std::size_t m, TGroupExtremes &out) {
+    const std::size_t fineGroups = fine.Groups();
+    out.GroupSize = fine.GroupSize * m;
+    out.Resize(GroupCount(fineGroups, m));
+    for (std::size_t grp = 0, s = 0; s < fineGroups; ++grp, s += m) {
+        const std::size_t e = std::min(s + m, fineGroups);
+        float mn = kPlusInf, mx = -kPlusInf;
+        std::uint32_t mi = static_cast<std::uint32_t>(s * fine.GroupSize), xi = mi;
+        for (std::size_t k = s; k < e; ++k) {
+            const bool lt = fine.MinVal[k] < mn;
+            const bool gt = fine.MaxVal[k] > mx;
+            mn = lt ? fine.MinVal[k] : mn;
+            mi = lt ? fine.MinIdx[k] : mi;
+            mx = gt ? fine.MaxVal[k] : mx;
+            xi = gt ? fine.MaxIdx[k] : xi;
+        }
+        out.MinIdx[grp] = mi;
+        out.MaxIdx[grp] = xi;
+        out.MinVal[grp] = mn;
+        out.MaxVal[grp] = mx;
+    }
+}
+
+// First, min, max, last of every group, each once, in time order.
+std::vector<std::uint32_t> EmitLevel(const TGroupExtremes &ext, std::size_t n) {
+    std::vector<std::uint32_t> index;
+    index.reserve(ext.Groups() * 4);
+    const std::size_t g = ext.GroupSize;
+    for (std::size_t grp = 0; grp < ext.Groups(); ++grp) {
+        const auto first = static_cast<std::uint32_t>(grp * g);
+        const auto last = static_cast<std::uint32_t>(std::min((grp + 1) * g, n) - 1);
+        const std::uint32_t lo = std::min(ext.MinIdx[grp], ext.MaxIdx[grp]);
+        const std::uint32_t hi = std::max(ext.MinIdx[grp], ext.MaxIdx[grp]);
+        // first <= lo <= hi <= last: comparing with the previous one drops repeats.
+        index.push_back(first);
+        if (lo > first) index.push_back(lo);
+        if (hi > lo) index.push_back(hi);
+        if (last > hi) index.push_back(last);
+    }
+    index.shrink_to_fit();
+    return index;
+}
+
+}  // namespace
+
+std::size_t TLODSeries::PointCount(int level) const {
+    if (level == 0) return SourceCount;
+    return Levels[static_cast<std::size_t>(level)].Index.size();
+}
+
+std::size_t LODDisplayedPointCount(std::size_t n, int level) { return n >> level; }
+
+std::size_t LODGroupSize(std::size_t sourceCount, std::size_t p) {
+    if (p == 0) return 0;
+    return static_cast<std::size_t>(std::nearbyint(4.0 * static_cast<double>(sourceCount) / static_cast<double>(p)));
+}
+
+TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampling) {
+    if (values.size() > std::numeric_limits<std::uint32_t>::max()) throw ERangeError();
+    TLODSeries series;
+    series.SourceCount = values.size();
+    const int levels = downsampling ? kLODLevels : 1;
+    series.Levels.resize(static_cast<std::size_t>(levels));
+    series.Levels[0].DisplayedPointCount = n;
+
+    // The finest level built so far serves the next one whenever its groups
+    // divide the next level's groups; otherwise that level starts from the samples.
+    TGroupExtremes finer, current;
+    for (int i = 1; i < levels; ++i) {
+        TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
+        level.DisplayedPointCount = LODDisplayedPointCount(n, i);
+        level.GroupSize = LODGroupSize(values.size(), level.DisplayedPointCount);
+        // A display count of 0 gets an empty level: it never wins the choice.
+        if (level.GroupSize == 0 || values.empty()) continue;
+        if (finer.GroupSize != 0 && level.GroupSize % finer.GroupSize == 0) {
+            ExtremesFromFiner(finer, level.GroupSize / finer.GroupSize, current);
+        } else {
+            ExtremesFromSamples(values, level.GroupSize, current);
+        }
+        level.Index = EmitLevel(current, values.size());
+        std::swap(finer, current);
+    }
+    return series;
+}
+
+double VisibleFraction(std::size_t n, double viewMin, double viewMax, double minx, double maxx) {
+    if (n == 0) return 0.0;
+    const double d = maxx - minx;
+    if (!(d > 0.0)) return 1.0;
+    return (viewMax - viewMin) / d;
+}
+
+int ChooseLODLevel(std::span<const std::size_t> pointCounts, double f) {
+    double best = kInitialBestDistance;
+    int k = -1;
+    for (std::size_t j = 0; j < pointCounts.size(); ++j) {
+        const double de = static_cast<double>(pointCounts[j]) * f;
+        const double dist = std::fabs(de - kTargetVisiblePoints);
+        if (dist < best) {
+            best = dist;
+            k = static_cast<int>(j);
+        }
+    }
+    // Nothing nearer than the initial distance (f out of all proportion): the
+    // finest level is the safe answer.
+    return k < 0 ? 0 : k;
+}
+
+int DoDoLOD(const TLODSeries &series, double f, bool downsampling) {
+    if (!downsampling || series.Levels.empty()) return 0;
+    std::vector<std::size_t> counts(series.Levels.size());
+    for (int j = 0; j < series.LevelCount(); ++j) counts[static_cast<std::size_t>(j)] = series.PointCount(j);
+    return ChooseLODLevel(counts, f);
+}
+
+std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const double> times, double viewMin,
+                                                      double viewMax) {
+    const auto lo = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), viewMin) - times.begin());
+    const auto hi = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), viewMax) - times.begin());
+    const std::size_t first = lo > 0 ? lo - 1 : 0;
+    const std::size_t last = std::max(first, hi < times.size() ? hi + 1 : times.size());
+    return {first, last};
+}
+
+std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const std::uint32_t> index,
+                                                      std::span<const double> times, double viewMin,
+                                                      double viewMax) {
+    const auto before = [&](std::uint32_t i) { return times[i] < viewMin; };
+    const auto notAfter = [&](std::uint32_t i) { return times[i] <= viewMax; };
+    const auto lo = static_cast<std::size_t>(std::partition_point(index.begin(), index.end(), before) - index.begin());
+    const auto hi = static_cast<std::size_t>(std::partition_point(index.begin(), index.end(), notAfter) - index.begin());
+    const std::size_t first = lo > 0 ? lo - 1 : 0;
+    const std::size_t last = std::max(first, hi < index.size() ? hi + 1 : index.size());
+    return {first, last};
+}
+
+}  // namespace velinta

@@ -1,0 +1,94 @@
+#pragma once
+
+// Level-of-detail ladder of one channel: progressively thinned copies of the
+// channel's line, built once per loaded record and chosen anew before every
+// repaint so that about kTargetVisiblePoints points are drawn.
+//
+// How the window uses it (per channel, on every load and every refresh):
+//
+//   // UpdateData, after the record was replaced (N = record.po.size()):
+//   ch.LOD = MakeLOD(record.po, record.po.size(), FDownsampling);        // channel 1
+//   ch2.LOD = MakeLOD(record.po2, record.po.size(), FDownsampling);      // channel 2
+//   ch3.LOD = MakeLOD({}, record.po.size(), FDownsampling);              // channel 3: no data
+//
+//   // DoDoSa, at the end of every statistics refresh:
+//   const double f = VisibleFraction(record.po.size(), viewMin, viewMax, getminx, getmaxx);
+//   const int k = DoDoLOD(ch.LOD, f, FDownsampling);   // draw level k if the channel is Visible
+//
+//   // Paint: level 0 is the record's own arrays, level k > 0 a list of sample indices.
+//   auto [from, to] = VisibleIndexRange(ch.LOD.Levels[k].Index, record.da, viewMin, viewMax);
+//   for (i in from..to) point(record.da[Index[i]], record.po[Index[i]]);
+//
+// The ladder refers to no sample memory: it holds indices only, so it stays
+// valid exactly as long as the record's arrays are not replaced.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace velinta {
+
+inline constexpr int kLODLevels = 10;
+inline constexpr double kTargetVisiblePoints = 4000.0;
+inline constexpr double kInitialBestDistance = 1000000.0;
+
+// One thinned copy of a channel. The source is cut from its first sample on
+// into groups of GroupSize samples (the last one may be shorter); each group
+// is replaced by its first sample, the one with the smallest value, the one
+// with the largest value and its last sample, each once and in time order.
+// Among equal extremes the earliest sample is kept; NaN is never an extreme.
+struct TLODLevel {
+    std::size_t DisplayedPointCount = 0;  // trunc(N / 2^i)
+    std::size_t GroupSize = 0;            // round(4 * source size / DisplayedPointCount); 0 when empty
+    std::vector<std::uint32_t> Index;     // ascending indices of the kept samples
+};
+
+// The ladder of one channel. Levels[0] stands for the full-resolution
+// series (its Index stays empty: the source itself is drawn).
+struct TLODSeries {
+    std::size_t SourceCount = 0;
+    std::vector<TLODLevel> Levels;
+
+    int LevelCount() const { return static_cast<int>(Levels.size()); }
+    // Number of points the level draws over the whole record.
+    std::size_t PointCount(int level) const;
+};
+
+// Display count of level i for a record of n samples: trunc(n / 2^i).
+std::size_t LODDisplayedPointCount(std::size_t n, int level);
+// Samples per group for a source of `sourceCount` samples and display count
+// p > 0: 4 * sourceCount / p rounded to the nearest integer (ties to even).
+std::size_t LODGroupSize(std::size_t sourceCount, std::size_t p);
+
+// Builds the ladder of one channel: kLODLevels levels when `downsampling`
+// is on, else only level 0. `n` is the sample count of channel 1, which sets
+// the display counts of every channel. About one pass over `values`: where the
+// groups of a level are whole multiples of those of a finer level, the level
+// is formed from the finer level's group extremes instead of the samples.
+// Throws ERangeError for a source that 32-bit indices cannot address.
+TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampling);
+
+// The share of the combined time range that the view covers: 0 for an empty
+// record; 1 when the combined range has no width (a single sample).
+double VisibleFraction(std::size_t n, double viewMin, double viewMax, double minx, double maxx);
+
+// The level whose visible point count (points x f) is nearest to
+// kTargetVisiblePoints; on a tie the finer level stays.
+int ChooseLODLevel(std::span<const std::size_t> pointCounts, double f);
+// The level the channel draws: the nearest level with down-sampling on,
+// always level 0 with it off.
+int DoDoLOD(const TLODSeries &series, double f, bool downsampling);
+
+// The part of an ascending time axis to draw for the view [viewMin, viewMax]:
+// the indices [first, last) of the samples inside it plus one neighbour on
+// either side, so the line runs on to the plot's edges.
+std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const double> times, double viewMin,
+                                                      double viewMax);
+// The same over a level's sample indices into `times`.
+std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const std::uint32_t> index,
+                                                      std::span<const double> times, double viewMin,
+                                                      double viewMax);
+
+}  // namespace velinta
