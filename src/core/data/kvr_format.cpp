@@ -102,19 +102,22 @@ void TKVRFileFormat::LoadFromStream2(TMemoryStream &stream) {
     std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(kept), ch2.end(), 0.0f);
 
     // Charge and comment are not shown; a file cut short inside them still shows its channels.
-    if (in.Remaining() >= 4) {
-        const std::int32_t n3 = in.I32("the charge count");
-        const std::size_t chargeBytes = n3 > 0 ? static_cast<std::size_t>(n3) * sizeof(float) : 0;
-        if (chargeBytes <= in.Remaining()) {
-            in.Take(chargeBytes, "the charge");
-            if (in.Remaining() >= 4) {
-                const std::int32_t n4 = in.I32("the comment length");
-                const std::size_t commentBytes = n4 > 0 ? static_cast<std::size_t>(n4) : 0;
-                in.Take(commentBytes <= in.Remaining() ? commentBytes : in.Remaining(), "the comment");
-            }
-        } else {
-            in.Take(in.Remaining(), "the charge");
+    auto skipBlock = [&in](std::size_t elementSize, const char *what) {
+        if (in.Remaining() < 4) {
+            in.Take(in.Remaining(), what);
+            return false;
         }
+        const std::int32_t count = in.I32(what);
+        const std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) * elementSize : 0;
+        if (bytes > in.Remaining()) {
+            in.Take(in.Remaining(), what);
+            return false;
+        }
+        in.Take(bytes, what);
+        return true;
+    };
+    if (skipBlock(sizeof(float), "the charge")) {
+        skipBlock(1, "the comment");
     }
     stream.Skip(in.Position());
 
