@@ -101,3 +101,17 @@ TEST_F(CliBasic, FailuresAndUsageErrorsHaveTheirExitCodes) {
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
     }
 }
+
+TEST_F(CliBasic, TheLocaleDecidesTheCsvSeparatorButNeverTheJson) {
+    const std::string in = kSamples + "/recording.jex";
+    const std::string out = Path("ru.csv");
+    ::setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    const auto exported = RunProcess({kCli, "export", in, out});
+    const auto info = RunProcess({kCli, "info", in});
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const velinta::Bytes csv = velinta::ReadWholeFile(out);
+    const std::string text(csv.begin(), csv.end());
+    EXPECT_EQ(text.substr(0, text.find('\r')), "0;1,12254905700684;0;");
+    EXPECT_NE(info.out.find("\"date\":45284.385763888888"), std::string::npos) << info.out;
+}

@@ -42,8 +42,8 @@ TEST(FloatToStrGeneral, IgnoresTheProcessLocale) {
     // A comma locale must not leak into the parse of the digits.
     const char *previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no comma locale installed";
+    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr) {
+        GTEST_SKIP() << "ru_RU.UTF-8 is not installed (scripts/install-deps.sh generates it)";
     }
     EXPECT_EQ(FloatToStrGeneral(1.5L, ';'), "1;5");
     EXPECT_EQ(FormatFixed2(2.345, '.'), "2.35");
