@@ -1,0 +1,107 @@
+#include "app/settings_form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/vizier_settings_form.h"
+
+namespace velinta {
+
+namespace {
+
+constexpr int kClientWidth = 640;
+constexpr int kClientHeight = 480;
+constexpr int kButtonStripHeight = 50;
+constexpr int kButtonWidth = 100;
+constexpr int kButtonHeight = 26;
+
+}  // namespace
+
+TSettingsFrm::TSettingsFrm(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("SettingsFrm"));
+    setWindowTitle(QStringLiteral("Параметры"));
+    // Fixed single border with only the close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    FormCreate();
+}
+
+void TSettingsFrm::FormCreate() {
+    TabControl1 = new QTabWidget(this);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->setGeometry(0, 0, kClientWidth, kClientHeight - kButtonStripHeight);
+
+    TabItem2 = new QWidget;
+    TabItem2->setObjectName(QStringLiteral("TabItem2"));
+    TabControl1->addTab(TabItem2, QStringLiteral("Общие"));
+    DownsamplingChk = new QCheckBox(QStringLiteral("Упрощенная отрисовка"), TabItem2);
+    DownsamplingChk->setObjectName(QStringLiteral("DownsamplingChk"));
+    DownsamplingChk->move(10, 12);
+
+    TabItem1 = new QWidget;
+    TabItem1->setObjectName(QStringLiteral("TabItem1"));
+    TabControl1->addTab(TabItem1, QStringLiteral("Визиры"));
+    for (int i = 0; i < TSettings::kVizierCount; ++i) {
+        auto *frame = new TVizierSettingsFrm(TabItem1);
+        frame->setObjectName(QStringLiteral("VizierSettings%1").arg(i + 1));
+        frame->move(0, i * frame->height());
+        frame->CheckBox1->setText(QStringLiteral("Визир %1").arg(i + 1));
+        Frames[static_cast<std::size_t>(i)] = frame;
+    }
+    TabControl1->setCurrentWidget(TabItem2);
+
+    const int stripTop = kClientHeight - kButtonStripHeight;
+    OKAct = new QAction(QStringLiteral("ОК"), this);
+    OKAct->setObjectName(QStringLiteral("OKAct"));
+    connect(OKAct, &QAction::triggered, this, &TSettingsFrm::OKActExecute);
+    CancelAct = new QAction(QStringLiteral("Отмена"), this);
+    CancelAct->setObjectName(QStringLiteral("CancelAct"));
+    connect(CancelAct, &QAction::triggered, this, &TSettingsFrm::CancelActExecute);
+
+    Button1 = new QPushButton(OKAct->text(), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(352, stripTop + 16, kButtonWidth, kButtonHeight);
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, OKAct, &QAction::trigger);
+    Button2 = new QPushButton(CancelAct->text(), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(480, stripTop + 16, kButtonWidth, kButtonHeight);
+    connect(Button2, &QPushButton::clicked, CancelAct, &QAction::trigger);
+}
+
+void TSettingsFrm::SetSettings(const TSettings &Value) { FSettings.Assign(Value); }
+
+bool TSettingsFrm::Execute() {
+    LoadFromSettings();
+    const int result = exec();
+    SaveToSettings();
+    return result == QDialog::Accepted;
+}
+
+void TSettingsFrm::LoadFromSettings() {
+    for (std::size_t i = 0; i < Frames.size(); ++i) {
+        const TVizierSettings &v = FSettings._Viziers[i];
+        Frames[i]->SetVizierColor(v.Color);
+        Frames[i]->SetVizierValue(v.Value);
+        Frames[i]->SetVizierVisible(v.Visible);
+    }
+    DownsamplingChk->setChecked(FSettings.Downsampling);
+}
+
+void TSettingsFrm::SaveToSettings() {
+    for (std::size_t i = 0; i < Frames.size(); ++i) {
+        TVizierSettings &v = FSettings._Viziers[i];
+        v.Color = Frames[i]->GetVizierColor();
+        v.Value = Frames[i]->GetVizierValue();
+        v.Visible = Frames[i]->GetVizierVisible();
+    }
+    FSettings.Downsampling = DownsamplingChk->isChecked();
+}
+
+void TSettingsFrm::OKActExecute() { accept(); }
+
+void TSettingsFrm::CancelActExecute() { reject(); }
+
+}  // namespace velinta

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/settings_form.h"
+#include "app/vizier_settings_form.h"
+
+namespace velinta {
+namespace {
+
+TSettings SampleSettings() {
+    TSettings s;
+    s.LoadDefaults();
+    s.MainFrmLeft = -300;
+    s.MainFrmTop = 42;
+    s.Theme = "dark";
+    s.Viziers = false;
+    s.Downsampling = false;
+    s.ExtraPorts = {"/dev/pts/4"};
+    for (int i = 0; i < TSettings::kVizierCount; ++i) {
+        s._Viziers[static_cast<std::size_t>(i)] =
+            TVizierSettings{true, 10.5 + i, 0xFF000000u | static_cast<std::uint32_t>(0x112233 * (i + 1))};
+    }
+    return s;
+}
+
+class SettingsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { FSavedLocale = QLocale(); }
+    void TearDown() override { QLocale::setDefault(FSavedLocale); }
+
+    // Opens the dialog modally, applies the edits once it is shown, then closes it by `close`.
+    bool RunDialog(const std::function<void()> &edit, const std::function<void()> &close) {
+        QTimer::singleShot(0, &Form, [&] {
+            edit();
+            close();
+        });
+        // A safety net only: a dialog that does not close would hang the suite.
+        QTimer::singleShot(20000, &Form, [&] {
+            if (Form.isVisible()) {
+                ADD_FAILURE() << "the dialog did not close";
+                Form.done(QDialog::Rejected);
+            }
+        });
+        return Form.Execute();
+    }
+
+    TSettingsFrm Form;
+    QLocale FSavedLocale;
+};
+
+TEST_F(SettingsFormTest, LayoutAndNames) {
+    EXPECT_EQ(Form.windowTitle(), QStringLiteral("Параметры"));
+    EXPECT_EQ(Form.size(), QSize(640, 480));
+    ASSERT_EQ(Form.TabControl1->count(), 2);
+    EXPECT_EQ(Form.TabControl1->tabText(0), QStringLiteral("Общие"));
+    EXPECT_EQ(Form.TabControl1->tabText(1), QStringLiteral("Визиры"));
+    EXPECT_EQ(Form.TabControl1->currentWidget(), Form.TabItem2);
+    EXPECT_EQ(Form.DownsamplingChk->text(), QStringLiteral("Упрощенная отрисовка"));
+    EXPECT_EQ(Form.Button1->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(Form.Button2->text(), QStringLiteral("Отмена"));
+    for (int i = 0; i < TSettings::kVizierCount; ++i) {
+        const TVizierSettingsFrm *row = Form.Frames[static_cast<std::size_t>(i)];
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->parentWidget(), Form.TabItem1);
+        EXPECT_EQ(row->objectName(), QStringLiteral("VizierSettings%1").arg(i + 1));
+        EXPECT_EQ(row->CheckBox1->text(), QStringLiteral("Визир %1").arg(i + 1));
+        EXPECT_EQ(row->geometry(), QRect(0, i * 38, 297, 38));
+    }
+}
+
+TEST_F(SettingsFormTest, OkTakesTheEditsAndPassesTheRestThrough) {
+    const TSettings original = SampleSettings();
+    Form.SetSettings(original);
+    const bool ok = RunDialog(
+        [&] {
+            Form.TabControl1->setCurrentWidget(Form.TabItem1);
+            Form.Frames[2]->CheckBox1->click();
+            Form.Frames[0]->Edit1->setText(QStringLiteral("-0.25"));
+            Form.Frames[5]->ComboColorBox1->SetColor(0xFF00FF00u);
+            Form.DownsamplingChk->click();
+        },
+        [&] { Form.Button1->click(); });
+    EXPECT_TRUE(ok);
+
+    TSettings expected = original;
+    expected._Viziers[2].Visible = false;
+    expected._Viziers[0].Value = -0.25;
+    expected._Viziers[5].Color = 0xFF00FF00u;
+    expected.Downsampling = true;
+    EXPECT_EQ(Form.Settings(), expected);
+
+    // The tab shown last is the one the next opening shows.
+    Form.SetSettings(original);
+    EXPECT_TRUE(RunDialog([] {}, [&] { Form.Button1->click(); }));
+    EXPECT_EQ(Form.TabControl1->currentWidget(), Form.TabItem1);
+    EXPECT_EQ(Form.Settings(), original) << "OK without edits gives the same settings back";
+}
+
+TEST_F(SettingsFormTest, CancelAndCloseBoxReportNoOk) {
+    const TSettings original = SampleSettings();
+    const std::function<void()> closers[] = {[&] { Form.Button2->click(); }, [&] { Form.close(); }};
+    for (const auto &close : closers) {
+        Form.SetSettings(original);
+        const bool ok = RunDialog(
+            [&] {
+                Form.Frames[2]->CheckBox1->click();
+                Form.Frames[1]->Edit1->setText(QStringLiteral("99"));
+                Form.DownsamplingChk->click();
+            },
+            close);
+        EXPECT_FALSE(ok);
+    }
+    // Cancelled edits do not come back: the next opening shows what it is given.
+    Form.SetSettings(original);
+    EXPECT_TRUE(RunDialog(
+        [&] {
+            EXPECT_TRUE(Form.Frames[2]->CheckBox1->isChecked());
+            EXPECT_EQ(Form.Frames[1]->Edit1->text(), QStringLiteral("11.5"));
+            EXPECT_FALSE(Form.DownsamplingChk->isChecked());
+        },
+        [&] { Form.Button1->click(); }));
+    EXPECT_EQ(Form.Settings(), original);
+}
+
+TEST_F(SettingsFormTest, LevelWithTheWrongSeparatorKeepsThePreviousValue) {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    TSettings original = SampleSettings();
+    original._Viziers[3].Value = 12.5;
+    Form.SetSettings(original);
+    const bool ok = RunDialog(
+        [&] {
+            EXPECT_EQ(Form.Frames[3]->Edit1->text(), QStringLiteral("12,5"));
+            Form.Frames[3]->Edit1->setText(QStringLiteral("12.75"));
+            Form.Frames[4]->Edit1->setText(QStringLiteral("13,25"));
+        },
+        [&] { Form.Button1->click(); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Form.Settings()._Viziers[3].Value, 12.5);
+    EXPECT_EQ(Form.Settings()._Viziers[4].Value, 13.25);
+}
+
+struct LevelCase {
+    const char *locale;
+    double given;
+    const char *shown;
+    const char *typed;
+    double read;
+};
+
+TEST(VizierRow, LevelTextInTheUsersNumberFormat) {
+    const QLocale saved;
+    const LevelCase cases[] = {
+        {"ru_RU", 12.5, "12,5", "12.75", 12.5},
+        {"ru_RU", 12.5, "12,5", "13,25", 13.25},
+        {"ru_RU", 12.5, "12,5", " -7 ", -7},
+        {"ru_RU", 12.5, "12,5", "1,5E-6", 1.5e-6},
+        {"ru_RU", 12.5, "12,5", "abc", 12.5},
+        {"ru_RU", 12.5, "12,5", "", 12.5},
+        {"ru_RU", 12.5, "12,5", "1 000", 12.5},
+        {"ru_RU", 0.000001, "1E-6", "inf", 0.000001},
+        {"C", 12.5, "12.5", "12,75", 12.5},
+        {"C", 12.5, "12.5", "12.75", 12.75},
+        {"C", -1.0 / 3.0, "-0.333333333333333", "1,000", -1.0 / 3.0},
+        {"en_US", 2.0, "2", "1,000.5", 2.0},
+    };
+    for (const LevelCase &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        TVizierSettingsFrm row;
+        row.SetVizierValue(c.given);
+        EXPECT_EQ(row.Edit1->text(), QString::fromUtf8(c.shown)) << c.locale << ' ' << c.given;
+        row.Edit1->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(row.GetVizierValue(), c.read) << c.locale << " typed \"" << c.typed << '"';
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST(VizierRow, ColourAndVisibilityRoundTrip) {
+    TVizierSettingsFrm row;
+    EXPECT_EQ(row.GetVizierColor(), 0xFFFFFFFFu) << "white until set";
+    for (const TAlphaColor color : {0xFFFF0000u, 0x80123456u}) {
+        row.SetVizierColor(color);
+        EXPECT_EQ(row.GetVizierColor(), color);
+    }
+    row.SetVizierVisible(true);
+    EXPECT_TRUE(row.CheckBox1->isChecked());
+    row.CheckBox1->click();
+    EXPECT_FALSE(row.GetVizierVisible());
+}
+
+}  // namespace
+}  // namespace velinta
