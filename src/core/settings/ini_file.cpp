@@ -200,7 +200,9 @@ TIniFile TIniFile::FromBytes(std::span<const std::uint8_t> bytes) { return FromT
 
 TIniFile TIniFile::FromText(std::string_view text) {
     TIniFile ini;
-    TSection *current = nullptr;  // nothing before the first header, and under a repeated one
+    // Index of the section being read; none before the first header and under a repeated one.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t current = kNone;
     std::size_t pos = 0;
     while (pos < text.size()) {
         // Lines end in CR LF, LF or a lone CR.
@@ -213,19 +215,20 @@ TIniFile TIniFile::FromText(std::string_view text) {
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             const std::string_view name = Trim(line.substr(1, line.size() - 2));
             if (ini.FindSection(name) != nullptr) {
-                current = nullptr;
+                current = kNone;
             } else {
+                current = ini.FSections.size();
                 ini.FSections.push_back(TSection{std::string(name), {}});
-                current = &ini.FSections.back();
             }
             continue;
         }
-        if (current == nullptr) continue;
+        if (current == kNone) continue;
+        std::vector<TKey> &keys = ini.FSections[current].Keys;
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            current->Keys.push_back(TKey{std::string(line), std::nullopt});
+            keys.push_back(TKey{std::string(line), std::nullopt});
         } else {
-            current->Keys.push_back(
+            keys.push_back(
                 TKey{std::string(TrimRight(line.substr(0, eq))), std::string(TrimLeft(line.substr(eq + 1)))});
         }
     }
