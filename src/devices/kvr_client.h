@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "core/common/date_time.h"
+#include "core/data/adc.h"
+#include "core/protocol/kvr_engine.h"
+#include "devices/device_client.h"
+#include "devices/kvr_runtime.h"
+
+namespace velinta {
+
+// The KVR data logger on one port. Runs on the main thread: the engine's
+// timer and the port's deliveries come through the Qt event loop, so the
+// loop must run while a request is in progress.
+class TKVRClient : public TDeviceClient {
+public:
+    TKVRClient();
+    ~TKVRClient() override;
+
+    // Downloads the recorded measurement. Progress reports carry the bytes
+    // collected (AA) and expected (BB = 17 + 2N); the final report's stream is
+    // the raw stream (header and payload). Throws nothing: a port that cannot
+    // be opened gives the final report before this returns.
+    void Request(TLogHandler AHandler, TResponseHandler AHandler2);
+    // Writes a measurement program; the final report's stream is empty on success.
+    void Request2(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period, std::int32_t ChannelsCount,
+                  TLogHandler AHandler, TResponseHandler AHandler2);
+    void Cancel() override;
+
+    TLogHandler Handler;
+    TResponseHandler Handler2;
+
+private:
+    void Prepare(TLogHandler AHandler, TResponseHandler AHandler2);
+    void DoLalala3(TMemoryStream *S, const std::exception *E);
+    void DoLalala4(std::int32_t A, std::int32_t B);
+
+    TKVRRuntime FRuntime;
+    kvr::TKVRFrm _TMainFrm;
+};
+
+}  // namespace velinta
