@@ -1,0 +1,248 @@
+// The receiver against lrzsz's sx, a real and independent XMODEM sender,
+// over pty pairs with a relay that can damage the line.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/common/errors.h"
+#include "core/protocol/xmodem.h"
+#include "support/xmodem_peer.h"
+
+namespace velinta {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TChildOnLine;
+using test::TLineFaults;
+using test::TLineRelay;
+using test::TRawPtyPair;
+
+// The receiver's end of the line: a pty slave read by a thread of its own,
+// which hands what it reads straight to the receiver.
+class TPtyLine final : public TXModemPort {
+public:
+    explicit TPtyLine(const std::string &path) {
+        FFd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (FFd < 0) throw EComPortError("Error opening port " + path, errno);
+        if (::pipe2(FStop, O_CLOEXEC) != 0) throw EComPortError("pipe2", errno);
+        FThread = std::thread([this] { ReadLoop(); });
+    }
+    ~TPtyLine() override {
+        const char b = 0;
+        (void)!::write(FStop[1], &b, 1);
+        FThread.join();
+        ::close(FStop[0]);
+        ::close(FStop[1]);
+        ::close(FFd);
+    }
+
+    void Write(std::span<const std::uint8_t> bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd p{FFd, POLLOUT, 0};
+                if (::poll(&p, 1, 5000) == 0) throw EComPortError("Error writing port", 0);
+            } else {
+                throw EComPortError("Error writing port", 0);
+            }
+        }
+    }
+
+    void SetOnRead(TReadHandler handler) override {
+        std::lock_guard lock(FHandlerLock);
+        FHandler = std::move(handler);
+    }
+
+private:
+    void ReadLoop() {
+        std::uint8_t buf[1024];
+        while (true) {
+            pollfd fds[2] = {{FFd, POLLIN, 0}, {FStop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+            if (fds[1].revents != 0) return;
+            if ((fds[0].revents & POLLIN) == 0) continue;
+            const ssize_t n = ::read(FFd, buf, sizeof buf);
+            if (n <= 0) continue;
+            std::lock_guard lock(FHandlerLock);
+            if (FHandler) FHandler(std::span(buf, static_cast<std::size_t>(n)));
+        }
+    }
+
+    int FFd = -1;
+    int FStop[2] = {-1, -1};
+    std::mutex FHandlerLock;
+    TReadHandler FHandler;
+    std::thread FThread;
+};
+
+struct Outcome {
+    bool success = false;
+    Bytes stream;
+    std::string message;
+    std::vector<std::string> log;
+    int finals = 0;
+
+    std::size_t Count(const std::string &line) const { return std::count(log.begin(), log.end(), line); }
+};
+
+class XModemLrzszTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::HaveSx()) GTEST_SKIP() << "lrzsz (sx) is not installed";
+        dir = std::filesystem::temp_directory_path() / ("velinta-xmodem-" + std::to_string(::getpid()) + "-" +
+                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        receiver = std::make_unique<TXModem>(
+            [](const std::string &path) -> std::unique_ptr<TXModemPort> { return std::make_unique<TPtyLine>(path); });
+        // Short start attempts keep the tests quick; the packet time-out only
+        // bounds a failing test.
+        receiver->Timings.StartTimeout = 500ms;
+        receiver->Timings.PacketTimeout = 5s;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::string WriteFile(const Bytes &bytes) {
+        const auto path = dir / "sent.bin";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+
+    // One transfer from a fresh sx through a fresh relay into `receiver`.
+    // `onWait` sees every progress wait together with the log so far.
+    Outcome Transfer(const Bytes &file, TLineFaults faults = {},
+                     std::function<void(const Outcome &)> onWait = nullptr) {
+        const std::string path = WriteFile(file);
+        TRawPtyPair senderLine;
+        TRawPtyPair receiverLine;
+        TLineRelay relay(senderLine.Master(), receiverLine.Master(), faults);
+        TChildOnLine sx(test::SxCommand(path), senderLine.Slave());
+
+        Outcome outcome;
+        std::mutex logLock;
+        receiver->PortNumber = receiverLine.SlavePath();
+        receiver->LogEvent = [&](const TXModemSender &, const std::string &line) {
+            std::lock_guard lock(logLock);  // "Data: " lines come from the line's thread
+            outcome.log.push_back(line);
+        };
+        receiver->Wait = [&](const TXModemSender &sender, const std::string &) {
+            if (std::holds_alternative<TXModem *>(sender)) {
+                if (onWait) {
+                    std::lock_guard lock(logLock);
+                    onWait(outcome);
+                }
+                return;
+            }
+            ++outcome.finals;
+            if (auto *stream = std::get_if<TMemoryStream *>(&sender)) {
+                outcome.success = true;
+                outcome.stream = (*stream)->Data();
+                return;
+            }
+            try {
+                std::rethrow_exception(std::get<std::exception_ptr>(sender));
+            } catch (const std::exception &e) {
+                outcome.message = e.what();
+            }
+        };
+        receiver->Process();
+        if (outcome.success) {
+            const auto code = sx.WaitExit(5s);
+            EXPECT_EQ(code, std::optional<int>(0)) << "sx did not finish cleanly";
+        }
+        naks = relay.NaksSeen();
+        return outcome;
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<TXModem> receiver;
+    int naks = 0;
+};
+
+TEST_F(XModemLrzszTest, ReceivesSmallAndWrappingFilesExactly) {
+    struct Case {
+        const char *name;
+        std::size_t size;
+    };
+    // 264 blocks: the block number wraps from 255 to 0 on the way.
+    for (const Case &c : {Case{"one short block", 100}, Case{"a few blocks", 1000}, Case{"more than 255 blocks", 33'700}}) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = test::MakeBinaryFile(c.size, static_cast<unsigned>(c.size));
+        const Outcome outcome = Transfer(file);
+        ASSERT_TRUE(outcome.success) << outcome.message;
+        EXPECT_EQ(outcome.finals, 1);
+        EXPECT_EQ(outcome.stream, test::PaddedToBlocks(file));
+        EXPECT_EQ(outcome.Count("Packet"), (c.size + 127) / 128);
+        EXPECT_EQ(outcome.Count("Bad sequence") + outcome.Count("Bad CRC"), 0u);
+    }
+}
+
+TEST_F(XModemLrzszTest, PacketCorruptedOnceIsRequestedAgain) {
+    const Bytes file = test::MakeBinaryFile(700, 7);
+    // A data byte of the third packet (133 bytes per packet on the line).
+    const Outcome outcome = Transfer(file, {.corruptSenderByte = 2 * 133 + 40});
+    ASSERT_TRUE(outcome.success) << outcome.message;
+    EXPECT_EQ(outcome.stream, test::PaddedToBlocks(file));
+    EXPECT_EQ(outcome.Count("Bad CRC"), 1u);
+    EXPECT_EQ(outcome.Count("recv error: purge, requesting retransmission (NAK)"), 1u);
+    EXPECT_EQ(naks, 1);
+}
+
+TEST_F(XModemLrzszTest, LostAckDoesNotEndTheTransfer) {
+    const Bytes file = test::MakeBinaryFile(900, 9);
+    const Outcome outcome = Transfer(file, {.dropAck = 3});
+    ASSERT_TRUE(outcome.success) << outcome.message;
+    EXPECT_EQ(outcome.stream, test::PaddedToBlocks(file));
+    EXPECT_GE(outcome.Count("Repeated packet"), 1u);
+    EXPECT_EQ(outcome.Count("Bad sequence"), 0u);
+}
+
+TEST_F(XModemLrzszTest, SenderThatHearsOnlyTheFourthRequestIsAccepted) {
+    const Bytes file = test::MakeBinaryFile(300, 3);
+    const Outcome outcome = Transfer(file, {.swallowRequests = 3});
+    ASSERT_TRUE(outcome.success) << outcome.message;
+    EXPECT_EQ(outcome.stream, test::PaddedToBlocks(file));
+    EXPECT_EQ(outcome.Count("recv error: getc timeout in start sequence"), 3u);
+}
+
+TEST_F(XModemLrzszTest, CancelDuringTheTransferThenTheNextOneSucceeds) {
+    const Bytes file = test::MakeBinaryFile(33'700, 11);
+    bool cancelled = false;
+    const Outcome first = Transfer(file, {}, [&](const Outcome &so_far) {
+        if (!cancelled && so_far.Count("Packet") >= 3) {
+            cancelled = true;
+            receiver->Cancel();
+        }
+    });
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(first.success);
+    EXPECT_EQ(first.message, "Cancel");
+    EXPECT_EQ(first.finals, 1);
+    EXPECT_LT(first.Count("Packet"), 264u);
+
+    const Bytes second = test::MakeBinaryFile(500, 12);
+    const Outcome outcome = Transfer(second);
+    ASSERT_TRUE(outcome.success) << outcome.message;
+    EXPECT_EQ(outcome.stream, test::PaddedToBlocks(second));
+}
+
+}  // namespace
+}  // namespace velinta
