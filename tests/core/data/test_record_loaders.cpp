@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/common/errors.h"
+#include "core/data/jex_data.h"
+#include "core/data/kvr_format.h"
+#include "core/data/kvr_raw_builder.h"
+
+namespace velinta {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kKVRNames = {"Uк1 [В]", "Uк2 [В]", "Uп [В]"};
+const std::vector<TScalez> kKVRScales = {{0.1f, 1, 10, 100}, {0.1f, 1, 10, 100}, {5}};
+const std::vector<std::string> kUVKNames = {"Uпп [В]", "Uтз [В]", "Iп [А]"};
+const std::vector<TScalez> kUVKScales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+const char kKVRFilter[] = "Файлы данных КВР|*.kvr|Все файлы|*.*";
+const char kUVKFilter[] = "Файлы данных УВК|*.uvk|Все файлы|*.*";
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/velinta-loaders-XXXXXX";
+        FPath = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(FPath); }
+    std::string Write(const std::string &name, const Bytes &content) const {
+        const std::string p = FPath + "/" + name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char *>(content.data()), static_cast<std::streamsize>(content.size()));
+        return p;
+    }
+    std::string Path(const std::string &name) const { return FPath + "/" + name; }
+
+private:
+    std::string FPath;
+};
+
+// Two channels with charge and a date mark; the dates exist in every year.
+Bytes KvrRawBytes() {
+    TKVRRawRecording r;
+    r.TwoChannels = true;
+    r.IntervalCode = static_cast<unsigned>(TADCPeriod::ap2s);
+    r.Month = 6;
+    r.Day = 1;
+    r.Hour = 9;
+    r.Minute = 30;
+    for (int i = 0; i < 40; ++i) {
+        r.AddSample(TADCRange::ar10V, 512 + i);
+        r.AddSample(TADCRange::ar1V, 500 - i);
+        if (i % 10 == 9) r.AddCharge(static_cast<std::uint16_t>(600 + i));
+    }
+    r.AddDateMark(6, 2, 10, 0);
+    r.AddSample(TADCRange::ar01V, 1000);
+    return r.ToBytes();
+}
+
+std::string UvkText() {
+    return "\x93\x82\x8A \x87\x30\x30\x30\x32,\x98\x30\x30\x30\x35\r\n\r\n"
+           "1\t00:00:00\t1.5\t2\t0.5\r\n"
+           "2\t00:00:05\t-3\t\t0.25\r\n"
+           "\x1A\x1A\x1A";
+}
+
+Bytes ToBytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
+
+void ExpectInvariants(const TJEXData &d) {
+    EXPECT_EQ(d.da.size(), d.po.size());
+    EXPECT_EQ(d.po2.size(), d.po.size());
+    EXPECT_TRUE(d.po3.empty() || d.po3.size() == d.po.size());
+    EXPECT_EQ(d.Channels.size(), 3u);
+    EXPECT_EQ(d.Scales.size(), 3u);
+}
+
+TEST(RecordLoaders, KvrRawDownloadKeepsTheKvrImageToSave) {
+    TJEXData d;
+    TMemoryStream s(KvrRawBytes());
+    d.LoadFromStreamKVRRAW(s);
+    ExpectInvariants(d);
+    EXPECT_EQ(d.po.size(), 41u);
+    EXPECT_TRUE(d.po3.empty());
+    EXPECT_EQ(d.Channels, kKVRNames);
+    EXPECT_EQ(d.Scales, kKVRScales);
+    EXPECT_EQ(d.Filter, kKVRFilter);
+    EXPECT_EQ(d.DefaultExt, "kvr");
+    EXPECT_TRUE(d.Modified);
+    ASSERT_GT(d.Meta.Size(), 4u);
+    EXPECT_EQ(std::memcmp(d.Meta.Data().data(), "LOG\0", 4), 0);
+    const TDateTime start = d.Date;
+    EXPECT_EQ(DecodeDateTime(start).month, 6);
+    EXPECT_EQ(DecodeDateTime(d.da[0]).day, 2);  // the axis starts at the last date mark
+    EXPECT_EQ(d.DurHour * 3600 + d.DurMin * 60 + d.DurSec, 80);
+}
+
+TEST(RecordLoaders, SavedKvrDownloadOpensAgainWithTheSameValues) {
+    TempDir dir;
+    TJEXData d;
+    d.LoadFromFile(dir.Write("download.KVRRAW", KvrRawBytes()));
+    EXPECT_TRUE(d.Modified);
+    const std::vector<float> ch1 = Vec(d.po), ch2 = Vec(d.po2);
+
+    d.SaveToFile(dir.Path("saved.kvr"));
+    d.SaveToFile(dir.Path("again.kvr"));
+    EXPECT_FALSE(d.Modified);
+    EXPECT_EQ(ReadWholeFile(dir.Path("saved.kvr")), ReadWholeFile(dir.Path("again.kvr")));
+
+    TJEXData reopened;
+    reopened.LoadFromFile(dir.Path("saved.kvr"));
+    ExpectInvariants(reopened);
+    ASSERT_EQ(reopened.po.size(), ch1.size());
+    EXPECT_EQ(std::memcmp(reopened.po.data(), ch1.data(), 4 * ch1.size()), 0);
+    EXPECT_EQ(std::memcmp(reopened.po2.data(), ch2.data(), 4 * ch2.size()), 0);
+    EXPECT_EQ(reopened.Channels, kKVRNames);
+    EXPECT_EQ(reopened.Scales, kKVRScales);
+    EXPECT_EQ(reopened.Date, d.Date);
+    EXPECT_TRUE(reopened.Meta.Size() == 0 && !reopened.Modified && reopened.Filter.empty() &&
+                reopened.DefaultExt.empty());
+}
+
+TEST(RecordLoaders, StoredFileAfterDownloadEmptiesTheSavingState) {
+    TJEXData d;
+    TMemoryStream raw(KvrRawBytes());
+    d.LoadFromStreamKVRRAW(raw);
+    TMemoryStream image(d.Meta.Data());
+    d.LoadFromStreamKVR(image);
+    EXPECT_EQ(d.Meta.Size(), 0u);
+    EXPECT_FALSE(d.Modified);
+    EXPECT_TRUE(d.Filter.empty());
+    EXPECT_TRUE(d.DefaultExt.empty());
+    EXPECT_EQ(d.po.size(), 41u);
+}
+
+TEST(RecordLoaders, UvkDownloadAndUvkFileGiveTheSameChannels) {
+    TempDir dir;
+    TJEXData file;
+    file.LoadFromFile(dir.Write("rec.Uvk", ToBytes(UvkText())));
+    TJEXData download;
+    TMemoryStream s(ToBytes(UvkText()));
+    download.LoadFromStreamUVKRAW(s);
+
+    for (const TJEXData *d : {&file, &download}) {
+        ExpectInvariants(*d);
+        EXPECT_EQ(Vec(d->po), (std::vector<float>{1.5f, -3}));
+        EXPECT_EQ(Vec(d->po2), (std::vector<float>{2, 0}));
+        EXPECT_EQ(Vec(d->po3), (std::vector<float>{0.5f, 0.25f}));
+        EXPECT_EQ(d->da[1], 5.0 / 86400);
+        EXPECT_EQ(d->Date, 0.0);
+        EXPECT_EQ(d->DurHour + d->DurMin + d->DurSec, 0);
+        EXPECT_EQ(d->Channels, kUVKNames);
+        EXPECT_EQ(d->Scales, kUVKScales);
+    }
+    EXPECT_EQ(file.Meta.Size(), 0u);
+    EXPECT_FALSE(file.Modified);
+    EXPECT_EQ(download.Meta.Data(), ToBytes(UvkText()));
+    EXPECT_TRUE(download.Modified);
+    EXPECT_EQ(download.Filter, kUVKFilter);
+    EXPECT_EQ(download.DefaultExt, "uvk");
+
+    download.SaveToFile(dir.Path("saved.uvk"));
+    EXPECT_EQ(ReadWholeFile(dir.Path("saved.uvk")), ToBytes(UvkText()));
+}
+
+TEST(RecordLoaders, FailedLoadKeepsAnUnsavedDownload) {
+    TJEXData d;
+    TMemoryStream raw(KvrRawBytes());
+    d.LoadFromStreamKVRRAW(raw);
+    const Bytes meta = d.Meta.Data();
+
+    const struct {
+        const char *name;
+        void (TJEXData::*loader)(TMemoryStream &);
+        Bytes bytes;
+    } failures[] = {
+        {"uvk bad number", &TJEXData::LoadFromStreamUVK, ToBytes("h\r\n\r\n1\t2\tx\t4\t5\r\nend")},
+        {"uvk raw missing field", &TJEXData::LoadFromStreamUVKRAW, ToBytes("h\r\n\r\n1\t2\r\nend")},
+        {"kvr cut", &TJEXData::LoadFromStreamKVR, Bytes(meta.begin(), meta.begin() + 95)},
+        {"kvrraw month 13", &TJEXData::LoadFromStreamKVRRAW,
+         [] {
+             Bytes b = KvrRawBytes();
+             b[13] = 0x13;
+             return b;
+         }()},
+        {"kvrraw short header", &TJEXData::LoadFromStreamKVRRAW, Bytes{0, 1, 2}},
+    };
+    for (const auto &f : failures) {
+        TMemoryStream s(f.bytes);
+        EXPECT_THROW((d.*f.loader)(s), Exception) << f.name;
+        EXPECT_TRUE(d.po.empty() && d.po2.empty() && d.po3.empty() && d.da.empty()) << f.name;
+        EXPECT_EQ(d.Date, 0.0) << f.name;
+        EXPECT_EQ(d.Meta.Data(), meta) << f.name;
+        EXPECT_TRUE(d.Modified) << f.name;
+        EXPECT_EQ(d.Filter, kKVRFilter) << f.name;
+        EXPECT_EQ(d.DefaultExt, "kvr") << f.name;
+        EXPECT_EQ(d.Channels, kKVRNames) << f.name;
+    }
+}
+
+TEST(RecordLoaders, UvkAfterKvrFillsChannelThreeAndKvrAfterUvkEmptiesIt) {
+    TJEXData d;
+    TMemoryStream uvk(ToBytes(UvkText()));
+    d.LoadFromStreamUVK(uvk);
+    EXPECT_EQ(d.po3.size(), 2u);
+    TMemoryStream raw(KvrRawBytes());
+    d.LoadFromStreamKVRRAW(raw);
+    EXPECT_TRUE(d.po3.empty());
+}
+
+}  // namespace
+}  // namespace velinta
