@@ -1,0 +1,141 @@
+// uvk-sim: a stand-in for the UVK instrument. It opens a pty pair, prints the
+// port to connect to (the pty's slave device) and sends a UVK text to the
+// first receiver that asks for it by XMODEM-CRC.
+//
+//   uvk-sim [--file TEXT | --records N [--step S]] [--save COPY] [--link PATH]
+//           [--ignore-requests N] [--reply-timeout-ms MS] [--start-timeout-s S] [--loop]
+//
+// Example: uvk-sim --records 40 --step 5 & velinta-cli download uvk /dev/pts/7 out.uvk
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/common/errors.h"
+#include "core/common/memory_stream.h"
+#include "uvk_text.h"
+#include "xmodem_sender.h"
+
+namespace {
+
+using namespace velinta;
+
+struct Options {
+    std::string file;
+    int records = 40;
+    int step = 1;
+    std::string save;
+    std::string link;
+    bool loop = false;
+    uvksim::TSenderOptions sender;
+};
+
+[[noreturn]] void Usage(const std::string &problem) {
+    std::fprintf(stderr,
+                 "uvk-sim: %s\n"
+                 "usage: uvk-sim [--file TEXT | --records N [--step S]] [--save COPY] [--link PATH]\n"
+                 "               [--ignore-requests N] [--reply-timeout-ms MS] [--start-timeout-s S] [--loop]\n",
+                 problem.c_str());
+    std::exit(2);
+}
+
+int ParseInt(const std::string &text, const char *name) {
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value < 0 || value > 1'000'000) {
+        Usage(std::string("bad value for ") + name + ": " + text);
+    }
+    return static_cast<int>(value);
+}
+
+Options ParseArgs(int argc, char **argv) {
+    Options o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        auto value = [&]() -> const std::string & {
+            if (i + 1 >= args.size()) Usage(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--file") o.file = value();
+        else if (a == "--records") o.records = ParseInt(value(), "--records");
+        else if (a == "--step") o.step = ParseInt(value(), "--step");
+        else if (a == "--save") o.save = value();
+        else if (a == "--link") o.link = value();
+        else if (a == "--ignore-requests") o.sender.ignoredRequests = ParseInt(value(), "--ignore-requests");
+        else if (a == "--reply-timeout-ms")
+            o.sender.replyTimeout = std::chrono::milliseconds(ParseInt(value(), "--reply-timeout-ms"));
+        else if (a == "--start-timeout-s")
+            o.sender.startTimeout = std::chrono::seconds(ParseInt(value(), "--start-timeout-s"));
+        else if (a == "--loop") o.loop = true;
+        else if (a == "-h" || a == "--help") Usage("help");
+        else Usage("unknown option " + a);
+    }
+    return o;
+}
+
+void MakeRaw(int fd) {
+    termios tio{};
+    if (::tcgetattr(fd, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::cfsetspeed(&tio, B4800);
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const Options options = ParseArgs(argc, argv);
+    try {
+        const Bytes text =
+            options.file.empty() ? uvksim::GenerateUVKText(options.records, options.step) : ReadWholeFile(options.file);
+        if (!options.save.empty()) WriteFileAtomic(options.save, text);
+
+        int master = -1;
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            throw Exception(std::string("openpty failed: ") + std::strerror(errno));
+        }
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        // Our own slave descriptor stays open so that the line survives the
+        // receiver opening and closing its port.
+        MakeRaw(slave);
+        if (!options.link.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(options.link, ignored);
+            std::filesystem::create_symlink(name, options.link);
+        }
+        std::printf("%s\n", name);
+        std::fflush(stdout);
+
+        const auto log = [](const std::string &line) { std::fprintf(stderr, "uvk-sim: %s\n", line.c_str()); };
+        do {
+            try {
+                uvksim::SendByXModem(master, text, options.sender, log);
+            } catch (const Exception &e) {
+                if (!options.loop) throw;
+                log(e.Message());
+            }
+        } while (options.loop);
+        if (!options.link.empty()) std::filesystem::remove(options.link);
+        ::close(slave);
+        ::close(master);
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "uvk-sim: %s\n", e.what());
+        return 1;
+    }
+}
