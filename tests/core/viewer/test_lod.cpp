@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "core/viewer/lod.h"
+
+namespace velinta {
+namespace {
+
+// Reference: a level formed straight from its definition, group by group
+// over the samples (first, smallest, largest, last; earliest of equals; NaN
+// never an extreme).
+std::vector<std::uint32_t> DirectLevel(const std::vector<float> &y, std::size_t n, int level) {
+    const std::size_t p = n >> level;
+    std::vector<std::uint32_t> out;
+    if (p == 0 || y.empty()) return out;
+    const auto g = static_cast<std::size_t>(std::nearbyint(4.0 * static_cast<double>(y.size()) / static_cast<double>(p)));
+    for (std::size_t s = 0; s < y.size(); s += g) {
+        const std::size_t e = std::min(s + g, y.size());
+        std::size_t mi = s, xi = s;
+        float mn = std::numeric_limits<float>::infinity(), mx = -mn;
+        for (std::size_t k = s; k < e; ++k) {
+            if (y[k] < mn) mn = y[k], mi = k;
+            if (y[k] > mx) mx = y[k], xi = k;
+        }
+        std::vector<std::size_t> keep{s, std::min(mi, xi), std::max(mi, xi), e - 1};
+        for (std::size_t i = 0; i < keep.size(); ++i) {
+            if (i == 0 || keep[i] != keep[i - 1]) out.push_back(static_cast<std::uint32_t>(keep[i]));
+        }
+    }
+    return out;
+}
+
+std::vector<float> NoisySeries(std::size_t n, unsigned seed) {
+    // Few distinct values, so equal extremes inside a group are common.
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> level(-6, 6);
+    std::vector<float> y(n);
+    for (auto &v : y) v = static_cast<float>(level(rng)) * 0.5f;
+    return y;
+}
+
+std::vector<float> RandomSeries(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-100.0f, 100.0f);
+    std::vector<float> y(n);
+    for (auto &v : y) v = u(rng);
+    return y;
+}
+
+TEST(LODBuild, HandMadeSeriesKeepsFirstMinMaxLastOfEachGroup) {
+    //                         0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15
+    const std::vector<float> y{5, 1, 9, 3, 9, 1, 4, 2, 0, 3, 2, 8, 1, 7, 6, 8};
+    const TLODSeries lod = MakeLOD(y, y.size(), true);
+    ASSERT_EQ(lod.LevelCount(), 10);
+    EXPECT_EQ(lod.PointCount(0), 16u);
+
+    // Level 1: 8 displayed points, groups of 8. The second group's minimum is
+    // its first sample and its maximum (8) occurs twice: the earlier is kept.
+    EXPECT_EQ(lod.Levels[1].GroupSize, 8u);
+    EXPECT_EQ(lod.Levels[1].Index, (std::vector<std::uint32_t>{0, 1, 2, 7, 8, 11, 15}));
+    // Levels 2 to 4: one group over everything; the maximum comes before the minimum.
+    for (int level : {2, 3, 4}) {
+        EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index, (std::vector<std::uint32_t>{0, 2, 8, 15}))
+            << "level " << level;
+    }
+    // Display count 0 from level 5 on: nothing to draw.
+    for (int level = 5; level < 10; ++level) {
+        EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].DisplayedPointCount, 0u);
+        EXPECT_EQ(lod.PointCount(level), 0u);
+    }
+}
+
+TEST(LODBuild, LevelsFormedFromFinerLevelsEqualTheDirectDefinition) {
+    // Sizes where groups of consecutive levels nest (powers of two, large N)
+    // and where they do not (small or odd N, where rounding breaks the doubling).
+    const std::size_t sizes[] = {1, 2, 3, 7, 8, 13, 100, 1000, 3000, 4097, 65539, 100003, 262144, 1000000};
+    for (std::size_t n : sizes) {
+        for (bool noisy : {true, false}) {
+            std::vector<float> y = noisy ? NoisySeries(n, static_cast<unsigned>(n)) : RandomSeries(n, 7);
+            if (n > 10) y[n / 3] = std::numeric_limits<float>::quiet_NaN();
+            const TLODSeries lod = MakeLOD(y, n, true);
+            std::size_t total = 0;
+            for (int level = 1; level < lod.LevelCount(); ++level) {
+                ASSERT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index, DirectLevel(y, n, level))
+                    << "n " << n << " level " << level << (noisy ? " noisy" : " random");
+                total += lod.PointCount(level);
+            }
+            // The levels of a long series together hold no more points than the series itself.
+            if (n >= 1000) {
+                EXPECT_LE(total, n) << n;
+            }
+        }
+    }
+}
+
+TEST(LODBuild, ChannelTwoUsesChannelOnesCountForDisplayButItsOwnSamples) {
+    const std::vector<float> po2 = RandomSeries(1000, 3);
+    const TLODSeries lod = MakeLOD(po2, 2000, true);  // channel 1 has 2000 samples
+    EXPECT_EQ(lod.Levels[1].DisplayedPointCount, 1000u);
+    EXPECT_EQ(lod.Levels[1].GroupSize, 4u);
+    EXPECT_EQ(lod.Levels[1].Index, DirectLevel(po2, 2000, 1));
+}
+
+TEST(LODBuild, SettingOffOrNoSamplesLeavesOnlyEmptyOrFullResolution) {
+    const std::vector<float> y = RandomSeries(50000, 1);
+    const TLODSeries off = MakeLOD(y, y.size(), false);
+    ASSERT_EQ(off.LevelCount(), 1);
+    for (double f : {0.0, 0.001, 0.5, 1.0}) EXPECT_EQ(DoDoLOD(off, f, false), 0);
+
+    // Channel 3 has no data: every level empty, level 0 always.
+    const TLODSeries none = MakeLOD({}, y.size(), true);
+    ASSERT_EQ(none.LevelCount(), 10);
+    for (int level = 0; level < 10; ++level) EXPECT_EQ(none.PointCount(level), 0u);
+    for (double f : {0.0, 0.1, 1.0}) EXPECT_EQ(DoDoLOD(none, f, true), 0);
+
+    // Built with the setting on, then switched off: level 0 is drawn.
+    const TLODSeries on = MakeLOD(y, y.size(), true);
+    EXPECT_GT(DoDoLOD(on, 1.0, true), 0);
+    EXPECT_EQ(DoDoLOD(on, 1.0, false), 0);
+}
+
+TEST(LODChoice, LevelNearestToFourThousandVisiblePoints) {
+    const std::vector<float> million = RandomSeries(1000000, 11);
+    const TLODSeries big = MakeLOD(million, million.size(), true);
+    const std::vector<float> small = RandomSeries(3000, 12);
+    const TLODSeries few = MakeLOD(small, small.size(), true);
+
+    struct Case {
+        const TLODSeries *series;
+        double f;
+        int level;
+    } cases[] = {
+        {&big, 1.0, 8},     // about 3906 points
+        {&big, 0.1, 5},     // about 3125, nearer than level 4's 6250
+        {&big, 0.004, 0},   // 4000 samples in view: full resolution
+        {&few, 1.0, 0},     // 3000 samples: always the samples themselves
+        {&few, 0.5, 0},
+        {&few, 0.0, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(DoDoLOD(*c.series, c.f, true), c.level) << "f " << c.f;
+
+    // Zooming in step by step walks down to ever finer levels.
+    int previous = DoDoLOD(big, 1.0, true);
+    for (double f = 1.0; f > 0.001; f /= 1.2) {
+        const int level = DoDoLOD(big, f, true);
+        EXPECT_LE(level, previous);
+        previous = level;
+    }
+    EXPECT_EQ(previous, 0);
+}
+
+TEST(LODChoice, TiesKeepTheFinerLevelAndEmptyLevelsNeverWin) {
+    const std::size_t tie[] = {3000, 5000};
+    EXPECT_EQ(ChooseLODLevel(tie, 1.0), 0);
+    const std::size_t coarserNearer[] = {9000, 5000};
+    EXPECT_EQ(ChooseLODLevel(coarserNearer, 1.0), 1);
+
+    // A record shorter than 2^i samples: levels with display count 0 are empty.
+    const std::vector<float> y = RandomSeries(100, 5);
+    const TLODSeries lod = MakeLOD(y, y.size(), true);
+    for (double f : {1.0, 0.5, 0.01}) EXPECT_EQ(DoDoLOD(lod, f, true), 0) << f;
+}
+
+TEST(LODChoice, VisibleFractionOfTheCombinedRange) {
+    EXPECT_DOUBLE_EQ(VisibleFraction(0, 0, 1, 0, 1), 0.0);       // empty record
+    EXPECT_DOUBLE_EQ(VisibleFraction(1, 5, 5, 5, 5), 1.0);       // one sample: no width
+    EXPECT_DOUBLE_EQ(VisibleFraction(100, 2, 3, 0, 10), 0.1);
+}
+
+TEST(LODDraw, VisibleRangeKeepsOneNeighbourEachSide) {
+    const std::vector<double> t{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    struct Case {
+        double lo, hi;
+        std::size_t first, last;
+    } cases[] = {
+        {2.5, 5.5, 2, 7},    // samples 3..5 plus 2 and 6
+        {3, 5, 2, 7},        // ends are inside the view
+        {-5, 100, 0, 10},    // everything
+        {20, 30, 9, 10},     // past the end: the last sample only
+        {-9, -8, 0, 1},      // before the start: the first sample only
+    };
+    for (const Case &c : cases) {
+        const auto [first, last] = VisibleIndexRange(t, c.lo, c.hi);
+        EXPECT_EQ(first, c.first) << c.lo;
+        EXPECT_EQ(last, c.last) << c.lo;
+    }
+    // Over a level's indices: samples 0, 3, 4, 8, 9 are kept.
+    const std::vector<std::uint32_t> index{0, 3, 4, 8, 9};
+    const auto [first, last] = VisibleIndexRange(index, t, 3.5, 7.5);
+    EXPECT_EQ(first, 1u);  // sample 3, left of the view
+    EXPECT_EQ(last, 4u);   // up to sample 8, right of the view
+    EXPECT_EQ(VisibleIndexRange(std::span<const double>{}, 0, 1), (std::pair<std::size_t, std::size_t>{0, 0}));
+}
+
+}  // namespace
+}  // namespace velinta
