@@ -1,5 +1,10 @@
 #include "core/data/kvr_data.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -60,15 +65,45 @@ std::int32_t CountOf(std::size_t n) {
     return static_cast<std::int32_t>(n);
 }
 
+// Appends bytes at the end without first zero-filling the new room (what a
+// resize would do): an image can be 67 MB, and touching it twice shows.
+void Append(TMemoryStream &stream, const void *src, std::size_t count) {
+    if (stream.Position() != stream.Size()) {
+        stream.Write(src, count);
+        return;
+    }
+    const auto *p = static_cast<const std::uint8_t *>(src);
+    stream.Data().insert(stream.Data().end(), p, p + count);
+    stream.Seek(stream.Size());
+}
+
 void WriteI32(TMemoryStream &stream, std::int32_t v) {
     std::uint8_t buf[4];
     PutLE32(buf, static_cast<std::uint32_t>(v));
-    stream.Write(buf, sizeof buf);
+    Append(stream, buf, sizeof buf);
 }
 
 void WriteFloatBlock(TMemoryStream &stream, const TSampleVector &values) {
     WriteI32(stream, CountOf(values.size()));
-    WriteLEFloats(stream, values.data(), values.size());
+    if constexpr (std::endian::native == std::endian::little) {
+        Append(stream, values.data(), values.size() * sizeof(float));
+    } else {
+        WriteLEFloats(stream, values.data(), values.size());
+    }
+}
+
+// Lets the kernel back a large fresh buffer with huge pages: the page faults
+// of first touching it, not the copying, decide how long a big image takes.
+void AdviseHugePages(const void *data, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    if (bytes < 2 * kHugePage) {
+        return;
+    }
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin) {
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    }
 }
 
 }  // namespace
@@ -80,20 +115,25 @@ std::size_t TKVRData::ImageSize() const {
 
 void TKVRData::SaveToStream(TMemoryStream &stream) const {
     // One allocation for the whole image: a download can hold 16.7 M values.
-    stream.Data().reserve(stream.Position() + ImageSize());
+    Bytes &bytes = stream.Data();
+    const std::size_t needed = std::max(bytes.size(), stream.Position() + ImageSize());
+    if (needed > bytes.capacity()) {
+        bytes.reserve(needed);
+        AdviseHugePages(bytes.data(), bytes.capacity());
+    }
 
     std::uint8_t head[kKVRFixedHeaderSize];
     PutLE32(head + 0, kKVRSignature);
     PutLE32(head + 4, static_cast<std::uint32_t>(kKVRVersion));
     SubData.Encode(head + 8);
     PutLEDouble(head + 8 + kKVRProgramSize, Shunt);
-    stream.Write(head, sizeof head);
+    Append(stream, head, sizeof head);
 
     WriteFloatBlock(stream, Channel1);
     WriteFloatBlock(stream, Channel2);
     WriteFloatBlock(stream, Charge);
     WriteI32(stream, CountOf(Comments.size()));
-    stream.Write(Comments.data(), Comments.size());
+    Append(stream, Comments.data(), Comments.size());
 }
 
 }  // namespace velinta
