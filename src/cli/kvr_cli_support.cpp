@@ -1,0 +1,78 @@
+#include "cli/kvr_cli_support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/command.h"
+#include "core/common/errors.h"
+#include "devices/device_errors.h"
+
+namespace velinta::cli {
+
+TKvrCliOptions ParseKvrCliOptions(const std::vector<std::string> &args, const std::vector<std::string> &names) {
+    TKvrCliOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "-v" || a == "--verbose") {
+            options.Verbose = true;
+            continue;
+        }
+        if (a.size() > 1 && a[0] == '-') {
+            bool known = false;
+            for (const auto &name : names) known = known || a == name;
+            if (!known) throw UsageError{"unknown option " + a};
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            options.Named.emplace_back(a, args[++i]);
+            continue;
+        }
+        options.Positional.push_back(a);
+    }
+    return options;
+}
+
+TKvrCliSession::TKvrCliSession() {
+    if (QCoreApplication::instance() == nullptr) FApp = std::make_unique<QCoreApplication>(FArgc, FArgv);
+}
+
+TKvrCliSession::~TKvrCliSession() = default;
+
+TLogHandler TKvrCliSession::Logger(bool verbose) const {
+    if (!verbose) return {};
+    return [](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+}
+
+void TKvrCliSession::Fail(const std::exception *E) {
+    if (E == nullptr) {
+        FMessage = "The exchange ended without a result.";
+    } else {
+        FMessage = RequestErrorText(*E);
+        const auto *port = dynamic_cast<const EComPortError *>(E);
+        if (FMessage.empty()) {
+            FMessage = E->what();
+        } else if (port != nullptr && port->ErrorCode != kPortErrorBusy && port->ErrorCode != kPortErrorMissing) {
+            // The text alone does not say why; the system's reason helps (permissions, a failed write).
+            FMessage += "\n" + std::string(E->what());
+            if (port->ErrorCode > 0) FMessage += ": " + std::string(std::strerror(port->ErrorCode));
+        }
+    }
+    Finish(kExitFailure);
+}
+
+void TKvrCliSession::Succeed() {
+    FMessage.clear();
+    Finish(kExitOk);
+}
+
+void TKvrCliSession::Finish(int code) {
+    FExit = code;
+    QCoreApplication::quit();
+}
+
+int TKvrCliSession::Wait() {
+    if (!FExit) QCoreApplication::exec();
+    if (!FMessage.empty()) std::fprintf(stderr, "%s\n", FMessage.c_str());
+    return FExit.value_or(kExitFailure);
+}
+
+}  // namespace velinta::cli
