@@ -25,6 +25,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -69,39 +70,27 @@ private:
     std::string FSlavePath;
 };
 
-// A child program with stdin and stdout on one descriptor (a pty slave),
-// killed when the object goes, so that no test can leave it behind.
-class TChildOnLine {
+// A child program, killed when the object goes so that no test can leave it
+// behind. OnLine(): stdin and stdout on one descriptor (a pty slave), in a
+// session of its own. Tool(): stdout to a pipe read through FirstLine().
+class TChildProcess {
 public:
-    TChildOnLine(const std::vector<std::string> &argv, int lineFd) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, lineFd, 0);
-        posix_spawn_file_actions_adddup2(&actions, lineFd, 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        // Its own session: the pty it talks on is not our terminal.
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-        std::vector<char *> args;
-        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        const int rc = ::posix_spawnp(&FPid, args[0], &actions, &attr, args.data(), environ);
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            FPid = -1;
-            throw std::system_error(rc, std::generic_category(), "cannot start " + argv[0]);
-        }
+    static TChildProcess OnLine(const std::vector<std::string> &argv, int lineFd) {
+        return TChildProcess(argv, lineFd);
     }
-    ~TChildOnLine() {
+    static TChildProcess Tool(const std::vector<std::string> &argv) { return TChildProcess(argv, -1); }
+
+    TChildProcess(TChildProcess &&other) noexcept
+        : FPid(std::exchange(other.FPid, -1)), FOut(std::exchange(other.FOut, -1)) {}
+    TChildProcess &operator=(TChildProcess &&) = delete;
+    TChildProcess(const TChildProcess &) = delete;
+    ~TChildProcess() {
         if (FPid > 0) {
             ::kill(FPid, SIGKILL);
             ::waitpid(FPid, nullptr, 0);
         }
+        if (FOut >= 0) ::close(FOut);
     }
-    TChildOnLine(const TChildOnLine &) = delete;
-    TChildOnLine &operator=(const TChildOnLine &) = delete;
 
     // The exit code, or nothing when the child is still running after `limit`
     // or died of a signal.
@@ -109,8 +98,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + limit;
         while (FPid > 0) {
             int status = 0;
-            const pid_t r = ::waitpid(FPid, &status, WNOHANG);
-            if (r == FPid) {
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
                 FPid = -1;
                 if (WIFEXITED(status)) return WEXITSTATUS(status);
                 return std::nullopt;
@@ -121,8 +109,58 @@ public:
         return std::nullopt;
     }
 
+    // The first line a Tool() prints, without its line break; "" on time-out.
+    std::string FirstLine(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        std::string line;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (FOut >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return {};
+            pollfd p{FOut, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char c = 0;
+            if (::read(FOut, &c, 1) <= 0) return {};
+            if (c == '\n') return line;
+            line.push_back(c);
+        }
+        return {};
+    }
+
 private:
+    TChildProcess(const std::vector<std::string> &argv, int lineFd) {
+        int out[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        if (lineFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, lineFd, 0);
+            posix_spawn_file_actions_adddup2(&actions, lineFd, 1);
+            // Its own session: the pty it talks on is not our terminal.
+            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+        } else {
+            if (::pipe2(out, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        }
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<char *> args;
+        for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        const int rc = ::posix_spawnp(&FPid, args[0], &actions, &attr, args.data(), environ);
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+        if (out[1] >= 0) ::close(out[1]);
+        FOut = out[0];
+        if (rc != 0) {
+            FPid = -1;
+            throw std::system_error(rc, std::generic_category(), "cannot start " + argv[0]);
+        }
+    }
+
     pid_t FPid = -1;
+    int FOut = -1;
 };
 
 // Line faults the relay produces, each once.

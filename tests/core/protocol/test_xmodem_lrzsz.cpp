@@ -24,7 +24,7 @@ namespace velinta {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TChildOnLine;
+using test::TChildProcess;
 using test::TLineFaults;
 using test::TLineRelay;
 using test::TRawPtyPair;
@@ -134,7 +134,7 @@ protected:
         TRawPtyPair senderLine;
         TRawPtyPair receiverLine;
         TLineRelay relay(senderLine.Master(), receiverLine.Master(), faults);
-        TChildOnLine sx(test::SxCommand(path), senderLine.Slave());
+        TChildProcess sx = TChildProcess::OnLine(test::SxCommand(path), senderLine.Slave());
 
         Outcome outcome;
         std::mutex logLock;

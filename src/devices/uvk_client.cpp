@@ -1,0 +1,209 @@
+#include "devices/uvk_client.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include "core/common/errors.h"
+#include "core/data/uvk_format.h"
+#include "core/protocol/xmodem_helpers.h"
+#include "serial/com_port.h"
+
+namespace velinta {
+
+namespace {
+
+// Queues a job on the main thread's event loop; without an application
+// object there is no loop and the job never runs.
+void PostToMainThread(std::function<void()> job) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+}
+
+bool OnMainThread() {
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// The instrument's line: 4800 baud, no parity, deliveries on the main thread.
+class TUVKComPort final : public TXModemPort {
+public:
+    explicit TUVKComPort(const std::string &portName)
+        : FPort(portName, br4800, pNone, /*Synchroless=*/false, PostToMainThread) {}
+
+    void Write(std::span<const std::uint8_t> bytes) override { FPort.Write(bytes); }
+
+    void SetOnRead(TReadHandler handler) override {
+        if (!handler) {
+            FPort.SetOnRead(nullptr);
+            return;
+        }
+        FPort.SetOnRead([handler = std::move(handler)](TReadThread *, std::span<const std::uint8_t> bytes) {
+            handler(bytes);
+        });
+    }
+
+private:
+    TComPort FPort;
+};
+
+// One block per four records, plus the header's block (about 32 bytes a record).
+constexpr std::int32_t kRecordsPerBlock = 4;
+constexpr std::int32_t kUnknownTotal = -1;
+
+}  // namespace
+
+// Shared with the jobs queued on the main thread, which may outlive the client.
+struct TUVKClient::THandOver {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Released = false;
+};
+
+TUVKClient::TUVKClient()
+    : _m(std::make_unique<TXModem>(
+          [](const std::string &portName) { return std::make_unique<TUVKComPort>(portName); })),
+      FHandOver(std::make_shared<THandOver>()) {}
+
+TUVKClient::~TUVKClient() {
+    {
+        std::lock_guard lock(FHandOver->Lock);
+        FHandOver->Released = true;
+    }
+    FHandOver->Changed.notify_all();
+    _m->Cancel();
+    std::unique_lock lock(FTasksLock);
+    FTasksDone.wait(lock, [this] { return FTasks == 0; });
+}
+
+void TUVKClient::Request(TLogHandler AHandler, TResponseHandler AHandler2) {
+    HeaderProcessed = false;
+    FCancelRequested = false;
+    Handler = std::move(AHandler);
+    Handler2 = std::move(AHandler2);
+    {
+        std::lock_guard lock(FTasksLock);
+        ++FTasks;
+    }
+    QThreadPool::globalInstance()->start([this] {
+        Transfer();
+        std::lock_guard lock(FTasksLock);
+        --FTasks;
+        FTasksDone.notify_all();
+    });
+}
+
+void TUVKClient::Cancel() {
+    TDeviceClient::Cancel();
+    FCancelRequested = true;
+    _m->Cancel();
+}
+
+void TUVKClient::Transfer() {
+    std::lock_guard transfer(FTransferLock);
+    try {
+        _m->LogEvent = [this](const TXModemSender &Sender, const std::string &M) { TLogEventLog(Sender, M); };
+        _m->Wait = [this](const TXModemSender &Sender, const std::string &M) { TLogEventWait(Sender, M); };
+        _m->PortNumber = Tag;
+        _m->Process();
+    } catch (...) {
+        // Process reports its own end; nothing that escapes it has anyone left to tell.
+    }
+}
+
+void TUVKClient::RunOnMainThread(const std::function<void()> &job) {
+    if (OnMainThread()) {
+        // The receiver's "Data: " line comes from the port's delivery, which
+        // already runs on the main thread.
+        job();
+        return;
+    }
+    struct TCall {
+        bool Finished = false;
+        std::exception_ptr Error;
+    };
+    auto call = std::make_shared<TCall>();
+    auto handOver = FHandOver;
+    PostToMainThread([handOver, call, &job] {
+        {
+            std::lock_guard lock(handOver->Lock);
+            // The client is gone (or going) and the worker no longer waits: `job` is stale.
+            if (handOver->Released) return;
+        }
+        try {
+            job();
+        } catch (...) {
+            call->Error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(handOver->Lock);
+            call->Finished = true;
+        }
+        handOver->Changed.notify_all();
+    });
+    std::unique_lock lock(handOver->Lock);
+    handOver->Changed.wait(lock, [&] { return call->Finished || handOver->Released; });
+    if (!call->Finished) throw ECancelException();
+    lock.unlock();
+    if (call->Error) std::rethrow_exception(call->Error);
+}
+
+void TUVKClient::TLogEventLog(const TXModemSender &, const std::string &M) {
+    RunOnMainThread([this, &M] {
+        if (Handler) Handler(M);
+    });
+}
+
+void TUVKClient::TLogEventWait(const TXModemSender &Sender, const std::string &) {
+    RunOnMainThread([this, &Sender] {
+        TResponse response;
+        if (auto *stream = std::get_if<TMemoryStream *>(&Sender)) {
+            response.Stream = *stream;
+            response.Done = true;
+            if (Handler2) Handler2(response);
+            return;
+        }
+        if (auto *error = std::get_if<std::exception_ptr>(&Sender)) {
+            response.Done = true;
+            try {
+                std::rethrow_exception(*error);
+            } catch (const std::exception &e) {
+                response.Exception = &e;
+                if (Handler2) Handler2(response);
+            } catch (...) {
+                const Exception unknown("Unknown error");
+                response.Exception = &unknown;
+                if (Handler2) Handler2(response);
+            }
+            return;
+        }
+        if (FCancelRequested) _m->Cancel();
+        ReadHeader();
+        response.AA = static_cast<std::int32_t>(_m->Stream.Position());
+        response.BB = ExpectedTotal();
+        response.Done = false;
+        if (Handler2) Handler2(response);
+    });
+}
+
+// The header's record count, read once the first block is in: "З0010,Ш0005"
+// within the first 128 characters announces 10 records.
+void TUVKClient::ReadHeader() {
+    if (HeaderProcessed || _m->Stream.Size() < kBlockPayload) return;
+    const std::string text = DosToWin(MemoryStreamToString(_m->Stream));
+    HeaderRecordsCount = kUnknownTotal;
+    if (const auto parameters = FindUVKHeaderParameters(FirstCharacters(text, kBlockPayload))) {
+        HeaderRecordsCount = parameters->Records;
+    }
+    HeaderProcessed = true;
+}
+
+std::int32_t TUVKClient::ExpectedTotal() const {
+    if (HeaderRecordsCount == kUnknownTotal) return kUnknownTotal;
+    const std::int32_t blocks = (HeaderRecordsCount + kRecordsPerBlock - 1) / kRecordsPerBlock;
+    return blocks * static_cast<std::int32_t>(kBlockPayload) + static_cast<std::int32_t>(kBlockPayload);
+}
+
+}  // namespace velinta
