@@ -1,0 +1,188 @@
+#include "app/channel_chart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "app/chart_paint.h"
+#include "core/common/date_time.h"
+#include "core/viewer/axis_ticks.h"
+#include "core/viewer/view_model.h"
+
+namespace velinta {
+
+namespace {
+
+// Pixels kept free at each end of a channel axis.
+constexpr double kAxisEndOffset = 1;
+constexpr int kTickLength = 4;
+constexpr int kMinorTickLength = 2;
+constexpr int kLabelGap = 2;
+// Title margins of the channel axes.
+constexpr int kTitleMarginLeft = 10;
+constexpr int kTitleMarginRight = 10;
+// A long title may move into its left margin, down to this.
+constexpr int kTitleMinLeft = 2;
+
+TAxisMapping ValueMapping(const TChannelAxis &ax, const QRectF &band) {
+    const double range = ax.Maximum - ax.Minimum;
+    const double usable = band.height() - 2 * kAxisEndOffset;
+    if (!(range > 0) || !(usable > 0)) return {};
+    return {ax.Minimum, -usable / range, band.bottom() - kAxisEndOffset};
+}
+
+}  // namespace
+
+TChannelChart::TChannelChart(TViewModel &model, QWidget *parent) : QWidget(parent), FModel(model) {
+    setObjectName(QStringLiteral("Chart1"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 150);
+    FModel.SetChartSize(width(), height());
+}
+
+void TChannelChart::SetColors(const TChartColors &colors) {
+    FColors = colors;
+    update();
+}
+
+void TChannelChart::resizeEvent(QResizeEvent *event) {
+    FModel.SetChartSize(event->size().width(), event->size().height());
+    QWidget::resizeEvent(event);
+}
+
+QRectF TChannelChart::PlotRectF() const {
+    const TPlotRect &r = FModel.PlotRect();
+    return QRectF(r.Left, r.Top, r.Width, r.Height);
+}
+
+QRectF TChannelChart::ChannelBand(int k) const {
+    const QRectF plot = PlotRectF();
+    const TChannelAxis &ax = FModel.Axes[static_cast<std::size_t>(k)];
+    const double top = plot.top() + plot.height() * ax.StartPosition / 100.0;
+    const double bottom = plot.top() + plot.height() * ax.EndPosition / 100.0;
+    return QRectF(plot.left(), top, plot.width(), bottom - top);
+}
+
+void TChannelChart::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), ArgbColor(FColors.Panel));
+    const QRectF plot = PlotRectF();
+    if (!FColors.BackWallTransparent) p.fillRect(plot, ArgbColor(FColors.BackWall));
+
+    DrawTimeAxis(p);
+    for (int k = 0; k < TViewModel::kChannels; ++k) {
+        if (FModel.Axes[static_cast<std::size_t>(k)].Visible) DrawChannelAxis(p, k);
+    }
+    for (int k = 0; k < TViewModel::kChannels; ++k) {
+        const TChannel &c = FModel.FChannels.GetItem(k);
+        if (!c.Visible) continue;
+        for (const TLineSeries *s : c.LODSeries) {
+            if (s->Active) DrawSeries(p, *s, ChannelBand(k), k);
+        }
+    }
+    p.setPen(QPen(ArgbColor(FColors.AxisText), 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(plot);
+}
+
+void TChannelChart::DrawTimeAxis(QPainter &p) {
+    const QRectF plot = PlotRectF();
+    const double tmin = FModel.BottomAxis.Minimum;
+    const double tmax = FModel.BottomAxis.Maximum;
+    const QFontMetrics fm(font());
+    const double labelWidth = fm.horizontalAdvance(QStringLiteral("00:00:00")) + 2 * fm.averageCharWidth();
+    const double step = TimeAxisIncrement(tmin, tmax, plot.width(), labelWidth);
+    if (step <= 0) return;
+    const double scale = plot.width() / (tmax - tmin);
+    const QPen gridPen(ArgbColor(FColors.Grid), 0);
+    const QPen textPen(ArgbColor(FColors.AxisText), 0);
+    for (double t : TimeAxisLabels(tmin, tmax, step)) {
+        const double x = plot.left() + (t - tmin) * scale;
+        p.setPen(gridPen);
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.setPen(textPen);
+        p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
+        const QString text = QString::fromStdString(FormatDateTime("hh:nn:ss", t));
+        const double w = fm.horizontalAdvance(text);
+        p.drawText(QPointF(x - w / 2, plot.bottom() + kTickLength + kLabelGap + fm.ascent()), text);
+    }
+}
+
+void TChannelChart::DrawChannelAxis(QPainter &p, int k) {
+    const TChannelAxis &ax = FModel.Axes[static_cast<std::size_t>(k)];
+    const QRectF band = ChannelBand(k);
+    const QRectF plot = PlotRectF();
+    const QFontMetrics fm(font());
+    const TAxisMapping map = ValueMapping(ax, band);
+    const QPen gridPen(ArgbColor(FColors.Grid), 0);
+    QPen minorPen(ArgbColor(FColors.Grid), 0, Qt::DotLine);
+    const QPen textPen(ArgbColor(FColors.AxisText), 0);
+
+    p.setPen(textPen);
+    p.drawLine(QPointF(plot.left(), band.top()), QPointF(plot.left(), band.bottom()));
+
+    int widest = 0;
+    if (map.Scale != 0) {
+        const std::vector<double> labels = ValueAxisLabels(ax.Minimum, ax.Maximum, ax.Increment,
+                                                           band.height() - 2 * kAxisEndOffset, fm.height());
+        for (double v : MinorTicks(labels, ax.Minimum, ax.Maximum)) {
+            const double y = map.Map(v);
+            p.setPen(minorPen);
+            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            p.setPen(textPen);
+            p.drawLine(QPointF(plot.left() - kMinorTickLength, y), QPointF(plot.left(), y));
+        }
+        for (double v : labels) {
+            const double y = map.Map(v);
+            p.setPen(gridPen);
+            p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            p.setPen(textPen);
+            p.drawLine(QPointF(plot.left() - kTickLength, y), QPointF(plot.left(), y));
+            const QString text = AxisValueText(v);
+            // The zero line needs no number: it is the middle of every band.
+            if (text == QLatin1String("0")) continue;
+            const int w = fm.horizontalAdvance(text);
+            widest = std::max(widest, w);
+            p.drawText(QPointF(plot.left() - kTickLength - kLabelGap - w, y + (fm.ascent() - fm.descent()) / 2.0),
+                       text);
+        }
+    }
+
+    const QString title = QString::fromStdString(ax.Title);
+    const int titleWidth = fm.horizontalAdvance(title);
+    const double titleRight = plot.left() - kTickLength - kLabelGap - widest - kTitleMarginRight;
+    const double x = std::max<double>(kTitleMinLeft, std::min<double>(titleRight - titleWidth, kTitleMarginLeft));
+    p.setPen(textPen);
+    p.drawText(QPointF(x, band.center().y() + (fm.ascent() - fm.descent()) / 2.0), title);
+}
+
+void TChannelChart::DrawSeries(QPainter &p, const TLineSeries &series, const QRectF &band, int k) {
+    const TChannelAxis &ax = FModel.Axes[static_cast<std::size_t>(k)];
+    const TAxisMapping my = ValueMapping(ax, band);
+    const double tmin = FModel.BottomAxis.Minimum;
+    const double tmax = FModel.BottomAxis.Maximum;
+    if (my.Scale == 0 || !(tmax > tmin)) return;
+    const QRectF plot = PlotRectF();
+    const TAxisMapping mx{tmin, plot.width() / (tmax - tmin), plot.left()};
+    if (series.Index.empty()) {
+        FPath.Build(series.XValues, series.YValues, tmin, tmax, mx, my);
+    } else {
+        FPath.Build(series.XValues, series.YValues, series.Index, tmin, tmax, mx, my);
+    }
+    p.save();
+    p.setClipRect(band.intersected(plot));
+    p.setPen(QPen(ArgbColor(FColors.Series[static_cast<std::size_t>(k)]), 0));
+    for (std::size_t r = 0; r < FPath.RunCount(); ++r) {
+        const auto run = FPath.Run(r);
+        if (run.size() < 2) continue;
+        FPolyline.resize(static_cast<qsizetype>(run.size()));
+        for (std::size_t i = 0; i < run.size(); ++i) FPolyline[static_cast<qsizetype>(i)] = QPointF(run[i].X, run[i].Y);
+        p.drawPolyline(FPolyline);
+    }
+    p.restore();
+}
+
+}  // namespace velinta

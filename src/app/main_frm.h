@@ -1,0 +1,150 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "app/about_dialog.h"
+#include "app/user_dialogs.h"
+#include "core/viewer/view_model.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+
+namespace velinta {
+
+class TJEXData;
+class TChannelChart;
+class THistogramChart;
+class TOverviewStrip;
+
+// The main window: owns the measurement record and the viewer state, carries
+// every user command, and hosts the chart area.
+class TMainFrm : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kStatLabels = 11;
+
+    // `dialogs` answers every question the window asks (the real dialogs
+    // unless a test brings its own).
+    explicit TMainFrm(std::unique_ptr<TUserDialogs> dialogs = nullptr, QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    // --- State -----------------------------------------------------------
+    // Declared first so that it is freed last.
+    std::unique_ptr<TJEXData> JEXData;
+    TViewModel FModel;  // FChannels, ViewS, ViewMode, the rungs, the axes
+    int OptionPDM = 0;
+    TAboutDialog AboutDlg;
+    TFileDialogSetup OpenDialog1;
+    TFileDialogSetup SaveDialog1;
+    TFileDialogSetup SaveDialog2;
+
+    // --- Controls --------------------------------------------------------
+    QWidget *Layout2 = nullptr;
+    std::array<QLabel *, kStatLabels> Labels{};  // Label1 .. Label11
+    QWidget *Layout1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    TOverviewStrip *PaintBox1 = nullptr;
+    TChannelChart *Chart1 = nullptr;
+    THistogramChart *Chart2 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    QMenu *MenuFile = nullptr;
+    QMenu *MenuView = nullptr;
+    QMenu *MenuItem24 = nullptr;  // "Прибор"
+    QMenu *MenuSettings = nullptr;
+    QMenu *MenuHelp = nullptr;
+
+    QAction *OpenAct = nullptr;
+    QAction *SaveAct = nullptr;
+    QAction *ExportAct = nullptr;
+    QAction *ExitAct = nullptr;
+    QAction *ViziersAct = nullptr;
+    QAction *ChannelsAct = nullptr;
+    QAction *Channel1Act = nullptr;
+    QAction *Channel2Act = nullptr;
+    QAction *Channel3Act = nullptr;
+    QAction *HistogramAct = nullptr;
+    QAction *ZoomFitAct = nullptr;
+    QAction *Zoom101Act = nullptr;
+    QAction *Pan1Act = nullptr;
+    QAction *Pan100Act = nullptr;
+    QAction *PanLeftAct = nullptr;
+    QAction *PanRightAct = nullptr;
+    QAction *ZoomInAct = nullptr;
+    QAction *ZoomOutAct = nullptr;
+    QAction *DarkThemeAct = nullptr;
+    QAction *SettingsAct = nullptr;
+    QAction *AboutAct = nullptr;
+    QAction *KVRDownloadAct = nullptr;
+    QAction *KVR2Act = nullptr;
+    QAction *UVKDownloadAct = nullptr;
+
+    // --- File commands ---------------------------------------------------
+    // True when the caller may go on: nothing unsaved, saved, or dropped.
+    bool DoSave();
+    void OpenActExecute();
+    void SaveActExecute();
+    void SaveActUpdate();
+    void ExportActExecute();
+    void ExitActExecute();
+    void AboutActExecute();
+    // Loads `fileName` into a record of its own and shows it; on failure the
+    // error is shown and the window keeps its record. True on success.
+    bool OpenFile(const QString &fileName);
+    // Shows a freshly filled record in place of the current one.
+    void TakeOverRecord(std::unique_ptr<TJEXData> record);
+    // Sink of the instruments' progress lines: discarded.
+    void Log(QObject *Sender, const QString &Message);
+
+    // --- Viewer ----------------------------------------------------------
+    void UpdateData();
+    void SetView(TSes s, TViMo m);
+    void PrChs();
+    void UpdateVS();
+    void ChannelsActExecute();
+    void Channel1ActExecute();
+    void Channel2ActExecute();
+    void Channel3ActExecute();
+    void HistogramActExecute();
+    void ZoomFitActExecute();
+    void DrawStats(bool Force);
+    void DoDoSa();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void CreateControls();
+    void CreateActions();
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+    void DemoData();
+    void MakeDownSample();
+    // Runs a user command; an error it raises is shown and the program goes on.
+    template <class F>
+    void RunCommand(F &&command);
+    // A character key of another keyboard layout runs the action whose
+    // shortcut sits on the same key of the Latin layout.
+    bool FormKeyDown(QKeyEvent *event);
+
+    // Steps that the settings, viziers, themes and port discovery fill in.
+    void LoadSettings();
+    void SaveSettings();
+    void AddCursorTool();
+    void AddVis();
+    void UpdateViziers();
+    void LightTheme();
+    void UCPAll();
+
+    std::unique_ptr<TUserDialogs> FDialogs;
+};
+
+}  // namespace velinta

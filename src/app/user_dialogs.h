@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+class QWidget;
+
+namespace velinta {
+
+// A file dialog's set-up, kept between uses as the window's OpenDialog1,
+// SaveDialog1 and SaveDialog2.
+struct TFileDialogSetup {
+    QString Filter;      // Qt form: "Desc (*.a *.b);;All (*)"
+    QString DefaultExt;  // without the dot; empty for none
+};
+
+enum class TSaveAnswer { Yes, No, Cancel };
+
+// Every question the main window asks the user. The window talks only to
+// this interface, so tests answer the questions themselves.
+class TUserDialogs {
+public:
+    virtual ~TUserDialogs() = default;
+    // "Вы хотите сохранить изменения в файле ?" with Yes, No and Cancel;
+    // closing the box is Cancel.
+    virtual TSaveAnswer AskSaveChanges(QWidget *parent) = 0;
+    // A file to open, or nothing when cancelled.
+    virtual std::optional<QString> ExecuteOpen(QWidget *parent, const TFileDialogSetup &dialog) = 0;
+    // A file to write, or nothing when cancelled.
+    virtual std::optional<QString> ExecuteSave(QWidget *parent, const TFileDialogSetup &dialog) = 0;
+    // A failed command: the message of its error.
+    virtual void ShowError(QWidget *parent, const QString &message) = 0;
+};
+
+// The real dialogs: Qt message boxes and file dialogs.
+class TQtUserDialogs : public TUserDialogs {
+public:
+    TSaveAnswer AskSaveChanges(QWidget *parent) override;
+    std::optional<QString> ExecuteOpen(QWidget *parent, const TFileDialogSetup &dialog) override;
+    std::optional<QString> ExecuteSave(QWidget *parent, const TFileDialogSetup &dialog) override;
+    void ShowError(QWidget *parent, const QString &message) override;
+};
+
+}  // namespace velinta

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "app/user_dialogs.h"
+#include "core/data/jex_data.h"
+
+namespace velinta::test {
+
+// Answers the window's questions from a script and records what was asked.
+class TFakeDialogs : public TUserDialogs {
+public:
+    std::deque<TSaveAnswer> Answers;
+    int QuestionsAsked = 0;
+    std::optional<QString> OpenName;
+    int OpenShown = 0;
+    std::optional<QString> SaveName;
+    int SaveShown = 0;
+    TFileDialogSetup LastSave;
+    QStringList Errors;
+
+    TSaveAnswer AskSaveChanges(QWidget *) override {
+        ++QuestionsAsked;
+        if (Answers.empty()) return TSaveAnswer::Cancel;
+        const TSaveAnswer a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    std::optional<QString> ExecuteOpen(QWidget *, const TFileDialogSetup &) override {
+        ++OpenShown;
+        return OpenName;
+    }
+    std::optional<QString> ExecuteSave(QWidget *, const TFileDialogSetup &dialog) override {
+        ++SaveShown;
+        LastSave = dialog;
+        return SaveName;
+    }
+    void ShowError(QWidget *, const QString &message) override { Errors << message; }
+};
+
+// A JEX file: 98-byte header (duration, BCD start) and 5-byte records of a
+// 12-bit channel 1 code and an 8-bit channel 2 code.
+inline void WriteJex(const std::string &path, const std::vector<std::uint16_t> &codes1,
+                     const std::vector<std::uint8_t> &codes2, std::uint8_t day = 0x24) {
+    std::vector<std::uint8_t> bytes(98, 0);
+    const std::size_t n = codes1.size();
+    bytes[4] = static_cast<std::uint8_t>(n & 0xFF);
+    bytes[5] = static_cast<std::uint8_t>(n >> 8 & 0xFF);
+    // 09:15:30 on <day>.12.2023
+    const std::uint8_t start[] = {0x30, 0x15, 0x09, day, 0x12, 0x23};
+    for (int i = 0; i < 6; ++i) bytes[7 + static_cast<std::size_t>(i)] = start[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>((codes1[i] >> 8 & 0x0F) << 4));
+        bytes.push_back(static_cast<std::uint8_t>(codes1[i] & 0xFF));
+        bytes.push_back(i < codes2.size() ? codes2[i] : 0);
+        bytes.push_back(0);
+        bytes.push_back(0);
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// An unsaved download as the record holds it after a KVR transfer.
+inline std::unique_ptr<TJEXData> UnsavedDownload(std::size_t samples = 10) {
+    auto r = std::make_unique<TJEXData>();
+    r->Channels = {"Uк1 [В]", "Uк2 [В]", "Uп [В]"};
+    r->Scales = {{0.1f, 1, 10, 100}, {0.1f, 1, 10, 100}, {5}};
+    for (std::size_t i = 0; i < samples; ++i) {
+        r->da.push_back(45000.0 + static_cast<double>(i) / 86400);
+        r->po.push_back(static_cast<float>(i));
+        r->po2.push_back(-static_cast<float>(i));
+    }
+    const std::string image = "KVR image bytes";
+    r->Meta.Write(image.data(), image.size());
+    r->Modified = true;
+    r->Filter = "Файлы данных КВР|*.kvr|Все файлы|*.*";
+    r->DefaultExt = "kvr";
+    return r;
+}
+
+}  // namespace velinta::test

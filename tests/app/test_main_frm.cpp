@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/app_version.h"
+#include "app/channel_chart.h"
+#include "app/file_filters.h"
+#include "app/histogram_chart.h"
+#include "app/layout_keys.h"
+#include "app/main_frm.h"
+#include "app_test_support.h"
+#include "core/data/jex_data.h"
+
+namespace velinta {
+namespace {
+
+using test::TFakeDialogs;
+using test::UnsavedDownload;
+using test::WriteJex;
+
+std::string ReadAll(const QString &path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class MainFrmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        auto d = std::make_unique<TFakeDialogs>();
+        dialogs = d.get();
+        window = std::make_unique<TMainFrm>(std::move(d));
+    }
+    void TearDown() override {
+        // Let the window go without a question.
+        window->JEXData->Modified = false;
+    }
+    QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QStringList MenuTexts(QMenu *menu) const {
+        QStringList out;
+        for (QAction *a : menu->actions()) out << a->text();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    TFakeDialogs *dialogs = nullptr;
+    std::unique_ptr<TMainFrm> window;
+};
+
+TEST_F(MainFrmTest, StartsWithAllChannelsOnTheDefaultAxesAndNothingToSave) {
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Велинта V\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(window->windowTitle())
+                    .hasMatch())
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" V") + GetApplicationVersionString()));
+    EXPECT_EQ(window->AboutDlg.Caption, QStringLiteral("Велинта"));
+    EXPECT_EQ(window->OptionPDM, 2);
+
+    const char *titles[] = {"Ur [В]", "Us [В]", "I [А]"};
+    const double half[] = {100, 10, 1};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const TChannelAxis &ax = window->FModel.Axes[k];
+        EXPECT_EQ(ax.Title, titles[k]);
+        EXPECT_EQ(ax.Minimum, -half[k]);
+        EXPECT_EQ(ax.Maximum, half[k]);
+        EXPECT_TRUE(ax.Visible);
+        EXPECT_TRUE(window->FModel.FChannels.GetItem(static_cast<int>(k)).Visible);
+    }
+    EXPECT_EQ(window->FModel.ViewMode, TViMo::vmLine);
+    EXPECT_FALSE(window->Chart1->isHidden());
+    EXPECT_TRUE(window->Chart2->isHidden());
+    EXPECT_FALSE(window->SaveAct->isEnabled());
+    EXPECT_EQ(window->OpenDialog1.Filter, QStringLiteral("Все файлы данных (*.kvr *.uvk *.jex);;Все файлы (*)"));
+    EXPECT_EQ(window->SaveDialog2.DefaultExt, QStringLiteral("csv"));
+}
+
+TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
+    QStringList tops;
+    for (QAction *a : window->menuBar()->actions()) tops << a->text();
+    EXPECT_EQ(tops, (QStringList{"Файл", "Вид", "Прибор", "Настройки", "Справка"}));
+    EXPECT_EQ(MenuTexts(window->MenuFile), (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Выход"}));
+    const QStringList view = MenuTexts(window->MenuView);
+    EXPECT_EQ(view.mid(0, 5), (QStringList{"Все каналы", "Канал 1", "Канал 2", "Канал 3", "Гистограмма"}));
+    EXPECT_EQ(MenuTexts(window->MenuHelp), (QStringList{"О программе"}));
+    // Shortcuts are set on every action, working or not.
+    EXPECT_EQ(window->ViziersAct->shortcut(), QKeySequence(Qt::Key_Q));
+    EXPECT_EQ(window->ZoomInAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Right));
+    EXPECT_EQ(window->HistogramAct->shortcut(), QKeySequence(Qt::Key_5));
+    // A command that does not work yet can be reached neither way.
+    EXPECT_FALSE(window->ViziersAct->isEnabled());
+    EXPECT_FALSE(window->MenuView->actions().contains(window->ViziersAct));
+}
+
+TEST_F(MainFrmTest, SaveIsEnabledExactlyWhileThereAreBytesToSave) {
+    window->TakeOverRecord(UnsavedDownload());
+    EXPECT_TRUE(window->SaveAct->isEnabled());
+    window->JEXData->Modified = false;  // as after a save: still savable
+    window->SaveActUpdate();
+    EXPECT_TRUE(window->SaveAct->isEnabled());
+
+    const QString jex = Path("a.jex");
+    WriteJex(jex.toStdString(), {0, 2048}, {0, 255});
+    dialogs->OpenName = jex;
+    window->OpenAct->trigger();
+    EXPECT_EQ(window->JEXData->po.size(), 2u);
+    EXPECT_FALSE(window->SaveAct->isEnabled());
+}
+
+TEST_F(MainFrmTest, SaveWritesTheRecordsBytesInItsOwnFormat) {
+    window->TakeOverRecord(UnsavedDownload());
+    dialogs->SaveName = Path("out.kvr");
+    window->SaveAct->trigger();
+    EXPECT_EQ(dialogs->LastSave.Filter, QStringLiteral("Файлы данных КВР (*.kvr);;Все файлы (*)"));
+    EXPECT_EQ(dialogs->LastSave.DefaultExt, QStringLiteral("kvr"));
+    EXPECT_EQ(ReadAll(Path("out.kvr")), "KVR image bytes");
+    EXPECT_FALSE(window->JEXData->Modified);
+    EXPECT_TRUE(dialogs->Errors.isEmpty());
+}
+
+TEST_F(MainFrmTest, ClosingWithoutChangesAsksNothing) {
+    window->show();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs->QuestionsAsked, 0);
+}
+
+TEST_F(MainFrmTest, UnsavedChangesQuestionGuardsClosing) {
+    struct Case {
+        const char *name;
+        TSaveAnswer answer;
+        bool fileChosen;
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"cancel", TSaveAnswer::Cancel, true, false, false},
+        {"no", TSaveAnswer::No, true, true, false},
+        {"yes, dialog cancelled", TSaveAnswer::Yes, false, false, false},
+        {"yes, file chosen", TSaveAnswer::Yes, true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = std::make_unique<TFakeDialogs>();
+        TFakeDialogs *fake = d.get();
+        TMainFrm w(std::move(d));
+        w.TakeOverRecord(UnsavedDownload());
+        const QString target = Path(c.name) + QStringLiteral(".kvr");
+        fake->Answers = {c.answer};
+        if (c.fileChosen) fake->SaveName = target;
+        w.show();
+        EXPECT_EQ(w.close(), c.closes);
+        EXPECT_EQ(fake->QuestionsAsked, 1);
+        EXPECT_EQ(QFile::exists(target), c.saved);
+        EXPECT_EQ(fake->SaveShown, c.answer == TSaveAnswer::Yes ? 1 : 0);
+        if (c.saved) {
+            EXPECT_EQ(ReadAll(target), "KVR image bytes");
+            // The dialog offers the download's own format, also before any "Сохранить".
+            EXPECT_EQ(fake->LastSave.DefaultExt, QStringLiteral("kvr"));
+        }
+        w.JEXData->Modified = false;
+    }
+}
+
+TEST_F(MainFrmTest, FailedSaveOnCloseKeepsTheWindowOpen) {
+    window->TakeOverRecord(UnsavedDownload());
+    dialogs->Answers = {TSaveAnswer::Yes};
+    dialogs->SaveName = Path("missing-folder/out.kvr");
+    window->show();
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(dialogs->Errors.size(), 1);
+    EXPECT_TRUE(window->JEXData->Modified);
+}
+
+TEST_F(MainFrmTest, UnsavedChangesQuestionGuardsOpening) {
+    const QString jex = Path("b.jex");
+    WriteJex(jex.toStdString(), {0, 1, 2}, {0, 1, 2});
+    dialogs->OpenName = jex;
+
+    window->TakeOverRecord(UnsavedDownload(10));
+    dialogs->Answers = {TSaveAnswer::Cancel};
+    window->OpenAct->trigger();
+    EXPECT_EQ(dialogs->OpenShown, 0);
+    EXPECT_EQ(window->JEXData->po.size(), 10u);
+
+    dialogs->Answers = {TSaveAnswer::Yes};
+    dialogs->SaveName.reset();
+    window->OpenAct->trigger();
+    EXPECT_EQ(dialogs->OpenShown, 0);
+    EXPECT_TRUE(window->JEXData->Modified);
+
+    dialogs->Answers = {TSaveAnswer::No};
+    window->OpenAct->trigger();
+    EXPECT_EQ(dialogs->OpenShown, 1);
+    EXPECT_EQ(window->JEXData->po.size(), 3u);
+    EXPECT_FALSE(window->JEXData->Modified);
+}
+
+TEST_F(MainFrmTest, FailedOpenShowsTheErrorAndKeepsTheShownRecord) {
+    const QString good = Path("good.jex");
+    WriteJex(good.toStdString(), {0, 2048, 4095, 2048}, {0, 0, 0, 0});
+    ASSERT_TRUE(window->OpenFile(good));
+    const float *shown = window->FModel.FChannels.GetItem(0).Series.YValues.data();
+    ASSERT_EQ(shown, window->JEXData->po.data());
+
+    const QString badDate = Path("bad.jex");
+    WriteJex(badDate.toStdString(), {1, 2}, {1, 2}, /*day*/ 0x00);
+    dialogs->OpenName = badDate;
+    window->OpenAct->trigger();
+    ASSERT_EQ(dialogs->Errors.size(), 1);
+    EXPECT_EQ(dialogs->Errors.front(), QStringLiteral("Invalid argument to date encode"));
+    EXPECT_EQ(window->JEXData->po.size(), 4u);
+    EXPECT_EQ(window->FModel.FChannels.GetItem(0).Series.YValues.data(), shown);
+    EXPECT_EQ(window->FModel.FChannels.GetItem(0).Series.Count(), 4u);
+
+    EXPECT_FALSE(window->OpenFile(Path("no-such-file.jex")));
+    EXPECT_EQ(dialogs->Errors.size(), 2);
+    EXPECT_EQ(window->JEXData->po.size(), 4u);
+}
+
+TEST_F(MainFrmTest, AnUnsavedDownloadSurvivesAFailedOpen) {
+    window->TakeOverRecord(UnsavedDownload(5));
+    dialogs->Answers = {TSaveAnswer::No};
+    dialogs->OpenName = Path("absent.jex");
+    window->OpenAct->trigger();
+    EXPECT_EQ(dialogs->Errors.size(), 1);
+    EXPECT_TRUE(window->JEXData->Modified);
+    EXPECT_EQ(window->JEXData->Meta.Size(), 15u);
+    EXPECT_EQ(window->JEXData->po.size(), 5u);
+    EXPECT_TRUE(window->SaveAct->isEnabled());
+}
+
+TEST_F(MainFrmTest, OpeningShowsTheNewRecordWholeOnItsWidestScales) {
+    const QString jex = Path("c.jex");
+    WriteJex(jex.toStdString(), {0, 100, 200, 300, 400}, {0, 1, 2, 3, 4});
+    window->Channel2ActExecute();
+    window->UpdateVS();
+    ASSERT_TRUE(window->OpenFile(jex));
+    const TViewModel &m = window->FModel;
+    EXPECT_EQ(m.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
+    EXPECT_EQ(m.BottomAxis.Minimum, window->JEXData->da.front());
+    EXPECT_EQ(m.BottomAxis.Maximum, window->JEXData->da.back());
+    EXPECT_EQ(m.Axes[0].Maximum, 100);
+    EXPECT_EQ(m.Axes[1].Maximum, 10);
+    EXPECT_EQ(m.FChannels.GetItem(2).Series.Count(), 0u);
+}
+
+TEST_F(MainFrmTest, ExportWritesTheChosenFileAndCancelWritesNothing) {
+    const QString jex = Path("d.jex");
+    WriteJex(jex.toStdString(), {0, 2048}, {0, 255});
+    ASSERT_TRUE(window->OpenFile(jex));
+    window->ExportAct->trigger();
+    EXPECT_EQ(dialogs->SaveShown, 1);
+    EXPECT_EQ(dialogs->LastSave.DefaultExt, QStringLiteral("csv"));
+    dialogs->SaveName = Path("d.csv");
+    window->ExportAct->trigger();
+    EXPECT_FALSE(ReadAll(Path("d.csv")).empty());
+    EXPECT_TRUE(dialogs->Errors.isEmpty());
+}
+
+TEST_F(MainFrmTest, ChannelCommandsAndHistogramToggle) {
+    struct Step {
+        QAction *TMainFrm::*action;
+        TSes shown;
+        TViMo mode;
+    };
+    const Step steps[] = {
+        {&TMainFrm::HistogramAct, {TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine},  // ignored
+        {&TMainFrm::Channel2Act, {TSe::s2}, TViMo::vmLine},
+        {&TMainFrm::HistogramAct, {TSe::s2}, TViMo::vmHist},
+        {&TMainFrm::Channel1Act, {TSe::s1}, TViMo::vmHist},
+        {&TMainFrm::HistogramAct, {TSe::s1}, TViMo::vmLine},
+        {&TMainFrm::Channel3Act, {TSe::s3}, TViMo::vmLine},
+        {&TMainFrm::HistogramAct, {TSe::s3}, TViMo::vmHist},
+        {&TMainFrm::ChannelsAct, {TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine},
+    };
+    int i = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(i++);
+        (window.get()->*s.action)->trigger();
+        EXPECT_EQ(window->FModel.ViewS, s.shown);
+        EXPECT_EQ(window->FModel.ViewMode, s.mode);
+        EXPECT_EQ(window->Chart1->isHidden(), s.mode == TViMo::vmHist);
+        EXPECT_EQ(window->Chart2->isHidden(), s.mode == TViMo::vmLine);
+    }
+}
+
+TEST_F(MainFrmTest, DigitShortcutsWorkWithEveryMenuClosed) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Key {
+        Qt::Key key;
+        TSes shown;
+        TViMo mode;
+    };
+    const Key keys[] = {
+        {Qt::Key_2, {TSe::s1}, TViMo::vmLine},
+        {Qt::Key_5, {TSe::s1}, TViMo::vmHist},
+        {Qt::Key_3, {TSe::s2}, TViMo::vmHist},
+        {Qt::Key_5, {TSe::s2}, TViMo::vmLine},
+        {Qt::Key_4, {TSe::s3}, TViMo::vmLine},
+        {Qt::Key_1, {TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine},
+    };
+    for (const Key &k : keys) {
+        QTest::keyClick(window->Chart1->isVisible() ? static_cast<QWidget *>(window->Chart1) : window.get(), k.key);
+        EXPECT_EQ(window->FModel.ViewS, k.shown) << k.key;
+        EXPECT_EQ(window->FModel.ViewMode, k.mode) << k.key;
+    }
+}
+
+TEST_F(MainFrmTest, LetterShortcutFiresFromTheRussianLayout) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // A working command on Q, as "Визиры" will be.
+    QAction probe(QStringLiteral("probe"), window.get());
+    probe.setShortcut(QKeySequence(Qt::Key_Q));
+    window->addAction(&probe);
+    int fired = 0;
+    QObject::connect(&probe, &QAction::triggered, [&fired] { ++fired; });
+
+    // The physical Q key on the Russian layout types "й".
+    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0419), QStringLiteral("й"),
+                        Qt::NoModifier);
+    EXPECT_EQ(fired, 1);
+    QTest::keyClick(window.get(), Qt::Key_Q);
+    EXPECT_EQ(fired, 2);
+    // A disabled action stays silent, and other letters reach nothing.
+    probe.setEnabled(false);
+    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0419), QStringLiteral("й"),
+                        Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0424), QStringLiteral("ф"),
+                        Qt::NoModifier);
+    EXPECT_EQ(fired, 2);
+}
+
+TEST(LayoutKeys, RussianLettersMapToTheirLatinKeys) {
+    struct Case {
+        char32_t ch;
+        int key;
+    };
+    const Case cases[] = {
+        {U'й', Qt::Key_Q}, {U'Й', Qt::Key_Q}, {U'ф', Qt::Key_A},         {U'я', Qt::Key_Z},
+        {U'ё', Qt::Key_QuoteLeft}, {U'Ё', Qt::Key_QuoteLeft}, {U'х', Qt::Key_BracketLeft},
+        {U'q', 0},         {U'1', 0},         {U'€', 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(LatinKeyOfLayoutChar(c.ch), c.key) << static_cast<int>(c.ch);
+}
+
+TEST(FileFilters, DelphiFiltersBecomeQtFilters) {
+    EXPECT_EQ(QtFileFilter(QStringLiteral("Все файлы данных|*.kvr;*.uvk;*.jex|Все файлы|*.*")),
+              QStringLiteral("Все файлы данных (*.kvr *.uvk *.jex);;Все файлы (*)"));
+    EXPECT_EQ(QtFileFilter(QStringLiteral("Файлы данных УВК|*.uvk|Все файлы|*.*")),
+              QStringLiteral("Файлы данных УВК (*.uvk);;Все файлы (*)"));
+    EXPECT_EQ(QtFileFilter(QString()), QString());
+}
+
+TEST_F(MainFrmTest, AboutBoxShowsTheApplicationNameOnly) {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        icon = box->icon();
+        box->accept();
+    });
+    window->AboutAct->trigger();
+    EXPECT_EQ(text, QStringLiteral("Велинта"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+}
+
+}  // namespace
+}  // namespace velinta
