@@ -64,10 +64,7 @@ TComPort::TComPort(const std::string &Port, TBaudRate BaudRate, TParity Parity, 
     if (flock(port.Get(), LOCK_EX | LOCK_NB) != 0) throw EComPortError(openError, ComPortErrorCode(errno));
     if (ioctl(port.Get(), TIOCEXCL) != 0) throw EComPortError(openError, ComPortErrorCode(errno));
 
-    termios tio{};
-    if (tcgetattr(port.Get(), &tio) != 0) throw EComPortError(stateError, 0);
-    ApplyLineSettings(tio, Parity);
-    if (!WriteLineSettings(port.Get(), tio, BaudRate)) throw EComPortError(stateError, 0);
+    if (!ConfigureLine(port.Get(), BaudRate, Parity)) throw EComPortError(stateError, 0);
     if (tcflush(port.Get(), TCIOFLUSH) != 0) throw EComPortError("Error purging port " + FPortName, 0);
 
     FPort = port.Release();

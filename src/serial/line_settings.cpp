@@ -1,8 +1,17 @@
-#include "serial/line_settings.h"
+// The kernel's termios2 interface; <asm/termbits.h> clashes with <termios.h>, so this file keeps
+// to the former.
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include "serial/line_flags.h"
 
 namespace velinta {
 
-std::optional<speed_t> StandardSpeed(TBaudRate BaudRate) {
+namespace {
+
+// The termios constant of a rate, or BOTHER when the driver must take the rate as a number.
+tcflag_t SpeedCode(TBaudRate BaudRate) {
     switch (BaudRate) {
     case br110: return B110;
     case br300: return B300;
@@ -20,31 +29,27 @@ std::optional<speed_t> StandardSpeed(TBaudRate BaudRate) {
     case br128000:
     case br256000: break;
     }
-    return std::nullopt;
+    return BOTHER;
 }
 
-void ApplyLineSettings(termios &tio, TParity Parity) {
-    // Every byte value must pass unchanged, so nothing may translate, strip, mark or swallow bytes.
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                                          IXOFF | IXANY | INPCK | IUCLC | IMAXBEL);
-    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
-    // Reads are non-blocking and driven by poll(), so a read returns whatever has arrived.
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
+}  // namespace
 
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD);
-    tio.c_cflag |= CS8 | CREAD | CLOCAL;
-    if (Parity == pEven) tio.c_cflag |= PARENB;
+bool ConfigureLine(int fd, TBaudRate BaudRate, TParity Parity) {
+    struct termios2 tio {};
+    if (ioctl(fd, TCGETS2, &tio) != 0) return false;
+    ApplyLineSettings(tio, Parity);
+    const tcflag_t speed = SpeedCode(BaudRate);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
+    tio.c_cflag |= speed | (speed << IBSHIFT);
+    tio.c_ispeed = static_cast<speed_t>(BaudRate);
+    tio.c_ospeed = static_cast<speed_t>(BaudRate);
+    return ioctl(fd, TCSETS2, &tio) == 0;
 }
 
-bool WriteLineSettings(int fd, termios &tio, TBaudRate BaudRate) {
-    if (const auto speed = StandardSpeed(BaudRate)) {
-        if (cfsetispeed(&tio, *speed) != 0 || cfsetospeed(&tio, *speed) != 0) return false;
-        return tcsetattr(fd, TCSANOW, &tio) == 0;
-    }
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
-    return SetArbitraryRate(fd, static_cast<std::uint32_t>(BaudRate));
+std::optional<std::uint32_t> LineRate(int fd) {
+    struct termios2 tio {};
+    if (ioctl(fd, TCGETS2, &tio) != 0) return std::nullopt;
+    return tio.c_ospeed;
 }
 
 }  // namespace velinta

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <termios.h>
-
 namespace velinta {
 
 // Line rates; the value of a member is the rate in bits per second.
@@ -32,21 +30,17 @@ enum TParity : int {
     pEven = 2,
 };
 
-// The termios speed constant of a rate, or nothing when termios has none (14400, 56000, 128000,
-// 256000 need the driver's arbitrary-rate interface).
-std::optional<speed_t> StandardSpeed(TBaudRate BaudRate);
+// Reads the line settings of the open tty fd, makes the line binary-transparent with BaudRate,
+// 8 data bits, Parity and one stop bit (see ApplyLineSettings), and writes them back. False when
+// the driver refuses to report or take them.
+//
+// This goes through the kernel's termios2 interface rather than tcsetattr(): it takes rates
+// without a termios constant (14400, 56000, 128000, 256000), and glibc's tcsetattr() reports
+// EINVAL when a driver leaves out a flag it cannot do, which a pseudo-terminal does with the
+// parity bit (the instrument stand-ins run on ptys at 9600 8E1).
+bool ConfigureLine(int fd, TBaudRate BaudRate, TParity Parity);
 
-// Makes the line binary-transparent (no echo, no canonical mode, no signals, no character
-// translation, no software flow control, no output processing) with 8 data bits, Parity and one
-// stop bit; the receiver is enabled and the carrier line ignored. Hardware flow control and the
-// other modem settings stay as the driver reports them. The rate is not touched here, since not
-// every rate has a termios constant (see WriteLineSettings).
-void ApplyLineSettings(termios &tio, TParity Parity);
-
-// Writes tio with BaudRate to the open tty fd; false when the driver refuses either.
-bool WriteLineSettings(int fd, termios &tio, TBaudRate BaudRate);
-
-// Sets a rate that has no termios constant through the driver's arbitrary-rate interface.
-bool SetArbitraryRate(int fd, std::uint32_t bitsPerSecond);
+// The output rate of the open tty fd in bits per second, also for rates without a termios constant.
+std::optional<std::uint32_t> LineRate(int fd);
 
 }  // namespace velinta

@@ -1,0 +1,425 @@
+// TComPort against real pseudo-terminals: the test plays the instrument on the master side.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+#include "serial/com_port.h"
+#include "support/job_queue.h"
+#include "support/pty.h"
+
+namespace velinta {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr auto kHang = 10s;  // far beyond any legitimate wait: reaching it means a deadlock
+
+Bytes Sequence(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}
+
+Bytes AllByteValues() {
+    Bytes bytes(256);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    return bytes;
+}
+
+// Collects deliveries; safe to read from any thread.
+class TReceiver {
+public:
+    TReadEvent Handler() {
+        return [this](TReadThread *, std::span<const std::uint8_t> bytes) {
+            std::lock_guard lock(FLock);
+            FChunks.emplace_back(bytes.begin(), bytes.end());
+        };
+    }
+    Bytes All() const {
+        std::lock_guard lock(FLock);
+        Bytes all;
+        for (const auto &chunk : FChunks) all.insert(all.end(), chunk.begin(), chunk.end());
+        return all;
+    }
+    std::vector<Bytes> Chunks() const {
+        std::lock_guard lock(FLock);
+        return FChunks;
+    }
+    bool WaitFor(std::size_t count, std::chrono::milliseconds limit = kHang) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (All().size() < count) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::vector<Bytes> FChunks;
+};
+
+class ComPortTest : public ::testing::Test {
+protected:
+    test::TPty pty;
+    test::TJobQueue main;  // the test thread plays the main thread
+    TReceiver received;
+
+    std::unique_ptr<TComPort> OpenSynchroless(TBaudRate rate = br9600, TParity parity = pEven) {
+        auto port = std::make_unique<TComPort>(pty.SlavePath(), rate, parity, true, TMainThreadPost{});
+        port->SetOnRead(received.Handler());
+        return port;
+    }
+    std::unique_ptr<TComPort> OpenOnMain(TBaudRate rate = br9600, TParity parity = pEven) {
+        auto port = std::make_unique<TComPort>(pty.SlavePath(), rate, parity, false, main.Poster());
+        port->SetOnRead(received.Handler());
+        return port;
+    }
+};
+
+// --- Opening -------------------------------------------------------------------------------------
+
+struct LineCase {
+    TBaudRate rate;
+    TParity parity;
+    speed_t speed;
+};
+
+class ComPortLineTest : public ComPortTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ComPortLineTest, OpensWithTheRateEightBitsOneStopBitAndRawMode) {
+    auto port = OpenSynchroless(GetParam().rate, GetParam().parity);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), GetParam().speed);
+    EXPECT_EQ(cfgetispeed(&tio), GetParam().speed);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    // A pty drops the parity bit whatever is asked (the flag itself is checked in test_line_settings),
+    // so only the other settings are visible here.
+    EXPECT_EQ(tio.c_cflag & (PARODD | CSTOPB), 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(port->PortName(), pty.SlavePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ComPortLineTest,
+                         ::testing::Values(LineCase{br9600, pEven, B9600}, LineCase{br4800, pNone, B4800}));
+
+TEST_F(ComPortTest, RateWithoutTermiosConstantIsSetThroughTheArbitraryRateInterface) {
+    auto port = OpenSynchroless(br14400, pNone);
+    EXPECT_EQ(LineRate(pty.Slave()), std::optional<std::uint32_t>(14400));
+}
+
+TEST_F(ComPortTest, MissingPortGivesCode2AndNamesThePath) {
+    const std::string path = "/dev/velinta-no-such-port";
+    try {
+        TComPort port(path, br9600, pEven, true, {});
+        FAIL() << "opened a port that does not exist";
+    } catch (const EComPortError &e) {
+        EXPECT_EQ(e.ErrorCode, kPortErrorMissing);
+        EXPECT_EQ(e.Message(), "Error opening port " + path);
+    }
+}
+
+TEST_F(ComPortTest, FileThatIsNoTerminalIsAnOpenErrorWithAnotherCode) {
+    try {
+        TComPort port("/dev/null", br9600, pEven, true, {});
+        FAIL() << "opened /dev/null as a serial port";
+    } catch (const EComPortError &e) {
+        EXPECT_EQ(e.Message(), "Error opening port /dev/null");
+        EXPECT_NE(e.ErrorCode, 0);
+        EXPECT_NE(e.ErrorCode, kPortErrorBusy);
+        EXPECT_NE(e.ErrorCode, kPortErrorMissing);
+    }
+}
+
+TEST_F(ComPortTest, PortLockedByAnotherProcessGivesCode5) {
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        const char ok = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? 1 : 0;
+        [[maybe_unused]] auto w = write(ready[1], &ok, 1);
+        char c;
+        [[maybe_unused]] auto r = read(release[0], &c, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    try {
+        TComPort port(pty.SlavePath(), br9600, pEven, true, {});
+        ADD_FAILURE() << "opened a port held by another process";
+    } catch (const EComPortError &e) {
+        EXPECT_EQ(e.ErrorCode, kPortErrorBusy);
+        EXPECT_EQ(e.Message(), "Error opening port " + pty.SlavePath());
+    }
+    close(release[1]);
+    close(ready[0]);
+    waitpid(child, nullptr, 0);
+    // Once the other program has let go, the port opens.
+    EXPECT_NO_THROW(TComPort(pty.SlavePath(), br9600, pEven, true, {}));
+}
+
+TEST_F(ComPortTest, SecondOpenOfAnOpenPortGivesCode5) {
+    auto first = OpenSynchroless();
+    try {
+        TComPort second(pty.SlavePath(), br9600, pEven, true, {});
+        FAIL() << "opened the port twice";
+    } catch (const EComPortError &e) {
+        EXPECT_EQ(e.ErrorCode, kPortErrorBusy);
+    }
+}
+
+TEST_F(ComPortTest, LiveUucpLockFileOfAnotherProgramGivesCode5) {
+    char pattern[] = "/tmp/velinta-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path lockDir = pattern;
+    const std::string device = std::filesystem::canonical(pty.SlavePath()).string();
+    std::string name = device.substr(std::string("/dev/").size());
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::ofstream(lockDir / ("LCK.." + name)) << getppid() << "\n";
+    try {
+        TComPort port(pty.SlavePath(), br9600, pEven, true, {}, lockDir.string());
+        ADD_FAILURE() << "opened a port another program has locked";
+    } catch (const EComPortError &e) {
+        EXPECT_EQ(e.ErrorCode, kPortErrorBusy);
+    }
+    std::filesystem::remove_all(lockDir);
+}
+
+TEST_F(ComPortTest, ClosingReleasesTheExclusiveUseForTheNextProgram) {
+    // Reopening with the same settings also proves that settings already in place are accepted.
+    auto port = OpenSynchroless();
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "port opened without exclusive mode";
+    port.reset();
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "exclusive mode left behind";
+    EXPECT_NO_THROW(OpenSynchroless());
+}
+
+TEST_F(ComPortTest, MainThreadDeliveryWithoutPostFunctionIsRejected) {
+    EXPECT_THROW(TComPort(pty.SlavePath(), br9600, pEven, false, {}), EAssertionFailed);
+}
+
+// --- Reading -------------------------------------------------------------------------------------
+
+TEST_F(ComPortTest, BytesWaitingBeforeTheOpenArePurged) {
+    pty.WriteMaster("stale bytes from before");
+    ASSERT_TRUE(pty.WaitSlaveQueued(23));
+    auto port = OpenSynchroless();
+    pty.WriteMaster("fresh");
+    ASSERT_TRUE(received.WaitFor(5));
+    std::this_thread::sleep_for(20ms);  // room for anything that should not have come
+    EXPECT_EQ(received.All(), (Bytes{'f', 'r', 'e', 's', 'h'}));
+}
+
+TEST_F(ComPortTest, BurstArrivesInOrderInChunksOfAtMost1024Bytes) {
+    auto port = OpenOnMain();
+    const Bytes burst = Sequence(3000);
+    pty.WriteMaster(burst);
+    // Hold the first delivery until the whole burst is queued, so that the next reads meet a full
+    // queue and must split it.
+    ASSERT_TRUE(main.WaitForJob());
+    ASSERT_TRUE(pty.WaitSlaveQueued(1)) << "burst shorter than one read";
+    for (int last = -1; pty.SlaveQueued() != last; std::this_thread::sleep_for(20ms)) last = pty.SlaveQueued();
+    ASSERT_TRUE(main.RunUntil([&] { return received.All().size() >= burst.size(); }));
+    EXPECT_EQ(received.All(), burst);
+    std::size_t largest = 0;
+    for (const auto &chunk : received.Chunks()) {
+        EXPECT_GE(chunk.size(), 1u);
+        EXPECT_LE(chunk.size(), 1024u);
+        largest = std::max(largest, chunk.size());
+    }
+    EXPECT_EQ(largest, 1024u) << "a full queue was not read in 1024-byte chunks";
+}
+
+TEST_F(ComPortTest, MainThreadDeliveryRunsOnTheMainThreadAndPassesTheReadThreadAsSender) {
+    auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, false, main.Poster());
+    std::thread::id ranOn;
+    TReadThread *sender = nullptr;
+    port->SetOnRead([&](TReadThread *s, std::span<const std::uint8_t>) {
+        ranOn = std::this_thread::get_id();
+        sender = s;
+    });
+    pty.WriteMaster("x");
+    ASSERT_TRUE(main.RunUntil([&] { return sender != nullptr; }));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(ComPortTest, ClearedOnReadDropsTheBytes) {
+    auto port = OpenSynchroless();
+    port->SetOnRead(nullptr);
+    EXPECT_FALSE(port->OnRead());
+    pty.WriteMaster("dropped");
+    std::this_thread::sleep_for(50ms);
+    port->SetOnRead(received.Handler());
+    pty.WriteMaster("kept");
+    ASSERT_TRUE(received.WaitFor(4));
+    EXPECT_EQ(received.All(), (Bytes{'k', 'e', 'p', 't'}));
+}
+
+// --- Writing -------------------------------------------------------------------------------------
+
+class ComPortTransparencyTest : public ComPortTest, public ::testing::WithParamInterface<TParity> {};
+
+TEST_P(ComPortTransparencyTest, EveryByteValuePassesBothWaysUnchanged) {
+    auto port = OpenSynchroless(br9600, GetParam());
+    const Bytes all = AllByteValues();
+    port->Write(all);
+    EXPECT_EQ(pty.ReadMaster(all.size()), all);
+    pty.WriteMaster(all);
+    ASSERT_TRUE(received.WaitFor(all.size()));
+    EXPECT_EQ(received.All(), all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parity, ComPortTransparencyTest, ::testing::Values(pNone, pEven));
+
+TEST_F(ComPortTest, WriteLargerThanTheDriverQueueHandsOverEveryByte) {
+    auto port = OpenSynchroless();
+    const Bytes big = Sequence(256 * 1024);
+    auto reader = std::async(std::launch::async, [&] { return pty.ReadMaster(big.size()); });
+    port->Write(big);
+    ASSERT_EQ(reader.wait_for(kHang), std::future_status::ready);
+    EXPECT_EQ(reader.get(), big);
+}
+
+TEST_F(ComPortTest, WriteToAVanishedDeviceRaisesTheWriteError) {
+    auto port = OpenSynchroless();
+    pty.CloseMaster();
+    try {
+        port->Write(Bytes{1, 2, 3});
+        FAIL() << "write to a hung-up line succeeded";
+    } catch (const EComPortError &e) {
+        EXPECT_EQ(e.Message(), "Error writing port " + pty.SlavePath());
+        EXPECT_EQ(e.ErrorCode, 0);
+    }
+}
+
+// --- Closing while bytes keep arriving -----------------------------------------------------------
+
+// Floods the master until stopped.
+class TFlood {
+public:
+    explicit TFlood(const test::TPty &pty)
+        : FThread([this, &pty] {
+              const Bytes chunk = Sequence(512);
+              while (!FStop) {
+                  const ssize_t n = write(pty.Master(), chunk.data(), chunk.size());
+                  if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+                  if (n < 0) std::this_thread::sleep_for(100us);
+              }
+          }) {}
+    ~TFlood() {
+        FStop = true;
+        FThread.join();
+    }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// Counts deliveries and notes any that comes after the port was destroyed.
+struct TCloseWatch {
+    std::atomic<int> deliveries{0};
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> late{0};
+    TReadEvent Handler() {
+        return [this](TReadThread *, std::span<const std::uint8_t>) {
+            if (destroyed) ++late;
+            ++deliveries;
+        };
+    }
+};
+
+TEST_F(ComPortTest, DestroyOnTheMainThreadWhileTheReadThreadWaitsForItDoesNotDeadlock) {
+    TCloseWatch watch;
+    auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, false, main.Poster());
+    port->SetOnRead(watch.Handler());
+    TFlood flood(pty);
+    ASSERT_TRUE(main.RunUntil([&] { return watch.deliveries > 3; }));
+    ASSERT_TRUE(main.WaitForJob());  // the read thread now waits for the main thread
+    auto destroy = std::async(std::launch::async, [&] {
+        // Stands for the main thread, which serves no queue while it destroys the port.
+        port.reset();
+        watch.destroyed = true;
+    });
+    ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready) << "destroying the port hung";
+    main.RunPending();  // deliveries queued before the close arrive now and must drop their bytes
+    EXPECT_EQ(watch.late, 0);
+}
+
+TEST_F(ComPortTest, DestroyFromAnotherThreadWhileTheMainThreadDeliversEndsWithoutALateDelivery) {
+    TCloseWatch watch;
+    auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, false, main.Poster());
+    port->SetOnRead(watch.Handler());
+    TFlood flood(pty);
+    ASSERT_TRUE(main.RunUntil([&] { return watch.deliveries > 3; }));
+    auto destroy = std::async(std::launch::async, [&] {
+        port.reset();
+        watch.destroyed = true;
+    });
+    ASSERT_TRUE(main.RunUntil([&] { return destroy.wait_for(0s) == std::future_status::ready; }, kHang))
+        << "destroying the port hung";
+    main.RunPending();
+    EXPECT_EQ(watch.late, 0);
+}
+
+TEST_F(ComPortTest, DestroySynchrolessPortWhileBytesArriveEndsWithoutALateDelivery) {
+    TCloseWatch watch;
+    auto port = OpenSynchroless();
+    port->SetOnRead(watch.Handler());
+    TFlood flood(pty);
+    while (watch.deliveries < 3) std::this_thread::sleep_for(1ms);
+    auto destroy = std::async(std::launch::async, [&] {
+        port.reset();
+        watch.destroyed = true;
+    });
+    ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready) << "destroying the port hung";
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(watch.late, 0);
+}
+
+TEST_F(ComPortTest, DestroyFromInsideOnReadOnTheMainThread) {
+    auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, false, main.Poster());
+    std::atomic<int> deliveries{0};
+    port->SetOnRead([&](TReadThread *, std::span<const std::uint8_t>) {
+        ++deliveries;
+        port.reset();  // the exchange is over: the protocol drops its port from its own handler
+    });
+    TFlood flood(pty);
+    ASSERT_TRUE(main.RunUntil([&] { return port == nullptr; }, kHang));
+    main.RunPending();
+    EXPECT_EQ(deliveries, 1);
+}
+
+TEST_F(ComPortTest, HangUpEndsTheReadThreadAndTheDestructorStillReturns) {
+    auto port = OpenSynchroless();
+    pty.CloseMaster();
+    std::this_thread::sleep_for(20ms);
+    auto destroy = std::async(std::launch::async, [&] { port.reset(); });
+    EXPECT_EQ(destroy.wait_for(kHang), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace velinta
