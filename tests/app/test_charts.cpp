@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QApplication>
+#include <QImage>
+
+#include "app/channel_chart.h"
+#include "app/histogram_chart.h"
+#include "app/main_frm.h"
+#include "app/overview_strip.h"
+#include "app_test_support.h"
+#include "core/data/jex_data.h"
+
+namespace velinta {
+namespace {
+
+// Rows and columns of `image` inside `area` that hold the colour.
+struct TExtent {
+    int Top = 1 << 30, Bottom = -1, Count = 0;
+};
+
+TExtent FindColour(const QImage &image, QRgb colour, QRect area) {
+    TExtent e;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixel(x, y) != colour) continue;
+            e.Top = std::min(e.Top, y);
+            e.Bottom = std::max(e.Bottom, y);
+            ++e.Count;
+        }
+    }
+    return e;
+}
+
+int DarkPixels(const QImage &image, QRect area) {
+    int n = 0;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return n;
+}
+
+// A record whose channel 1 swings between the ends of its widest scale.
+std::unique_ptr<TJEXData> FullSwing(std::size_t n) {
+    auto r = std::make_unique<TJEXData>();
+    r->Channels = {"Ur [В]", "Us [В]", "I [А]"};
+    r->Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    for (std::size_t i = 0; i < n; ++i) {
+        r->da.push_back(45000.0 + static_cast<double>(i) / 86400);
+        r->po.push_back(i % 2 == 0 ? 100.0f : -100.0f);
+        r->po2.push_back(0.5f);
+    }
+    return r;
+}
+
+class ChartPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TMainFrm>(std::make_unique<test::TFakeDialogs>());
+        window->resize(800, 600);
+        window->show();
+        QApplication::processEvents();
+    }
+    QImage Chart1Image() {
+        QApplication::processEvents();
+        return window->Chart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QRgb SeriesColour(int k) const { return window->Chart1->Colors().Series[static_cast<std::size_t>(k)] | 0xFF000000u; }
+    std::unique_ptr<TMainFrm> window;
+};
+
+TEST_F(ChartPaintTest, OneShownChannelUsesTheWholePlotHeight) {
+    window->TakeOverRecord(FullSwing(400));
+    window->Channel1ActExecute();
+    const QImage image = Chart1Image();
+    const QRect plot = window->Chart1->PlotRectF().toRect();
+    const TExtent e = FindColour(image, SeriesColour(0), plot);
+    ASSERT_GT(e.Count, 0);
+    EXPECT_LE(std::abs(e.Top - plot.top()), 2);
+    EXPECT_LE(std::abs(e.Bottom - plot.bottom()), 2);
+}
+
+TEST_F(ChartPaintTest, WithThreeChannelsChannelOneStaysInTheTopBand) {
+    window->TakeOverRecord(FullSwing(400));
+    const QImage image = Chart1Image();
+    const QRectF plot = window->Chart1->PlotRectF();
+    const TExtent e = FindColour(image, SeriesColour(0), plot.toRect());
+    ASSERT_GT(e.Count, 0);
+    EXPECT_LE(std::abs(e.Top - plot.top()), 2);
+    const double bandBottom = plot.top() + plot.height() * (80.0 / 3) / 100;
+    EXPECT_LE(std::abs(e.Bottom - bandBottom), 2);
+    // Channel 2 lies inside its own band.
+    const TExtent e2 = FindColour(image, SeriesColour(1), plot.toRect());
+    ASSERT_GT(e2.Count, 0);
+    EXPECT_GT(e2.Top, plot.top() + plot.height() * 0.3667 - 1);
+    EXPECT_LT(e2.Bottom, plot.top() + plot.height() * 0.6333 + 1);
+}
+
+TEST_F(ChartPaintTest, NaNSamplesLeaveAGap) {
+    auto r = FullSwing(600);
+    for (std::size_t i = 250; i < 350; ++i) r->po[i] = NAN;
+    window->TakeOverRecord(std::move(r));
+    window->Channel1ActExecute();
+    const QImage image = Chart1Image();
+    const QRectF plot = window->Chart1->PlotRectF();
+    const int gapX = static_cast<int>(plot.left() + plot.width() * 300 / 599);
+    const int lineX = static_cast<int>(plot.left() + plot.width() * 100 / 599);
+    const QRect column(gapX - 2, static_cast<int>(plot.top()), 5, static_cast<int>(plot.height()));
+    EXPECT_EQ(FindColour(image, SeriesColour(0), column).Count, 0);
+    EXPECT_GT(FindColour(image, SeriesColour(0), column.translated(lineX - gapX, 0)).Count, 0);
+}
+
+TEST_F(ChartPaintTest, ZeroLabelIsLeftOutButTheOthersAreDrawn) {
+    window->Channel1ActExecute();
+    const QImage image = Chart1Image();
+    const QRectF plot = window->Chart1->PlotRectF();
+    // Labels sit right-aligned left of the ticks; the titles start further left.
+    const int right = static_cast<int>(plot.left()) - 6;
+    const auto labelArea = [&](double y) { return QRect(right - 22, static_cast<int>(y) - 5, 22, 10); };
+    const double zeroY = plot.top() + plot.height() / 2;
+    EXPECT_EQ(DarkPixels(image, labelArea(zeroY)), 0);
+    EXPECT_GT(DarkPixels(image, labelArea(plot.top() + 4)), 0);       // "100"
+    EXPECT_GT(DarkPixels(image, labelArea(plot.bottom() - 4)), 0);    // "-100"
+}
+
+TEST_F(ChartPaintTest, HistogramDrawsTheShownChannelsBars) {
+    window->Channel2ActExecute();
+    window->HistogramActExecute();
+    TBarSeries &bars = window->FModel.FChannels.GetItem(1).HistogramSeries;
+    for (int k = 0; k < 10; ++k) bars.Add(20.0 * k - 90, k == 5 ? 100.0 : 0.0);
+    window->Chart2->update();
+    QApplication::processEvents();
+    const QImage image = window->Chart2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRectF plot = window->Chart2->PlotRectF();
+    // The 100 % bar of bin 5 stands right of the centre and fills the plot height.
+    const TExtent e = FindColour(image, SeriesColour(1), plot.toRect());
+    ASSERT_GT(e.Count, 0);
+    EXPECT_LE(std::abs(e.Top - plot.top()), 2);
+    EXPECT_LE(std::abs(e.Bottom - plot.bottom()), 2);
+    EXPECT_EQ(FindColour(image, SeriesColour(0), plot.toRect()).Count, 0);
+}
+
+TEST_F(ChartPaintTest, OverviewStripMarksTheWholeRecordInView) {
+    window->TakeOverRecord(FullSwing(100));
+    QApplication::processEvents();
+    const QImage image = window->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(1, image.height() / 2), TOverviewStrip::kWindow);
+    EXPECT_EQ(image.pixel(image.width() - 2, image.height() / 2), TOverviewStrip::kWindow);
+    // An empty record has no view to mark.
+    window->TakeOverRecord(std::make_unique<TJEXData>());
+    QApplication::processEvents();
+    const QImage empty = window->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(empty.pixel(empty.width() / 2, empty.height() / 2), TOverviewStrip::kBackground);
+}
+
+}  // namespace
+}  // namespace velinta
