@@ -16,8 +16,9 @@ constexpr float kPlusInf = std::numeric_limits<float>::infinity();
 // formed from them. Structure of arrays: the merge walks each array in order.
 struct TGroupExtremes {
     std::size_t GroupSize = 0;
-    std::vector<std::uint32_t> MinIdx, MaxIdx;
-    std::vector<float> MinVal, MaxVal;
+    // Default-initialising storage: every element is written once per level.
+    std::vector<std::uint32_t, SampleAllocator<std::uint32_t>> MinIdx, MaxIdx;
+    std::vector<float, SampleAllocator<float>> MinVal, MaxVal;
 
     void Resize(std::size_t groups) {
         MinIdx.resize(groups);
@@ -62,17 +63,18 @@ void ExtremesFromSamples(std::span<const float> y, std::size_t g, TGroupExtremes
 
 // Extremes of groups that are `m` whole groups of a finer level. The groups
 // start at the same sample and only the last one of each may be short, so a
-// coarse group is exactly the union of its fine groups, in order; the same
-// strict comparisons keep the same sample as a direct scan would.
+// coarse group is exactly the union of its fine groups, in order; taking the
+// first fine group as it is and then only strictly better ones keeps the
+// same sample as a direct scan would (a fine group without an ordinary value
+// carries +inf and its first sample, which is the coarse group's first).
 void ExtremesFromFiner(const TGroupExtremes &fine, std::size_t m, TGroupExtremes &out) {
     const std::size_t fineGroups = fine.Groups();
     out.GroupSize = fine.GroupSize * m;
     out.Resize(GroupCount(fineGroups, m));
-    for (std::size_t grp = 0, s = 0; s < fineGroups; ++grp, s += m) {
-        const std::size_t e = std::min(s + m, fineGroups);
-        float mn = kPlusInf, mx = -kPlusInf;
-        std::uint32_t mi = static_cast<std::uint32_t>(s * fine.GroupSize), xi = mi;
-        for (std::size_t k = s; k < e; ++k) {
+    const auto combine = [&](std::size_t grp, std::size_t s, std::size_t e) {
+        float mn = fine.MinVal[s], mx = fine.MaxVal[s];
+        std::uint32_t mi = fine.MinIdx[s], xi = fine.MaxIdx[s];
+        for (std::size_t k = s + 1; k < e; ++k) {
             const bool lt = fine.MinVal[k] < mn;
             const bool gt = fine.MaxVal[k] > mx;
             mn = lt ? fine.MinVal[k] : mn;
@@ -84,26 +86,52 @@ void ExtremesFromFiner(const TGroupExtremes &fine, std::size_t m, TGroupExtremes
         out.MaxIdx[grp] = xi;
         out.MinVal[grp] = mn;
         out.MaxVal[grp] = mx;
+    };
+    std::size_t grp = 0;
+    if (m == 2) {
+        // The usual case (each level halves the one below): pairs, unrolled.
+        for (; 2 * grp + 1 < fineGroups; ++grp) {
+            const std::size_t a = 2 * grp, b = a + 1;
+            const bool lt = fine.MinVal[b] < fine.MinVal[a];
+            const bool gt = fine.MaxVal[b] > fine.MaxVal[a];
+            out.MinVal[grp] = lt ? fine.MinVal[b] : fine.MinVal[a];
+            out.MinIdx[grp] = lt ? fine.MinIdx[b] : fine.MinIdx[a];
+            out.MaxVal[grp] = gt ? fine.MaxVal[b] : fine.MaxVal[a];
+            out.MaxIdx[grp] = gt ? fine.MaxIdx[b] : fine.MaxIdx[a];
+        }
     }
+    for (std::size_t s = grp * m; s < fineGroups; ++grp, s += m) combine(grp, s, std::min(s + m, fineGroups));
 }
 
-// First, min, max, last of every group, each once, in time order.
-std::vector<std::uint32_t> EmitLevel(const TGroupExtremes &ext, std::size_t n) {
-    std::vector<std::uint32_t> index;
-    index.reserve(ext.Groups() * 4);
+// First, min, max, last of every group, each once, in time order. The
+// level is sized for four points per group and cut to what was written:
+// the storage is not zero-filled, so the unused tail is never touched. The
+// loop runs without branches: a slot is always written, and the cursor
+// moves on only past a new sample.
+TIndexVector EmitLevel(const TGroupExtremes &ext, std::size_t n) {
     const std::size_t g = ext.GroupSize;
-    for (std::size_t grp = 0; grp < ext.Groups(); ++grp) {
+    const std::size_t groups = ext.Groups();
+    if (groups == 0) return {};
+    TIndexVector index(groups * 4);
+    std::uint32_t *const begin = index.data();
+    std::uint32_t *out = begin;
+    const auto emit = [&](std::size_t grp, std::uint32_t last) {
         const auto first = static_cast<std::uint32_t>(grp * g);
-        const auto last = static_cast<std::uint32_t>(std::min((grp + 1) * g, n) - 1);
+        // first <= lo <= hi <= last: comparing with the previous one drops repeats.
         const std::uint32_t lo = std::min(ext.MinIdx[grp], ext.MaxIdx[grp]);
         const std::uint32_t hi = std::max(ext.MinIdx[grp], ext.MaxIdx[grp]);
-        // first <= lo <= hi <= last: comparing with the previous one drops repeats.
-        index.push_back(first);
-        if (lo > first) index.push_back(lo);
-        if (hi > lo) index.push_back(hi);
-        if (last > hi) index.push_back(last);
-    }
-    index.shrink_to_fit();
+        out[0] = first;
+        out += 1;
+        out[0] = lo;
+        out += lo > first;
+        out[0] = hi;
+        out += hi > lo;
+        out[0] = last;
+        out += last > hi;
+    };
+    for (std::size_t grp = 0; grp + 1 < groups; ++grp) emit(grp, static_cast<std::uint32_t>((grp + 1) * g - 1));
+    emit(groups - 1, static_cast<std::uint32_t>(n - 1));  // the last group may be short
+    index.resize(static_cast<std::size_t>(out - begin));
     return index;
 }
 

@@ -28,11 +28,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/sample_vector.h"
+
 namespace velinta {
 
 inline constexpr int kLODLevels = 10;
 inline constexpr double kTargetVisiblePoints = 4000.0;
 inline constexpr double kInitialBestDistance = 1000000.0;
+
+// Sample indices of a level; sized once, never zero-filled.
+using TIndexVector = std::vector<std::uint32_t, SampleAllocator<std::uint32_t>>;
 
 // One thinned copy of a channel. The source is cut from its first sample on
 // into groups of GroupSize samples (the last one may be shorter); each group
@@ -42,7 +47,7 @@ inline constexpr double kInitialBestDistance = 1000000.0;
 struct TLODLevel {
     std::size_t DisplayedPointCount = 0;  // trunc(N / 2^i)
     std::size_t GroupSize = 0;            // round(4 * source size / DisplayedPointCount); 0 when empty
-    std::vector<std::uint32_t> Index;     // ascending indices of the kept samples
+    TIndexVector Index;                   // ascending indices of the kept samples
 };
 
 // The ladder of one channel. Levels[0] stands for the full-resolution

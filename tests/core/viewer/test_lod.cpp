@@ -15,9 +15,9 @@ namespace {
 // Reference: a level formed straight from its definition, group by group
 // over the samples (first, smallest, largest, last; earliest of equals; NaN
 // never an extreme).
-std::vector<std::uint32_t> DirectLevel(const std::vector<float> &y, std::size_t n, int level) {
+TIndexVector DirectLevel(const std::vector<float> &y, std::size_t n, int level) {
     const std::size_t p = n >> level;
-    std::vector<std::uint32_t> out;
+    TIndexVector out;
     if (p == 0 || y.empty()) return out;
     const auto g = static_cast<std::size_t>(std::nearbyint(4.0 * static_cast<double>(y.size()) / static_cast<double>(p)));
     for (std::size_t s = 0; s < y.size(); s += g) {
@@ -63,10 +63,10 @@ TEST(LODBuild, HandMadeSeriesKeepsFirstMinMaxLastOfEachGroup) {
     // Level 1: 8 displayed points, groups of 8. The second group's minimum is
     // its first sample and its maximum (8) occurs twice: the earlier is kept.
     EXPECT_EQ(lod.Levels[1].GroupSize, 8u);
-    EXPECT_EQ(lod.Levels[1].Index, (std::vector<std::uint32_t>{0, 1, 2, 7, 8, 11, 15}));
+    EXPECT_EQ(lod.Levels[1].Index, (TIndexVector{0, 1, 2, 7, 8, 11, 15}));
     // Levels 2 to 4: one group over everything; the maximum comes before the minimum.
     for (int level : {2, 3, 4}) {
-        EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index, (std::vector<std::uint32_t>{0, 2, 8, 15}))
+        EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index, (TIndexVector{0, 2, 8, 15}))
             << "level " << level;
     }
     // Display count 0 from level 5 on: nothing to draw.

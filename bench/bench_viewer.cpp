@@ -1,0 +1,114 @@
+// Viewer model at the largest record a KVR download can hold (16,777,215
+// samples per channel): what a load costs once, and what every navigation
+// step costs again.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "core/common/sample_vector.h"
+#include "core/viewer/lod.h"
+#include "core/viewer/nearest.h"
+#include "core/viewer/statistics.h"
+
+namespace velinta {
+namespace {
+
+constexpr std::size_t kSamples = (1u << 24) - 1;
+
+// A noisy random walk, one sample per second.
+struct LongRecord {
+    TTimeVector da;
+    TSampleVector po, po2;
+    LongRecord() : da(kSamples), po(kSamples), po2(kSamples) {
+        std::mt19937 rng(1);
+        std::normal_distribution<float> step(0.0f, 0.5f);
+        float v = 0;
+        for (std::size_t i = 0; i < kSamples; ++i) {
+            v += step(rng);
+            if (v > 120 || v < -120) v *= 0.5f;
+            da[i] = static_cast<double>(i) / 86400.0;
+            po[i] = v;
+            po2[i] = v * 0.01f;
+        }
+    }
+};
+
+const LongRecord &Record() {
+    static const LongRecord record;
+    return record;
+}
+
+void BM_MakeLOD(benchmark::State &state) {
+    const LongRecord &r = Record();
+    for (auto _ : state) {
+        TLODSeries lod = MakeLOD(r.po, r.po.size(), true);
+        benchmark::DoNotOptimize(lod.Levels.back().Index.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
+}
+BENCHMARK(BM_MakeLOD)->Unit(benchmark::kMillisecond);
+
+void BM_StatsSummariesBuild(benchmark::State &state) {
+    const LongRecord &r = Record();
+    for (auto _ : state) {
+        TChannelSummary summary(r.po);
+        benchmark::DoNotOptimize(&summary);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
+}
+BENCHMARK(BM_StatsSummariesBuild)->Unit(benchmark::kMillisecond);
+
+// One refresh of the statistics row: the view's share of the record, in percent.
+void BM_StatsView(benchmark::State &state) {
+    const LongRecord &r = Record();
+    static const TRecordStats stats(r.da, r.po, r.po2);
+    const double share = static_cast<double>(state.range(0)) / 100.0;
+    const double mid = r.da[kSamples / 2];
+    const double half = (r.da.back() - r.da.front()) * share / 2;
+    for (auto _ : state) {
+        TBinData d;
+        stats.MakeBins(0, false, mid - half, mid + half, d);
+        benchmark::DoNotOptimize(d.Avg);
+    }
+}
+BENCHMARK(BM_StatsView)->Arg(100)->Arg(10)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Level choice and the drawn index range of one refresh.
+void BM_ChooseLevel(benchmark::State &state) {
+    const LongRecord &r = Record();
+    static const TLODSeries lod = MakeLOD(r.po, r.po.size(), true);
+    for (auto _ : state) {
+        const int k = DoDoLOD(lod, 0.1, true);
+        benchmark::DoNotOptimize(VisibleIndexRange(lod.Levels[static_cast<std::size_t>(k)].Index, r.da, 10.0, 20.0));
+    }
+}
+BENCHMARK(BM_ChooseLevel);
+
+void BM_FindClosestIndex(benchmark::State &state) {
+    const LongRecord &r = Record();
+    double t = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FindClosestIndex(r.da, t));
+        t += 0.37;
+        if (t > r.da.back()) t = 0;
+    }
+}
+BENCHMARK(BM_FindClosestIndex);
+
+// Reference: the statistics of the whole channel read from every sample,
+// which the per-block summaries spare each refresh.
+void BM_FullScanStats(benchmark::State &state) {
+    const LongRecord &r = Record();
+    for (auto _ : state) {
+        const TBlockSummary s = Summarise(r.po);
+        benchmark::DoNotOptimize(s.Min);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
+}
+BENCHMARK(BM_FullScanStats)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velinta
+
+BENCHMARK_MAIN();
