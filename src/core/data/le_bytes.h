@@ -42,6 +42,9 @@ inline void PutLEDouble(std::uint8_t *p, double v) { PutLE64(p, std::bit_cast<st
 // Copies count little-endian 32-bit floats. On a little-endian host this is
 // one memcpy, which is what keeps a 16.7 M-value block cheap.
 inline void CopyLEFloats(float *dest, const std::uint8_t *src, std::size_t count) {
+    if (count == 0) {
+        return;  // an empty vector's data() may be null, which memcpy must not see
+    }
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(dest, src, count * sizeof(float));
     } else {

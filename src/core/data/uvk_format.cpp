@@ -208,9 +208,11 @@ void TUVKFileFormat::LoadFromStream(TMemoryStream &stream) {
     }
 
     // The header parameters are looked for in the lines as joined with CR LF.
+    // 128 characters are at most 512 UTF-8 bytes; longer lines need not be copied whole.
+    constexpr std::size_t kSearchBytes = kHeaderSearchCharacters * 4;
     std::string joined;
-    for (std::size_t i = 0; i < n && joined.size() < kHeaderSearchCharacters * 4; ++i) {
-        joined.append(lines[i]);
+    for (std::size_t i = 0; i < n && joined.size() < kSearchBytes; ++i) {
+        joined.append(lines[i].substr(0, kSearchBytes));
         joined.append("\r\n");
     }
     int step = 1;

@@ -39,7 +39,10 @@ std::unique_ptr<TKVRRAWFileFormat> Load(const Bytes &bytes, const ICalendarClock
 std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
 
 TKVRPROGRAM ImageProgram(const TKVRRAWFileFormat &r) {
-    EXPECT_GE(r.RAW.Size(), kKVRFixedHeaderSize);
+    if (r.RAW.Size() < kKVRFixedHeaderSize) {
+        ADD_FAILURE() << "image of " << r.RAW.Size() << " bytes";
+        return {};
+    }
     return TKVRPROGRAM::Decode(r.RAW.Data().data() + 8);
 }
 
