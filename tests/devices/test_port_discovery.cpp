@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/common/errors.h"
+#include "devices/main_thread_post.h"
+#include "devices/port_list.h"
+#include "support/pty.h"
+
+namespace velinta {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A source whose ports the test sets.
+class TFakeSource final : public TPortSource {
+public:
+    std::vector<TDetectedPort> ports;
+    std::vector<TDetectedPort> Ports() const override { return ports; }
+};
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/velinta-ports-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+        path = pattern;
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// --- The list ------------------------------------------------------------------------------------
+
+TEST(ComPortList, AddGetDeleteClear) {
+    TComPortList list;
+    list.Add({"ttyS0", "/dev/ttyS0", ""});
+    list.Add({"ttyUSB0", "/dev/ttyUSB0", "USB Serial"});
+    list.Add({"ttyUSB1", "/dev/ttyUSB1", ""});
+    ASSERT_EQ(list.GetCount(), 3);
+    list.Delete(1);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetItem(1).Name, "ttyUSB1");
+    list.Clear();
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(ComPortList, IndexOutsideTheListIsARangeError) {
+    TComPortList list;
+    list.Add({"ttyS0", "/dev/ttyS0", ""});
+    for (int bad : {-1, 1, 100}) {
+        EXPECT_THROW(list.GetItem(bad), ERangeError) << bad;
+        EXPECT_THROW(list.Delete(bad), ERangeError) << bad;
+    }
+    EXPECT_EQ(list.GetCount(), 1);
+}
+
+// --- Combining sources ---------------------------------------------------------------------------
+
+TEST(PortDiscovery, NaturalOrderComparesNumbersByValue) {
+    struct Case {
+        const char *a;
+        const char *b;
+    };
+    // a comes strictly before b
+    const Case cases[] = {{"ttyS2", "ttyS10"},   {"ttyACM0", "ttyS0"}, {"ttyS10", "ttyUSB0"},
+                          {"pts/3", "pts/12"},   {"ttyUSB9", "ttyUSB10"}, {"ttyS", "ttyS0"},
+                          {"ttyS01", "ttyS1"}};
+    for (const auto &c : cases) {
+        EXPECT_TRUE(NaturalLess(c.a, c.b)) << c.a << " < " << c.b;
+        EXPECT_FALSE(NaturalLess(c.b, c.a)) << c.b << " < " << c.a;
+    }
+    EXPECT_FALSE(NaturalLess("ttyS3", "ttyS3"));
+}
+
+TEST(PortDiscovery, SourcesAreMergedSortedAndDeduplicatedFirstSourceWins) {
+    TFakeSource system;
+    system.ports = {{"ttyUSB10", "/dev/ttyUSB10", "FT232R"},
+                    {"ttyUSB2", "/dev/ttyUSB2", "CP2102"},
+                    {"ttyS0", "/dev/ttyS0", ""}};
+    TFakeSource extra;
+    extra.ports = {{"ttyUSB2", "/dev/ttyUSB2", "other name"}, {"pts/7", "/dev/pts/7", ""}};
+    const auto ports = getCOMPorts({&system, &extra});
+    std::vector<std::string> names;
+    for (const auto &p : ports) names.push_back(p.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"pts/7", "ttyS0", "ttyUSB2", "ttyUSB10"}));
+    EXPECT_EQ(ports[2].friendlyName, "CP2102");
+}
+
+TEST(PortDiscovery, ALinkToAListedDeviceIsNotListedAgain) {
+    test::TPty pty;
+    TempDir dir;
+    const fs::path link = dir.path / "by-id-instrument";
+    fs::create_symlink(pty.SlavePath(), link);
+    TExtraPortSource extra({pty.SlavePath(), link.string()});
+    const auto ports = getCOMPorts({&extra});
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].Path, pty.SlavePath());
+}
+
+TEST(PortDiscovery, SystemPortTakesTheDescriptionElseTheManufacturer) {
+    EXPECT_EQ(SystemPort("ttyUSB0", "/dev/ttyUSB0", "CP2102 USB to UART", "Silicon Labs").friendlyName,
+              "CP2102 USB to UART");
+    EXPECT_EQ(SystemPort("ttyUSB0", "/dev/ttyUSB0", "", "FTDI").friendlyName, "FTDI");
+    EXPECT_EQ(SystemPort("ttyS0", "/dev/ttyS0", "", "").friendlyName, "");
+}
+
+TEST(PortDiscovery, PortNameOfAPathIsThePartBelowDev) {
+    EXPECT_EQ(PortNameOfPath("/dev/ttyUSB0"), "ttyUSB0");
+    EXPECT_EQ(PortNameOfPath("/dev/pts/3"), "pts/3");
+    EXPECT_EQ(PortNameOfPath("/tmp/kvr-sim/port"), "port");
+}
+
+TEST(PortDiscovery, ExtraPathsAreListedOnlyWhileACharacterDeviceIsThere) {
+    TempDir dir;
+    std::ofstream(dir.path / "plain-file") << "x";
+    auto pty = std::make_unique<test::TPty>();
+    const std::string ptyPath = pty->SlavePath();
+    TExtraPortSource extra({"", (dir.path / "missing").string(), (dir.path / "plain-file").string(), ptyPath});
+    auto ports = extra.Ports();
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].Path, ptyPath);
+    EXPECT_EQ(ports[0].Name, PortNameOfPath(ptyPath));
+    pty.reset();  // the stand-in ends and its pty goes away
+    EXPECT_TRUE(extra.Ports().empty());
+}
+
+TEST(PortDiscovery, PhantomLegacyPortsAreRecognisedByTheirUartType) {
+    TempDir sys;
+    auto type = [&](const std::string &name, const std::string &value) {
+        fs::create_directories(sys.path / name);
+        std::ofstream(sys.path / name / "type") << value << "\n";
+    };
+    type("ttyS0", "4");    // a 16550A
+    type("ttyS1", "0");    // nothing behind it
+    type("ttyUSB0", "0");  // not a legacy port, whatever its attribute says
+    fs::create_directories(sys.path / "ttyS2");  // no attribute: cannot tell, keep it
+    const std::string root = sys.path.string();
+    EXPECT_FALSE(IsPhantomLegacyPort("ttyS0", root));
+    EXPECT_TRUE(IsPhantomLegacyPort("ttyS1", root));
+    EXPECT_FALSE(IsPhantomLegacyPort("ttyS2", root));
+    EXPECT_FALSE(IsPhantomLegacyPort("ttyUSB0", root));
+    EXPECT_FALSE(IsPhantomLegacyPort("ttyS9", root)) << "no sysfs entry at all";
+}
+
+TEST(PortDiscovery, SystemSourceListsNoPhantomPortOfThisMachine) {
+    for (const auto &port : TSystemPortSource().Ports()) {
+        EXPECT_FALSE(IsPhantomLegacyPort(port.Name)) << port.Name;
+        EXPECT_FALSE(port.Path.empty()) << port.Name;
+    }
+}
+
+// --- The change test -----------------------------------------------------------------------------
+
+class PortSignatureTest : public ::testing::Test {
+protected:
+    TFakeSource system;
+    TComPortList ports;
+    bool Refresh() { return TMainFrm_UCP(ports, {&system}); }
+};
+
+TEST_F(PortSignatureTest, NoPortsStayUnchanged) {
+    EXPECT_FALSE(Refresh());
+    EXPECT_FALSE(Refresh());
+    EXPECT_EQ(ports.GetCount(), 0);
+    EXPECT_EQ(PortListSignature(ports), "");
+}
+
+TEST_F(PortSignatureTest, APortAppearsBetweenItsNeighboursAndDisappearsAgain) {
+    system.ports = {{"ttyS0", "/dev/ttyS0", ""}, {"ttyUSB1", "/dev/ttyUSB1", ""}};
+    EXPECT_TRUE(Refresh()) << "first ports found";
+    EXPECT_FALSE(Refresh());
+    system.ports.push_back({"ttyUSB0", "/dev/ttyUSB0", "USB Serial Port"});
+    EXPECT_TRUE(Refresh()) << "adapter plugged in";
+    ASSERT_EQ(ports.GetCount(), 3);
+    EXPECT_EQ(ports.GetItem(1), (TComPortX{"ttyUSB0", "/dev/ttyUSB0", "USB Serial Port"}));
+    system.ports.pop_back();
+    EXPECT_TRUE(Refresh()) << "adapter unplugged";
+    EXPECT_EQ(ports.GetCount(), 2);
+    EXPECT_FALSE(Refresh());
+}
+
+TEST_F(PortSignatureTest, AChangedFriendlyNameIsTakenOverWithoutCountingAsAChange) {
+    system.ports = {{"ttyUSB0", "/dev/ttyUSB0", "USB Serial"}};
+    ASSERT_TRUE(Refresh());
+    system.ports[0].friendlyName = "FT232R USB UART";
+    EXPECT_FALSE(Refresh());
+    EXPECT_EQ(ports.GetItem(0).Description, "FT232R USB UART");
+}
+
+TEST_F(PortSignatureTest, FriendlyNameEqualToTheNameGivesNoDescription) {
+    system.ports = {{"ttyS0", "/dev/ttyS0", "ttyS0"}, {"ttyS1", "/dev/ttyS1", "Serial port 2"}};
+    Refresh();
+    EXPECT_EQ(ports.GetItem(0).Description, "");
+    EXPECT_EQ(ports.GetItem(1).Description, "Serial port 2");
+}
+
+TEST_F(PortSignatureTest, ExtraPathsComeAndGoWithTheirDevice) {
+    auto pty = std::make_unique<test::TPty>();
+    const std::string path = pty->SlavePath();
+    TExtraPortSource extra({path});
+    system.ports = {{"ttyS0", "/dev/ttyS0", ""}};
+    auto refresh = [&] { return TMainFrm_UCP(ports, {&system, &extra}); };
+    EXPECT_TRUE(refresh());
+    ASSERT_EQ(ports.GetCount(), 2);
+    EXPECT_EQ(ports.GetItem(0).Path, path) << "pts/N sorts before ttyS0";
+    EXPECT_FALSE(refresh());
+    pty.reset();
+    EXPECT_TRUE(refresh());
+    EXPECT_EQ(ports.GetCount(), 1);
+}
+
+// --- Delivery through the Qt event loop ---------------------------------------------------------
+
+TEST(QtMainThreadPost, JobsFromAnotherThreadRunOnTheMainThreadInOrder) {
+    const TMainThreadPost post = QtMainThreadPost();
+    std::vector<int> order;
+    std::vector<std::thread::id> ranOn;
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i) {
+            post([&, i] {
+                order.push_back(i);
+                ranOn.push_back(std::this_thread::get_id());
+            });
+        }
+    });
+    poster.join();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    for (const auto &id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(QtMainThreadPost, PortDeliversThroughTheEventLoopAndClosesWithDeliveriesPending) {
+    test::TPty pty;
+    auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, false, QtMainThreadPost());
+    std::vector<std::uint8_t> received;
+    std::atomic<bool> destroyed{false};
+    int late = 0;
+    port->SetOnRead([&](TReadThread *, std::span<const std::uint8_t> bytes) {
+        if (destroyed) ++late;
+        received.insert(received.end(), bytes.begin(), bytes.end());
+    });
+    pty.WriteMaster("hello");
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (received.size() >= 5) loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(std::string(received.begin(), received.end()), "hello");
+
+    // More bytes: the read thread posts and waits, the main thread destroys the port before it
+    // serves its queue.
+    pty.WriteMaster("late");
+    std::this_thread::sleep_for(20ms);  // time for the read thread to post its delivery
+    port.reset();
+    destroyed = true;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(std::string(received.begin(), received.end()), "hello");
+}
+
+}  // namespace
+}  // namespace velinta
