@@ -10,6 +10,7 @@
 #include "core/data/jex_data.h"
 #include "core/data/kvr_format.h"
 #include "core/data/kvr_raw_builder.h"
+#include "core/data/kvr_raw_format.h"
 
 namespace velinta {
 namespace {
@@ -211,6 +212,39 @@ TEST(RecordLoaders, UvkAfterKvrFillsChannelThreeAndKvrAfterUvkEmptiesIt) {
     TMemoryStream raw(KvrRawBytes());
     d.LoadFromStreamKVRRAW(raw);
     EXPECT_TRUE(d.po3.empty());
+}
+
+TEST(BundledSamples, EveryKvrAndUvkSampleOpens) {
+    const std::string dir = std::string(VELINTA_SOURCE_DIR) + "/samples/";
+    const struct {
+        const char *name;
+        std::size_t samples;
+        bool modified;
+    } samples[] = {
+        {"kvr-two-channels.kvrraw", 1200, true},
+        {"kvr-two-channels.kvr", 1200, false},
+        {"kvr-fast-one-channel.kvrraw", 2000, true},
+        {"uvk-recording.uvk", 360, false},
+    };
+    for (const auto &sample : samples) {
+        TJEXData d;
+        ASSERT_NO_THROW(d.LoadFromFile(dir + sample.name)) << sample.name;
+        ExpectInvariants(d);
+        EXPECT_EQ(d.po.size(), sample.samples) << sample.name;
+        EXPECT_EQ(d.Modified, sample.modified) << sample.name;
+    }
+}
+
+TEST(BundledSamples, KvrSampleIsTheRepackedRawSample) {
+    const std::string dir = std::string(VELINTA_SOURCE_DIR) + "/samples/";
+    const Bytes image = ReadWholeFile(dir + "kvr-two-channels.kvr");
+    ASSERT_GE(image.size(), kKVRFixedHeaderSize);
+    const int year = static_cast<int>(TKVRPROGRAM::Decode(image.data() + 8).Year);
+    const TFixedYearClock clock(year);
+    TKVRRAWFileFormat repacker(clock);
+    TMemoryStream raw(ReadWholeFile(dir + "kvr-two-channels.kvrraw"));
+    repacker.LoadFromStream(raw);
+    EXPECT_EQ(repacker.RAW.Data(), image);
 }
 
 }  // namespace
