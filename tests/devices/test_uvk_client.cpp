@@ -1,0 +1,296 @@
+// TUVKClient over real ptys: the uvk-sim stand-in as the instrument, the Qt
+// event loop of the test's main thread serving the hand-overs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QThreadPool>
+
+#include <chrono>
+#include <filesystem>
+#include <latch>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/common/errors.h"
+#include "devices/uvk_client.h"
+#include "support/xmodem_peer.h"
+
+namespace velinta {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::TChildProcess;
+
+const std::string kSim = std::string(VELINTA_BIN_DIR) + "/uvk-sim";
+
+struct Report {
+    bool done = false;
+    std::int32_t aa = 0;
+    std::int32_t bb = 0;
+    bool hasStream = false;
+    bool hasError = false;
+    Bytes stream;
+    std::string error;
+    bool isCancel = false;
+    int portErrorCode = -1;
+};
+
+class UvkClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("velinta-uvk-client-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        client = std::make_unique<TUVKClient>();
+    }
+    void TearDown() override {
+        client.reset();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    std::string Path(const std::string &name) const { return (dir / name).string(); }
+
+    // Starts uvk-sim with the options and points the client at its port.
+    TChildProcess StartSim(const std::vector<std::string> &options) {
+        std::vector<std::string> argv = {kSim};
+        argv.insert(argv.end(), options.begin(), options.end());
+        TChildProcess sim = TChildProcess::Tool(argv);
+        client->Tag = sim.FirstLine();
+        EXPECT_FALSE(client->Tag.empty());
+        return sim;
+    }
+
+    void Request(std::function<void(const TResponse &)> extra = nullptr) {
+        requestReturned = false;
+        client->Request([this](const std::string &line) {
+            offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+            log.push_back(line);
+        },
+                        [this, extra](const TResponse &r) {
+                            offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+                            beforeReturn |= !requestReturned;
+                            Record(r);
+                            if (extra) extra(r);
+                        });
+        requestReturned = true;
+    }
+
+    void Record(const TResponse &r) {
+        Report c;
+        c.done = r.Done;
+        c.aa = r.AA;
+        c.bb = r.BB;
+        c.hasStream = r.Stream != nullptr;
+        c.hasError = r.Exception != nullptr;
+        if (r.Stream != nullptr) {
+            r.Stream->Seek(0);
+            c.stream = r.Stream->Data();
+        }
+        if (r.Exception != nullptr) {
+            c.error = r.Exception->what();
+            c.isCancel = dynamic_cast<const ECancelException *>(r.Exception) != nullptr;
+            if (const auto *port = dynamic_cast<const EComPortError *>(r.Exception)) c.portErrorCode = port->ErrorCode;
+        }
+        reports.push_back(c);
+    }
+
+    std::size_t Finals() const {
+        std::size_t n = 0;
+        for (const auto &r : reports) n += r.done ? 1 : 0;
+        return n;
+    }
+    const Report &Final() const {
+        for (const auto &r : reports) {
+            if (r.done) return r;
+        }
+        static const Report none;
+        ADD_FAILURE() << "no final report";
+        return none;
+    }
+
+    // Serves the event loop until `done` holds; false when `limit` passed first.
+    template <typename Done>
+    bool RunUntil(Done done, std::chrono::milliseconds limit = 20s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        }
+        return true;
+    }
+    bool RunUntilFinal(std::size_t finals = 1, std::chrono::milliseconds limit = 20s) {
+        return RunUntil([&] { return Finals() >= finals; }, limit);
+    }
+    std::size_t ProgressCount() const { return reports.size() - Finals(); }
+
+    fs::path dir;
+    std::unique_ptr<TUVKClient> client;
+    std::vector<Report> reports;
+    std::vector<std::string> log;
+    bool requestReturned = false;
+    bool beforeReturn = false;
+    bool offMainThread = false;
+};
+
+TEST_F(UvkClient, DownloadReportsProgressTotalsOnTheMainThreadThenTheText) {
+    const std::string sent = Path("sent.uvk");
+    TChildProcess sim = StartSim({"--records", "10", "--step", "5", "--save", sent});
+    Request();
+    ASSERT_TRUE(RunUntilFinal());
+    EXPECT_EQ(Finals(), 1u);
+
+    const Report &final = Final();
+    ASSERT_TRUE(final.hasStream) << final.error;
+    EXPECT_FALSE(final.hasError);
+    EXPECT_EQ(final.stream, test::PaddedToBlocks(ReadWholeFile(sent)));
+    EXPECT_FALSE(offMainThread);
+    EXPECT_FALSE(beforeReturn);
+
+    // A fresh client expects one block until the header is in; then
+    // "З0010" gives ceil(10 / 4) * 128 + 128 = 512.
+    ASSERT_GE(ProgressCount(), 2u);
+    EXPECT_EQ(reports.front().aa, 0);
+    EXPECT_EQ(reports.front().bb, 128);
+    for (const Report &r : reports) {
+        if (r.done) continue;
+        EXPECT_FALSE(r.hasStream || r.hasError);
+        EXPECT_EQ(r.bb, r.aa >= 128 ? 512 : 128) << "at " << r.aa;
+    }
+    EXPECT_TRUE(client->HeaderProcessed);
+    EXPECT_EQ(client->HeaderRecordsCount, 10);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Packet"), log.end());
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("Data: ", 0) == 0; }),
+              log.end());
+}
+
+TEST_F(UvkClient, HeaderWithoutCountGivesNoTotalAlsoAtTheStartOfTheNextTransfer) {
+    const std::string plain = Path("plain.uvk");
+    const std::string text = "UVK without a record count\r\n\r\n" + std::string(300, 'x') + "\r\n";
+    WriteFileAtomic(plain, Bytes(text.begin(), text.end()));
+
+    for (int transfer = 1; transfer <= 2; ++transfer) {
+        SCOPED_TRACE(transfer);
+        reports.clear();
+        TChildProcess sim = StartSim({"--file", plain});
+        Request();
+        ASSERT_TRUE(RunUntilFinal());
+        ASSERT_TRUE(Final().hasStream) << Final().error;
+        EXPECT_EQ(client->HeaderRecordsCount, -1);
+        for (const Report &r : reports) {
+            if (r.done) continue;
+            // The first transfer starts from a fresh client's 0 records; the
+            // second from the -1 the first one left.
+            const std::int32_t expected = (r.aa >= 128 || transfer == 2) ? -1 : 128;
+            EXPECT_EQ(r.bb, expected) << "at " << r.aa;
+        }
+    }
+}
+
+TEST_F(UvkClient, CancelEndsTheTransferAndTheNextRequestRuns) {
+    test::TRawPtyPair silent;  // nobody answers the "C"s
+    client->Tag = silent.SlavePath();
+    Request();
+    ASSERT_TRUE(RunUntil([&] { return ProgressCount() >= 5; }));
+    client->Cancel();
+    ASSERT_TRUE(RunUntilFinal(1, 2s));
+    EXPECT_TRUE(Final().isCancel);
+    EXPECT_EQ(Final().error, "Cancel");
+
+    reports.clear();
+    const std::string sent = Path("sent.uvk");
+    TChildProcess sim = StartSim({"--records", "5", "--save", sent});
+    Request();
+    ASSERT_TRUE(RunUntilFinal());
+    ASSERT_TRUE(Final().hasStream) << Final().error;
+    EXPECT_EQ(Final().stream, test::PaddedToBlocks(ReadWholeFile(sent)));
+}
+
+TEST_F(UvkClient, CancelBeforeTheTaskHasStartedIsNotLost) {
+    test::TRawPtyPair silent;
+    client->Tag = silent.SlavePath();
+    // Hold every pool thread so that the transfer task is still queued when
+    // the user cancels.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::latch release(1);
+    pool->start([&] { release.wait(); });
+    Request();
+    client->Cancel();
+    release.count_down();
+    const bool ended = RunUntilFinal(1, 3s);
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(ended) << "the cancel was lost";
+    EXPECT_TRUE(Final().isCancel);
+}
+
+TEST_F(UvkClient, PortErrorsArriveAsTheOnlyReportAfterRequestReturns) {
+    client->Tag = "/dev/ttyUVK-no-such-port";
+    Request();
+    EXPECT_TRUE(reports.empty());
+    ASSERT_TRUE(RunUntilFinal());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].portErrorCode, kPortErrorMissing);
+    EXPECT_EQ(reports[0].error, "Error opening port /dev/ttyUVK-no-such-port");
+
+    reports.clear();
+    test::TRawPtyPair held;
+    const int holder = ::open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    client->Tag = held.SlavePath();
+    Request();
+    ASSERT_TRUE(RunUntilFinal());
+    ::close(holder);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].portErrorCode, kPortErrorBusy);
+}
+
+TEST_F(UvkClient, HandlerThatRejectsTheTextGetsASecondFinalReport) {
+    TChildProcess sim = StartSim({"--records", "3"});
+    int finals = 0;
+    Request([&](const TResponse &r) {
+        if (r.Done && ++finals == 1) throw Exception("Range check error");
+    });
+    ASSERT_TRUE(RunUntilFinal(2));
+    std::vector<Report> ends;
+    for (const Report &r : reports) {
+        if (r.done) ends.push_back(r);
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_TRUE(ends[0].hasStream);
+    EXPECT_FALSE(ends[1].hasStream);
+    EXPECT_EQ(ends[1].error, "Range check error");
+    // Nothing follows the second final report.
+    RunUntil([] { return false; }, 200ms);
+    EXPECT_EQ(Finals(), 2u);
+}
+
+TEST_F(UvkClient, DestroyingTheClientDuringATransferNeitherHangsNorCallsBack) {
+    test::TRawPtyPair silent;
+    client->Tag = silent.SlavePath();
+    Request();
+    ASSERT_TRUE(RunUntil([&] { return ProgressCount() >= 3; }));
+    // The worker is now waiting for the main thread, which is busy destroying.
+    client.reset();
+    const std::size_t seen = reports.size();
+    RunUntil([] { return false; }, 200ms);
+    EXPECT_EQ(reports.size(), seen);
+    // The port was closed: its lock is free for another program.
+    const int fd = ::open(silent.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+}  // namespace
+}  // namespace velinta
