@@ -31,33 +31,42 @@ struct TGroupExtremes {
 
 std::size_t GroupCount(std::size_t n, std::size_t g) { return (n + g - 1) / g; }
 
-// Extremes straight from the samples. The comparisons only ever replace on
-// a strictly better value, so the earliest of equal extremes stays and NaN
-// never wins; a group without any ordinary value keeps its first sample.
-// Written as selects (no branches) so that the loop runs at a steady pace
-// whatever the shape of the signal.
+// Extremes of one group of the samples [s, e). The comparisons only ever
+// replace on a strictly better value, so the earliest of equal extremes
+// stays and NaN never wins; a group without any ordinary value keeps its
+// first sample. The selects compile without branches; a vector tree
+// reduction with index masks measured twice as slow on groups of eight.
+struct TExtremes {
+    float Min, Max;
+    std::uint32_t MinIdx, MaxIdx;
+};
+
+inline TExtremes ScanGroup(const float *p, std::size_t s, std::size_t e) {
+    float mn = kPlusInf, mx = -kPlusInf;
+    auto mi = static_cast<std::uint32_t>(s), xi = mi;
+    for (std::size_t k = s; k < e; ++k) {
+        const float v = p[k];
+        const bool lt = v < mn;
+        const bool gt = v > mx;
+        mn = lt ? v : mn;
+        mi = lt ? static_cast<std::uint32_t>(k) : mi;
+        mx = gt ? v : mx;
+        xi = gt ? static_cast<std::uint32_t>(k) : xi;
+    }
+    return {mn, mx, mi, xi};
+}
+
+// Extremes of every group straight from the samples.
 void ExtremesFromSamples(std::span<const float> y, std::size_t g, TGroupExtremes &out) {
     const std::size_t n = y.size();
     out.GroupSize = g;
     out.Resize(GroupCount(n, g));
-    const float *p = y.data();
     for (std::size_t grp = 0, s = 0; s < n; ++grp, s += g) {
-        const std::size_t e = std::min(s + g, n);
-        float mn = kPlusInf, mx = -kPlusInf;
-        auto mi = static_cast<std::uint32_t>(s), xi = mi;
-        for (std::size_t k = s; k < e; ++k) {
-            const float v = p[k];
-            const bool lt = v < mn;
-            const bool gt = v > mx;
-            mn = lt ? v : mn;
-            mi = lt ? static_cast<std::uint32_t>(k) : mi;
-            mx = gt ? v : mx;
-            xi = gt ? static_cast<std::uint32_t>(k) : xi;
-        }
-        out.MinIdx[grp] = mi;
-        out.MaxIdx[grp] = xi;
-        out.MinVal[grp] = mn;
-        out.MaxVal[grp] = mx;
+        const TExtremes x = ScanGroup(y.data(), s, std::min(s + g, n));
+        out.MinIdx[grp] = x.MinIdx;
+        out.MaxIdx[grp] = x.MaxIdx;
+        out.MinVal[grp] = x.Min;
+        out.MaxVal[grp] = x.Max;
     }
 }
 
@@ -103,35 +112,83 @@ void ExtremesFromFiner(const TGroupExtremes &fine, std::size_t m, TGroupExtremes
     for (std::size_t s = grp * m; s < fineGroups; ++grp, s += m) combine(grp, s, std::min(s + m, fineGroups));
 }
 
-// First, min, max, last of every group, each once, in time order. The
-// level is sized for four points per group and cut to what was written:
-// the storage is not zero-filled, so the unused tail is never touched. The
-// loop runs without branches: a slot is always written, and the cursor
-// moves on only past a new sample.
+// Writes first, min, max, last of one group, each once, in time order,
+// without branches: a slot is always written and the cursor moves on only
+// past a new sample. `out` needs room for four.
+inline std::uint32_t *EmitGroup(std::uint32_t *out, std::uint32_t first, std::uint32_t minIdx,
+                                std::uint32_t maxIdx, std::uint32_t last) {
+    // first <= lo <= hi <= last: comparing with the previous one drops repeats.
+    const std::uint32_t lo = std::min(minIdx, maxIdx);
+    const std::uint32_t hi = std::max(minIdx, maxIdx);
+    out[0] = first;
+    out += 1;
+    out[0] = lo;
+    out += lo > first;
+    out[0] = hi;
+    out += hi > lo;
+    out[0] = last;
+    out += last > hi;
+    return out;
+}
+
+// A level is sized for four points per group and cut to what was written:
+// the storage is not zero-filled, so the unused tail is never touched.
 TIndexVector EmitLevel(const TGroupExtremes &ext, std::size_t n) {
     const std::size_t g = ext.GroupSize;
     const std::size_t groups = ext.Groups();
     if (groups == 0) return {};
     TIndexVector index(groups * 4);
-    std::uint32_t *const begin = index.data();
-    std::uint32_t *out = begin;
-    const auto emit = [&](std::size_t grp, std::uint32_t last) {
-        const auto first = static_cast<std::uint32_t>(grp * g);
-        // first <= lo <= hi <= last: comparing with the previous one drops repeats.
-        const std::uint32_t lo = std::min(ext.MinIdx[grp], ext.MaxIdx[grp]);
-        const std::uint32_t hi = std::max(ext.MinIdx[grp], ext.MaxIdx[grp]);
-        out[0] = first;
-        out += 1;
-        out[0] = lo;
-        out += lo > first;
-        out[0] = hi;
-        out += hi > lo;
-        out[0] = last;
-        out += last > hi;
-    };
-    for (std::size_t grp = 0; grp + 1 < groups; ++grp) emit(grp, static_cast<std::uint32_t>((grp + 1) * g - 1));
-    emit(groups - 1, static_cast<std::uint32_t>(n - 1));  // the last group may be short
-    index.resize(static_cast<std::size_t>(out - begin));
+    std::uint32_t *out = index.data();
+    for (std::size_t grp = 0; grp + 1 < groups; ++grp) {
+        out = EmitGroup(out, static_cast<std::uint32_t>(grp * g), ext.MinIdx[grp], ext.MaxIdx[grp],
+                        static_cast<std::uint32_t>((grp + 1) * g - 1));
+    }
+    const std::size_t last = groups - 1;  // may be short
+    out = EmitGroup(out, static_cast<std::uint32_t>(last * g), ext.MinIdx[last], ext.MaxIdx[last],
+                    static_cast<std::uint32_t>(n - 1));
+    index.resize(static_cast<std::size_t>(out - index.data()));
+    return index;
+}
+
+// The finest level straight from the samples, emitted as it is scanned, while
+// the extremes of the next level (groups of m of these) are gathered on the
+// way: the finest level's own extremes, the biggest intermediate, are never
+// stored. Same rules as ExtremesFromSamples and ExtremesFromFiner.
+TIndexVector LevelFromSamples(std::span<const float> y, std::size_t g, std::size_t m, TGroupExtremes &next) {
+    const std::size_t n = y.size();
+    const std::size_t groups = GroupCount(n, g);
+    next.GroupSize = g * m;
+    next.Resize(GroupCount(groups, m));
+    TIndexVector index(groups * 4);
+    std::uint32_t *out = index.data();
+    const float *p = y.data();
+
+    float amn = kPlusInf, amx = -kPlusInf;
+    std::uint32_t ami = 0, axi = 0;
+    std::size_t taken = 0, nextGrp = 0;
+    for (std::size_t s = 0; s < n; s += g) {
+        const std::size_t e = std::min(s + g, n);
+        const TExtremes x = ScanGroup(p, s, e);
+        const float mn = x.Min, mx = x.Max;
+        const std::uint32_t mi = x.MinIdx, xi = x.MaxIdx;
+        out = EmitGroup(out, static_cast<std::uint32_t>(s), mi, xi, static_cast<std::uint32_t>(e - 1));
+
+        const bool lt = taken == 0 || mn < amn;
+        const bool gt = taken == 0 || mx > amx;
+        amn = lt ? mn : amn;
+        ami = lt ? mi : ami;
+        amx = gt ? mx : amx;
+        axi = gt ? xi : axi;
+        if (++taken == m || e == n) {
+            next.MinIdx[nextGrp] = ami;
+            next.MaxIdx[nextGrp] = axi;
+            next.MinVal[nextGrp] = amn;
+            next.MaxVal[nextGrp] = amx;
+            ++nextGrp;
+            taken = 0;
+        }
+    }
+    index.resize(static_cast<std::size_t>(out - index.data()));
     return index;
 }
 
@@ -157,22 +214,38 @@ TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampli
     series.Levels.resize(static_cast<std::size_t>(levels));
     series.Levels[0].DisplayedPointCount = n;
 
-    // The finest level built so far serves the next one whenever its groups
-    // divide the next level's groups; otherwise that level starts from the samples.
+    // Where the groups of a level are whole multiples of those of the level
+    // below, the level is formed from the extremes of the level below;
+    // otherwise it starts from the samples. `finer` holds the extremes of the
+    // last level formed, or of level `pending`, gathered ahead by a scan of
+    // the samples and not yet emitted.
     TGroupExtremes finer, current;
+    int pending = 0;
     for (int i = 1; i < levels; ++i) {
         TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
         level.DisplayedPointCount = LODDisplayedPointCount(n, i);
         level.GroupSize = LODGroupSize(values.size(), level.DisplayedPointCount);
         // A display count of 0 gets an empty level: it never wins the choice.
         if (level.GroupSize == 0 || values.empty()) continue;
+        if (pending == i) {
+            level.Index = EmitLevel(finer, values.size());
+            continue;
+        }
         if (finer.GroupSize != 0 && level.GroupSize % finer.GroupSize == 0) {
             ExtremesFromFiner(finer, level.GroupSize / finer.GroupSize, current);
-        } else {
-            ExtremesFromSamples(values, level.GroupSize, current);
+            level.Index = EmitLevel(current, values.size());
+            std::swap(finer, current);
+            continue;
         }
-        level.Index = EmitLevel(current, values.size());
-        std::swap(finer, current);
+        const std::size_t nextGroup =
+            i + 1 < levels ? LODGroupSize(values.size(), LODDisplayedPointCount(n, i + 1)) : 0;
+        if (nextGroup != 0 && nextGroup % level.GroupSize == 0) {
+            level.Index = LevelFromSamples(values, level.GroupSize, nextGroup / level.GroupSize, finer);
+            pending = i + 1;
+        } else {
+            ExtremesFromSamples(values, level.GroupSize, finer);
+            level.Index = EmitLevel(finer, values.size());
+        }
     }
     return series;
 }

@@ -83,7 +83,17 @@ TEST(LODBuild, LevelsFormedFromFinerLevelsEqualTheDirectDefinition) {
     for (std::size_t n : sizes) {
         for (bool noisy : {true, false}) {
             std::vector<float> y = noisy ? NoisySeries(n, static_cast<unsigned>(n)) : RandomSeries(n, 7);
-            if (n > 10) y[n / 3] = std::numeric_limits<float>::quiet_NaN();
+            // Values no extreme can beat or be: NaN, the infinities, and a
+            // whole group without an ordinary value.
+            if (n > 10) {
+                y[n / 3] = std::numeric_limits<float>::quiet_NaN();
+                y[n / 5] = std::numeric_limits<float>::infinity();
+                y[n / 7] = -std::numeric_limits<float>::infinity();
+            }
+            if (n >= 64) {
+                for (std::size_t k = 16; k < 24; ++k) y[k] = std::numeric_limits<float>::quiet_NaN();
+                for (std::size_t k = 32; k < 40; ++k) y[k] = std::numeric_limits<float>::infinity();
+            }
             const TLODSeries lod = MakeLOD(y, n, true);
             std::size_t total = 0;
             for (int level = 1; level < lod.LevelCount(); ++level) {
