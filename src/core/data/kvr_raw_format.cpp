@@ -102,7 +102,7 @@ TKVRPROGRAM TKVRRAWFileFormat::ProgramFor(const TKVRRawHeader &header, int year)
     program.Device = header.Device;
     program.DateValid = 1;
     program.Year = static_cast<std::uint32_t>(year);
-    // The clock bytes are stored decoded; the date they form was checked by the display decoding.
+    // The clock bytes are stored decoded; ParseStream2 refuses a date they cannot form.
     program.Month = static_cast<std::uint32_t>(ClockMonth(header.Month));
     program.Day = static_cast<std::uint32_t>(ClockDay(header.Day));
     program.Hour = static_cast<std::uint32_t>(ClockHour(header.Hour));

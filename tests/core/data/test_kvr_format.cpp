@@ -113,9 +113,9 @@ TEST(KVRDataWriter, AppendsAtTheStreamPosition) {
 TEST(KVRFileFormat, RoundTripKeepsChannelValuesBitForBit) {
     TKVRData data;
     data.SubData = Program();
-    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -102.4f, 0.0176f,
+    const float unusual[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -102.4f, 0.0176f,
                               std::numeric_limits<float>::max(), std::bit_cast<float>(0x7FC01234u)};
-    for (float f : specials) {
+    for (float f : unusual) {
         data.Channel1.push_back(f);
         data.Channel2.push_back(-f);
     }
