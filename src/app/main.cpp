@@ -22,33 +22,73 @@ public:
     bool Failed = false;
 };
 
-}  // namespace
-
-int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("velinta"));
-    QApplication::setApplicationVersion(velinta::GetApplicationVersionString());
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Velinta: views recordings of the KVR, UVK and JEX instruments."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A recording to open (.kvr, .kvrraw, .uvk, .jex)."),
-                                 QStringLiteral("[file]"));
-    const QCommandLineOption screenshot(
+// The options are read before the GUI starts, so that --help, --version and
+// a mistyped option work without a display.
+struct TOptions {
+    QCommandLineParser Parser;
+    QCommandLineOption Help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and quit.")};
+    QCommandLineOption Version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version and quit.")};
+    QCommandLineOption Screenshot{
         QStringLiteral("screenshot"),
         QStringLiteral("Open the window, save a PNG of it to <path> once it has painted, and quit. "
                        "An error opening the file is printed and ends the program with exit code 1."),
-        QStringLiteral("path"));
-    parser.addOption(screenshot);
-    parser.process(app);
+        QStringLiteral("path")};
 
+    TOptions() {
+        Parser.setApplicationDescription(
+            QStringLiteral("Velinta: views recordings of the KVR, UVK and JEX instruments."));
+        Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        Parser.addOption(Help);
+        Parser.addOption(Version);
+        Parser.addOption(Screenshot);
+        // Qt's own options, which QApplication takes from the command line later.
+        for (const char *name : {"platform", "style", "stylesheet", "display", "geometry", "qwindowgeometry"}) {
+            QCommandLineOption qtOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+            qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+            Parser.addOption(qtOption);
+        }
+        Parser.addPositionalArgument(QStringLiteral("file"),
+                                     QStringLiteral("A recording to open (.kvr, .kvrraw, .uvk, .jex)."),
+                                     QStringLiteral("[file]"));
+    }
+};
+
+QStringList Arguments(int argc, char *argv[]) {
+    QStringList out;
+    for (int i = 0; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    TOptions options;
+    QCommandLineParser &parser = options.Parser;
+    if (!parser.parse(Arguments(argc, argv))) {
+        std::fprintf(stderr, "velinta: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(options.Help)) {
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("velinta"))),
+                   stdout);
+        return 0;
+    }
+    if (parser.isSet(options.Version)) {
+        std::printf("velinta %s\n", qPrintable(velinta::GetApplicationVersionString()));
+        return 0;
+    }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         std::fprintf(stderr, "velinta: one file at a time\n");
         return 2;
     }
-    const bool screenshotMode = parser.isSet(screenshot);
+    const bool screenshotMode = parser.isSet(options.Screenshot);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velinta"));
+    QApplication::setApplicationVersion(velinta::GetApplicationVersionString());
 
     std::unique_ptr<velinta::TUserDialogs> dialogs;
     TConsoleErrorDialogs *console = nullptr;
@@ -61,7 +101,7 @@ int main(int argc, char *argv[]) {
 
     if (screenshotMode) {
         if (!files.isEmpty() && (!MainFrm.OpenFile(files.front()) || console->Failed)) return 1;
-        new velinta::TScreenshotTaker(&MainFrm, MainFrm.Chart1, parser.value(screenshot), &MainFrm);
+        new velinta::TScreenshotTaker(&MainFrm, MainFrm.Chart1, parser.value(options.Screenshot), &MainFrm);
         MainFrm.show();
         return app.exec();
     }

@@ -62,7 +62,10 @@ TMainFrm::TMainFrm(std::unique_ptr<TUserDialogs> dialogs, QWidget *parent)
     FormCreate();
 }
 
-TMainFrm::~TMainFrm() = default;
+TMainFrm::~TMainFrm() {
+    // The charts look into the model and the record: they go first.
+    delete centralWidget();
+}
 
 // --- Construction --------------------------------------------------------
 
