@@ -39,6 +39,9 @@ inline constexpr double kOnePixelPerSecond = 1.0 / 86400.0;  // days per pixel
 // A left drag zooms only when the rectangle exceeds this in both directions.
 inline constexpr int kMinZoomRectPixels = 16;
 
+// The dragged zoom rectangle: a silver outline without fill.
+inline constexpr std::uint32_t kZoomRectOutline = 0xFFC0C0C0;
+
 // Colours of the overview strip; the theme does not touch them.
 inline constexpr std::uint32_t kOverviewBackground = 0xFFF0F0F0;
 inline constexpr std::uint32_t kOverviewView = 0xFFCDCDCD;
