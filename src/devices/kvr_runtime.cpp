@@ -1,26 +1,15 @@
 #include "devices/kvr_runtime.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
+#include "devices/main_thread_post.h"
 #include "serial/com_port.h"
 
 namespace velinta {
 namespace {
 
-// Queues a job on the Qt event loop of the main thread. Without an
-// application object there is no loop, and the job never runs (the port's read
-// thread then waits until the port is destroyed).
-void PostToMainThread(std::function<void()> job) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
-}
-
 class TKVRComPort final : public kvr::IKVRPort {
 public:
     explicit TKVRComPort(const std::string &portName)
-        : FPort(portName, br9600, pEven, /*Synchroless=*/false, PostToMainThread) {}
+        : FPort(portName, br9600, pEven, /*Synchroless=*/false, QtMainThreadPost()) {}
 
     void Write(std::span<const std::uint8_t> bytes) override { FPort.Write(bytes); }
 
