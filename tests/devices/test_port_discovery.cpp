@@ -249,19 +249,24 @@ TEST(QtMainThreadPost, PortDeliversThroughTheEventLoopAndClosesWithDeliveriesPen
     std::atomic<bool> destroyed{false};
     int late = 0;
     port->SetOnRead([&](TReadThread *, std::span<const std::uint8_t> bytes) {
+        EXPECT_LE(bytes.size(), 1024u);
         if (destroyed) ++late;
         received.insert(received.end(), bytes.begin(), bytes.end());
     });
-    pty.WriteMaster("hello");
+    // Enough bytes for many hand-overs, sent from a thread of its own while the loop runs.
+    std::vector<std::uint8_t> sent(64 * 1024);
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
+    std::thread instrument([&] { pty.WriteMaster(sent); });
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (received.size() >= 5) loop.quit();
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (received.size() >= sent.size()) loop.quit();
     });
-    poll.start(1);
+    check.start(1);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_EQ(std::string(received.begin(), received.end()), "hello");
+    instrument.join();
+    EXPECT_EQ(received, sent);
 
     // More bytes: the read thread posts and waits, the main thread destroys the port before it
     // serves its queue.
@@ -271,7 +276,7 @@ TEST(QtMainThreadPost, PortDeliversThroughTheEventLoopAndClosesWithDeliveriesPen
     destroyed = true;
     QCoreApplication::processEvents();
     EXPECT_EQ(late, 0);
-    EXPECT_EQ(std::string(received.begin(), received.end()), "hello");
+    EXPECT_EQ(received.size(), sent.size());
 }
 
 }  // namespace
