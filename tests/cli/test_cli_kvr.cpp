@@ -1,6 +1,8 @@
 // velinta-cli download kvr / program against the kvr-sim stand-in over a pty.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -179,6 +181,8 @@ struct FailureCase {
     bool holdPort;                        // another program holds the port
     const char *message;
 };
+
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
 
 class CliKvrFailure : public CliKvr, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 #include "core/protocol/kvr_engine.h"
@@ -190,6 +192,8 @@ struct BadHeaderCase {
     Bytes header;
     const char *message;
 };
+
+void PrintTo(const BadHeaderCase &c, std::ostream *os) { *os << c.name; }
 
 class KvrBadHeader : public KvrEngine, public ::testing::WithParamInterface<BadHeaderCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <vector>
 
@@ -63,6 +65,8 @@ struct ProgramCase {
 TDateTime At(int y, int mo, int d, int h, int mi) {
     return EncodeDate(y, mo, d) + EncodeTime(h, mi, 0);
 }
+
+void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
 
 class KvrProgramFrame : public ::testing::TestWithParam<ProgramCase> {};
 
