@@ -122,6 +122,8 @@ void TKVRFrm::ComPortBufferedRead(std::span<const std::uint8_t> ReadBytes) {
 void TKVRFrm::TimeoutTmrTimer() {
     // An exception here can only come from DoLalala3 while it takes a failure
     // report; the exchange has ended already and there is nobody left to tell.
+    // A shot already on its way when the exchange ended must not end it again.
+    if (!FRunning) return;
     try {
         const auto elapsed = FClock.Now() - BufferDateTime;
         if (elapsed > MTODone) {
