@@ -240,6 +240,7 @@ TEST_F(KvrEngine, CancelEndsOnceAndAgainOnlyWhenCalledAgain) {
     EXPECT_TRUE(frm.Buffer().empty());
     world.Deliver(MakeHeader(1));
     world.Advance(10000ms);
+    frm.TimeoutTmrTimer();  // a shot that was already on its way
     EXPECT_EQ(world.completions.size(), 1u);
 
     frm.Cancel();
