@@ -97,7 +97,9 @@ public:
     // Loads `fileName` into a record of its own and shows it; on failure the
     // error is shown and the window keeps its record. True on success.
     bool OpenFile(const QString &fileName);
-    // Shows a freshly filled record in place of the current one.
+    // Shows a freshly filled record in place of the current one. Whatever
+    // fills a record (a file, a finished download) fills a new one and hands
+    // it over here only on success, so a failure never touches what is shown.
     void TakeOverRecord(std::unique_ptr<TJEXData> record);
     // Sink of the instruments' progress lines: discarded.
     void Log(QObject *Sender, const QString &Message);
