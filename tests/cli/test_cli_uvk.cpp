@@ -175,6 +175,8 @@ struct FailureCase {
     const char *message;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+
 class CliUvkFailure : public CliUvk, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CliUvkFailure, ExitsOneWithTheUserTextAndWritesNothing) {

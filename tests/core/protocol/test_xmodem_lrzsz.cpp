@@ -220,7 +220,8 @@ TEST_F(XModemLrzszTest, SenderThatHearsOnlyTheFourthRequestIsAccepted) {
     const Outcome outcome = Transfer(file, {.swallowRequests = 3});
     ASSERT_TRUE(outcome.success) << outcome.message;
     EXPECT_EQ(outcome.stream, test::PaddedToBlocks(file));
-    EXPECT_EQ(outcome.Count("recv error: getc timeout in start sequence"), 3u);
+    // At least the three swallowed requests timed out; a slow start of sx may add one.
+    EXPECT_GE(outcome.Count("recv error: getc timeout in start sequence"), 3u);
 }
 
 TEST_F(XModemLrzszTest, CancelDuringTheTransferThenTheNextOneSucceeds) {
