@@ -297,7 +297,7 @@ TEST_F(MainFrmTest, ChannelCommandsAndHistogramToggle) {
 
 TEST_F(MainFrmTest, DigitShortcutsWorkWithEveryMenuClosed) {
     window->show();
-    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     struct Key {
         Qt::Key key;
@@ -321,7 +321,7 @@ TEST_F(MainFrmTest, DigitShortcutsWorkWithEveryMenuClosed) {
 
 TEST_F(MainFrmTest, LetterShortcutFiresFromTheRussianLayout) {
     window->show();
-    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     // A working command on Q, as "Визиры" will be.
     QAction probe(QStringLiteral("probe"), window.get());
