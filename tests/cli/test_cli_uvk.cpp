@@ -169,6 +169,23 @@ TEST_F(CliUvk, ReceivesFromLrzszExactlyThroughADamagedLine) {
     }
 }
 
+TEST_F(CliUvk, StandInSpeaksXmodemThatLrzszUnderstands) {
+    if (!test::HaveSx()) GTEST_SKIP() << "lrzsz is not installed";
+    const std::string sent = Path("sent.uvk");
+    TChildProcess sim = TChildProcess::Tool({kSim, "--records", "30", "--save", sent});
+    const std::string port = sim.FirstLine();
+    ASSERT_FALSE(port.empty());
+    const int line = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    // Unrestricted: rx writes outside its working folder only when told so.
+    const std::string out = Path("rx.uvk");
+    TChildProcess rx = TChildProcess::OnLine({"rx", "--unrestrict", "--xmodem", "--with-crc", "-q", out}, line);
+    ::close(line);
+    EXPECT_EQ(rx.WaitExit(30s), std::optional<int>(0));
+    EXPECT_EQ(sim.WaitExit(5s), std::optional<int>(0));
+    EXPECT_EQ(ReadWholeFile(out), test::PaddedToBlocks(ReadWholeFile(sent)));
+}
+
 struct FailureCase {
     const char *name;
     enum { kMissing, kBusy, kMalformed } kind;
