@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace velinta {
@@ -14,24 +15,25 @@ namespace {
 
 const QEvent::Type kJobEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Every posting thread counts its event here (release) after building it, and the receiver reads
+// the count (acquire) before it touches an event: whatever was posted before is then visible.
+std::atomic<std::uint64_t> gPublished{0};
+
 class TJobEvent final : public QEvent {
 public:
-    explicit TJobEvent(std::function<void()> job) : QEvent(kJobEvent), FJob(std::move(job)) {
-        FPublished.store(true, std::memory_order_release);
-    }
+    explicit TJobEvent(std::function<void()> job) : QEvent(kJobEvent), FJob(std::move(job)) {}
     void Run() {
-        FPublished.load(std::memory_order_acquire);
         if (FJob) FJob();
     }
 
 private:
     std::function<void()> FJob;
-    std::atomic<bool> FPublished{false};
 };
 
 class TJobReceiver final : public QObject {
 public:
     bool event(QEvent *e) override {
+        gPublished.load(std::memory_order_acquire);
         if (e->type() != kJobEvent) return QObject::event(e);
         static_cast<TJobEvent *>(e)->Run();
         return true;
@@ -59,7 +61,9 @@ TMainThreadPost QtMainThreadPost() {
     return [](std::function<void()> job) {
         QCoreApplication *app = QCoreApplication::instance();
         if (app == nullptr) return;
-        QCoreApplication::postEvent(Receiver(app), new TJobEvent(std::move(job)));
+        auto *event = new TJobEvent(std::move(job));
+        gPublished.fetch_add(1, std::memory_order_release);
+        QCoreApplication::postEvent(Receiver(app), event);
     };
 }
 

@@ -9,10 +9,10 @@ namespace velinta {
 // QCoreApplication exists are dropped: a port whose deliveries are dropped this way receives
 // nothing until it is destroyed. Safe to call and to use from any thread.
 //
-// The job travels in an event of its own that publishes it with a release store and is read after
-// an acquire load, rather than in a Qt functor call: Qt's queue hands objects over with its own
-// atomics, which ThreadSanitizer cannot see in an uninstrumented Qt, and that would bury real
-// races of the hand-over under false reports.
+// The job travels in an event of its own, published with a release operation that the receiver
+// acquires before it reads the event, rather than in a Qt functor call: Qt's queue hands objects
+// over with its own atomics, which ThreadSanitizer cannot see in an uninstrumented Qt, and that
+// would bury real races of the hand-over under false reports.
 TMainThreadPost QtMainThreadPost();
 
 }  // namespace velinta

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "serial/com_port.h"
+#include "serial/read_thread.h"
 #include "support/job_queue.h"
 #include "support/pty.h"
 
@@ -413,10 +414,19 @@ TEST_F(ComPortTest, DestroyFromInsideOnReadOnTheMainThread) {
     EXPECT_EQ(deliveries, 1);
 }
 
-TEST_F(ComPortTest, HangUpEndsTheReadThreadAndTheDestructorStillReturns) {
+TEST_F(ComPortTest, HangUpEndsTheReadThreadInsteadOfSpinningAndTheDestructorStillReturns) {
     auto port = OpenSynchroless();
-    pty.CloseMaster();
-    std::this_thread::sleep_for(20ms);
+    std::atomic<TReadThread *> sender{nullptr};
+    port->SetOnRead([&](TReadThread *s, std::span<const std::uint8_t>) { sender = s; });
+    pty.WriteMaster("x");
+    while (sender == nullptr) std::this_thread::sleep_for(1ms);
+    pty.CloseMaster();  // the adapter is unplugged
+    const auto end = std::chrono::steady_clock::now() + kHang;
+    while (sender.load()->ErrorMessage().empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_NE(sender.load()->ErrorMessage().find(pty.SlavePath()), std::string::npos)
+        << "the read thread did not end at the hang-up";
     auto destroy = std::async(std::launch::async, [&] { port.reset(); });
     EXPECT_EQ(destroy.wait_for(kHang), std::future_status::ready);
 }
