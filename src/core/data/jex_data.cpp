@@ -124,10 +124,11 @@ void TJEXData::SaveToFile(const std::string &fileName) {
 }
 
 void TJEXData::SaveToStream(TMemoryStream &stream) {
-    if (Meta.Size() == 0) {
-        return;
+    // An empty download (a UVK text of no bytes) is saved too: nothing to
+    // write, but it is no longer an unsaved change.
+    if (Meta.Size() != 0) {
+        stream.Write(Meta.Data());
     }
-    stream.Write(Meta.Data());
     Modified = false;
 }
 

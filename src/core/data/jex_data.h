@@ -58,7 +58,7 @@ public:
 
     // Writes Meta atomically; a failure leaves an existing file and Modified untouched.
     void SaveToFile(const std::string &fileName);
-    // Appends Meta to the stream and clears Modified; nothing happens while Meta is empty.
+    // Appends Meta to the stream (nothing while it is empty) and clears Modified.
     void SaveToStream(TMemoryStream &stream);
 
     // Semicolon-separated values, one line per sample of channel 1, CR LF.

@@ -169,6 +169,20 @@ TEST(RecordLoaders, UvkDownloadAndUvkFileGiveTheSameChannels) {
     EXPECT_EQ(ReadWholeFile(dir.Path("saved.uvk")), ToBytes(UvkText()));
 }
 
+TEST(RecordLoaders, EmptyUvkDownloadIsUnsavedUntilSaved) {
+    TJEXData d;
+    TMemoryStream nothing;
+    d.LoadFromStreamUVKRAW(nothing);
+    EXPECT_TRUE(d.Modified);
+    EXPECT_EQ(d.Meta.Size(), 0u);
+    EXPECT_EQ(d.DefaultExt, "uvk");
+
+    TMemoryStream sink;
+    d.SaveToStream(sink);
+    EXPECT_EQ(sink.Size(), 0u);
+    EXPECT_FALSE(d.Modified);
+}
+
 TEST(RecordLoaders, FailedLoadKeepsAnUnsavedDownload) {
     TJEXData d;
     TMemoryStream raw(KvrRawBytes());
