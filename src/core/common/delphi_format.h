@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace velinta {
@@ -11,6 +12,14 @@ namespace velinta {
 // Examples (precision 15, separator ','): 0.5 -> "0,5", -3 -> "-3",
 // 2^-17 -> "7,62939453125E-6", float 0.1 -> "0,100000001490116".
 std::string FloatToStrGeneral(long double value, char decimalSeparator, int precision = 15);
+
+// Precisions beyond this are taken as it; the text then has at most
+// kFloatGeneralMaxLength characters.
+inline constexpr int kFloatGeneralMaxPrecision = 40;
+inline constexpr std::size_t kFloatGeneralMaxLength = 64;
+// The same text written to dest, which has room for kFloatGeneralMaxLength
+// characters, without allocating; returns its length (no terminator).
+std::size_t FormatFloatGeneral(char *dest, long double value, char decimalSeparator, int precision = 15);
 
 // "%f" of the user interface: fixed notation with two decimals.
 std::string FormatFixed2(double value, char decimalSeparator);

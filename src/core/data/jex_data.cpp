@@ -139,23 +139,34 @@ void TJEXData::ExportToFile(const std::string &fileName, char decimalSeparator) 
 }
 
 void TJEXData::ExportToStream(TMemoryStream &stream, char decimalSeparator) const {
-    std::string text;
-    text.reserve(po.size() * 32);
+    // Millions of lines: every number is formatted into a fixed buffer and
+    // appended, with no string of its own.
+    Bytes text;
+    text.reserve(po.size() * 40);
+    char number[kFloatGeneralMaxLength];
     auto field = [&](const TSampleVector &channel, std::size_t i) {
         if (i < channel.size()) {
-            text += FloatToStrGeneral(static_cast<long double>(channel[i]), decimalSeparator);
+            const std::size_t n = FormatFloatGeneral(number, static_cast<long double>(channel[i]), decimalSeparator);
+            text.insert(text.end(), number, number + n);
         } else {
-            text += '0';
+            text.push_back('0');
         }
-        text += ';';
+        text.push_back(';');
     };
     for (std::size_t i = 0; i < po.size(); ++i) {
         field(po, i);
         field(po2, i);
         field(po3, i);
-        text += "\r\n";
+        text.push_back('\r');
+        text.push_back('\n');
     }
-    stream.Write(text.data(), text.size());
+    if (stream.Size() == 0 && stream.Position() == 0) {
+        // A fresh stream (the file export) takes the text over instead of a copy of it.
+        stream.Assign(std::move(text));
+        stream.Seek(stream.Size());
+    } else {
+        stream.Write(text.data(), text.size());
+    }
 }
 
 }  // namespace velinta

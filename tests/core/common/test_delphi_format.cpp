@@ -56,3 +56,11 @@ TEST(FormatFixed2, RoundsToTwoDecimalsWithTheGivenSeparator) {
     EXPECT_EQ(FormatFixed2(12.5, ','), "12,50");
     EXPECT_EQ(FormatFixed2(1e6, '.'), "1000000.00");
 }
+
+TEST(FloatToStrGeneral, PrecisionIsBoundedByTheBuffer) {
+    EXPECT_EQ(FloatToStrGeneral(0.1L, '.', 17), "0.10000000000000001");
+    const std::string widest = FloatToStrGeneral(-1e-300L, '.', kFloatGeneralMaxPrecision);
+    EXPECT_LE(widest.size(), kFloatGeneralMaxLength);
+    EXPECT_EQ(FloatToStrGeneral(-1e-300L, '.', 1000), widest);
+    EXPECT_EQ(FloatToStrGeneral(1234.0L, '.', 1), "1E3");
+}

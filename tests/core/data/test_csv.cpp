@@ -50,3 +50,18 @@ TEST(CsvExport, LeavesTheRecordUnchanged) {
     EXPECT_TRUE(record.Modified);
     EXPECT_EQ(record.Meta.Size(), 1u);
 }
+
+TEST(CsvExport, WritesAtTheStreamPosition) {
+    TJEXData record;
+    record.po = {1.5f};
+    TMemoryStream fresh;
+    record.ExportToStream(fresh, '.');
+    EXPECT_EQ(fresh.Position(), fresh.Size());
+    record.ExportToStream(fresh, '.');
+    EXPECT_EQ(std::string(fresh.Data().begin(), fresh.Data().end()), "1.5;0;0;\r\n1.5;0;0;\r\n");
+
+    TMemoryStream used(Bytes{'a', 'b', 'c', 'd'});
+    used.Seek(1);
+    record.ExportToStream(used, ',');
+    EXPECT_EQ(std::string(used.Data().begin(), used.Data().end()), "a1,5;0;0;\r\n");
+}
