@@ -73,6 +73,7 @@ void TKVRFrm::StartExchange(const std::function<void()> &request) {
     FBuffer.clear();
     BufferDateTime = FClock.Now();
     TimeoutTmr.Start(kTickInterval);
+    ++FExchange;
     FRunning = true;
     try {
         request();
@@ -124,11 +125,14 @@ void TKVRFrm::TimeoutTmrTimer() {
     // report; the exchange has ended already and there is nobody left to tell.
     // A shot already on its way when the exchange ended must not end it again.
     if (!FRunning) return;
+    const std::weak_ptr<const bool> alive = FAlive;
+    const std::uint32_t exchange = FExchange;
     try {
         const auto elapsed = FClock.Now() - BufferDateTime;
         if (elapsed > MTODone) {
             const ETimeoutException timeout;
             FSMDone(nullptr, &timeout);
+            return;
         }
         if (FBuffer.empty()) return;
         const std::int32_t complete = ML();
@@ -142,9 +146,11 @@ void TKVRFrm::TimeoutTmrTimer() {
             const Bytes reply = FBuffer;
             consumed = ComPortRead(reply);
         } catch (const std::exception &e) {
+            if (alive.expired()) return;
             FSMDone(nullptr, &e);
             return;
         }
+        if (alive.expired() || FExchange != exchange) return;
         FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(std::min(consumed, FBuffer.size())));
     } catch (...) {
     }
@@ -152,6 +158,8 @@ void TKVRFrm::TimeoutTmrTimer() {
 
 std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {
     std::size_t consumed = ReadBytes.size();
+    const std::weak_ptr<const bool> alive = FAlive;
+    const std::uint32_t exchange = FExchange;
     Log(ReplyLine(ReadBytes));
 
     TErrors errors;
@@ -188,12 +196,14 @@ std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {
         default:
             break;
     }
+    if (alive.expired()) return consumed;
 
     if (errors.Contains(eState)) Log("Ошибка: Неверный тип данных", true);
     if (errors.Contains(eLength)) Log("Ошибка: Неверная длинна данных", true);
     if (errors.Contains(eFormat)) Log("Ошибка: Неверный формат данных", true);
     if (errors.Contains(eRange)) Log("Ошибка: Неверный диапозон данных", true);
 
+    if (FExchange != exchange) return consumed;
     if (State == sData) {
         State = sDataBlock;
     } else if (State != sDataBlock) {
@@ -262,9 +272,11 @@ std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> reply) {
 
     DataSize -= length - 1;
     if (DoLalala4) {
+        const std::weak_ptr<const bool> alive = FAlive;
+        const std::uint32_t exchange = FExchange;
         const auto collected = static_cast<std::int32_t>(ResultStream->Position());
         DoLalala4(collected, collected + DataSize);
-        if (!FRunning) return reply.size();
+        if (alive.expired() || FExchange != exchange || !FRunning) return reply.size();
     }
     if (DataSize <= 0) {
         Log(Format("DateBlock Size=%d Length=%d", DataSize, length));

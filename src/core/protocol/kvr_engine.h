@@ -83,7 +83,9 @@ public:
     TKVRFrm(const TKVRFrm &) = delete;
     TKVRFrm &operator=(const TKVRFrm &) = delete;
 
-    // Set by the owner before each exchange.
+    // Set by the owner before each exchange. Once DoLalala3 has been called
+    // the exchange is over: the callback may start the next exchange or
+    // destroy the engine.
     std::string PortNumber;  // the device path of the port
     TLogE LogE;
     TDoLalala3 DoLalala3;
@@ -137,6 +139,13 @@ private:
     // True from a start operation until FSMDone; a callback that ends the
     // exchange from inside a reply handler stops the handler's remaining steps.
     bool FRunning = false;
+    // Counts the exchanges started. A callback may start the next exchange
+    // (the previous one has ended by then); the code that resumes after it
+    // must then leave the new exchange's state alone.
+    std::uint32_t FExchange = 0;
+    // Expires with the engine. A callback may destroy the engine's owner; the
+    // code that resumes after it must then touch nothing.
+    std::shared_ptr<const bool> FAlive = std::make_shared<const bool>(true);
 };
 
 }  // namespace velinta::kvr

@@ -349,5 +349,156 @@ TEST_F(KvrEngine, BlockCounterRunsAcrossExchanges) {
     EXPECT_EQ(xxx(), before + 2);
 }
 
+
+// The owner may drop the engine from inside one of its callbacks (a client
+// that is thrown away once its request has ended): nothing may touch the
+// engine afterwards, and it says nothing more.
+enum class DropAt { ProgramAck, LastBlock, LastBlockWithNoise, Progress, Timeout };
+
+struct DropCase {
+    const char *name;
+    DropAt at;
+};
+
+void PrintTo(const DropCase &c, std::ostream *os) { *os << c.name; }
+
+class KvrEngineDroppedByItsOwner : public ::testing::TestWithParam<DropCase> {
+protected:
+    KvrEngineDroppedByItsOwner() {
+        world.Attach(*frm);
+        // The callbacks live in the engine: nothing of them may be used once it is gone.
+        const auto drop = [this] {
+            linesWhenDropped = world.log.size();
+            frm.reset();
+        };
+        frm->DoLalala3 = [this, drop](TMemoryStream *s, const std::exception *e) {
+            world.Record(s, e);
+            drop();
+        };
+        if (GetParam().at == DropAt::Progress) {
+            frm->DoLalala4 = [this, drop](std::int32_t a, std::int32_t b) {
+                world.progress.emplace_back(a, b);
+                drop();
+            };
+        }
+    }
+
+    FakeKVRWorld world;
+    std::unique_ptr<TKVRFrm> frm = std::make_unique<TKVRFrm>(world, world, world);
+    std::size_t linesWhenDropped = 0;
+};
+
+TEST_P(KvrEngineDroppedByItsOwner, StaysQuietAfterwards) {
+    const Bytes payload = MakePayload(4, 9);
+    switch (GetParam().at) {
+        case DropAt::ProgramAck:
+            frm->SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+            world.Deliver({0x00, 0x80, 0x00, 0x80});
+            break;
+        case DropAt::LastBlock:
+        case DropAt::Progress:
+            frm->GetDataActExecute();
+            world.Deliver(MakeHeader(2));
+            world.Advance(100ms);
+            world.Deliver(MakeBlock(payload));
+            break;
+        case DropAt::LastBlockWithNoise:
+            frm->GetDataActExecute();
+            world.Deliver(MakeHeader(2));
+            world.Advance(100ms);
+            world.Deliver(Concat(MakeBlock(payload), {0x00}));
+            break;
+        case DropAt::Timeout:
+            frm->GetDataActExecute();
+            world.Deliver({0x01});
+            world.Advance(5000ms);
+            break;
+    }
+    world.Advance(200ms);
+    EXPECT_EQ(frm, nullptr);
+    EXPECT_EQ(world.log.size(), linesWhenDropped) << world.log.back();
+    EXPECT_FALSE(world.portOpen);
+    EXPECT_FALSE(world.timerRunning);
+    EXPECT_LE(world.completions.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KvrEngineDroppedByItsOwner,
+                         ::testing::Values(DropCase{"ProgramAck", DropAt::ProgramAck},
+                                           DropCase{"LastBlock", DropAt::LastBlock},
+                                           DropCase{"LastBlockWithNoise", DropAt::LastBlockWithNoise},
+                                           DropCase{"Progress", DropAt::Progress},
+                                           DropCase{"Timeout", DropAt::Timeout}),
+                         [](const ::testing::TestParamInfo<DropCase> &info) { return std::string(info.param.name); });
+
+// Once the final report has come the engine is free, so the owner may start
+// the next exchange from inside that report; the next exchange must run as if
+// it had been started from outside.
+enum class NextFrom { ProgramAck, DownloadDone, CancelDuringProgress };
+
+struct NextCase {
+    const char *name;
+    NextFrom from;
+};
+
+void PrintTo(const NextCase &c, std::ostream *os) { *os << c.name; }
+
+class KvrDownloadStartedFromAFinalReport : public KvrDownload, public ::testing::WithParamInterface<NextCase> {};
+
+TEST_P(KvrDownloadStartedFromAFinalReport, RunsNormally) {
+    bool started = false;
+    frm.DoLalala3 = [&](TMemoryStream *s, const std::exception *e) {
+        world.Record(s, e);
+        if (started) return;
+        started = true;
+        world.writes.clear();
+        frm.GetDataActExecute();
+    };
+    switch (GetParam().from) {
+        case NextFrom::ProgramAck:
+            frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+            world.Deliver({0x00, 0x80, 0x00, 0x80});
+            world.Advance(100ms);
+            break;
+        case NextFrom::DownloadDone:
+            frm.GetDataActExecute();
+            world.Deliver(MakeHeader(2));
+            world.Advance(100ms);
+            world.Deliver(MakeBlock(MakePayload(4, 9)));
+            world.Advance(100ms);
+            break;
+        case NextFrom::CancelDuringProgress:
+            frm.DoLalala4 = [&](std::int32_t, std::int32_t) {
+                if (!started) frm.Cancel();
+            };
+            frm.GetDataActExecute();
+            world.Deliver(header);
+            world.Advance(100ms);
+            world.Deliver(block1);
+            world.Advance(100ms);
+            break;
+    }
+    ASSERT_TRUE(started);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_EQ(frm.State, sData);
+    EXPECT_EQ(frm.ML(), 17);
+
+    world.Deliver(header);
+    world.Advance(100ms);
+    world.Deliver(block1);
+    world.Advance(100ms);
+    world.Deliver(block2);
+    world.Advance(100ms);
+    EXPECT_EQ(world.writes, (std::vector<Bytes>{Bytes(kRequestLength, 0x00), {kBlockGood}, {kBlockGood}}));
+    ASSERT_EQ(world.completions.size(), 2u);
+    EXPECT_FALSE(world.completions[1].hasError) << world.completions[1].errorMessage;
+    EXPECT_EQ(world.completions[1].stream, Concat(Concat(header, payload1), payload2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KvrDownloadStartedFromAFinalReport,
+                         ::testing::Values(NextCase{"ProgramAck", NextFrom::ProgramAck},
+                                           NextCase{"DownloadDone", NextFrom::DownloadDone},
+                                           NextCase{"CancelDuringProgress", NextFrom::CancelDuringProgress}),
+                         [](const ::testing::TestParamInfo<NextCase> &info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace velinta::kvr::testing
