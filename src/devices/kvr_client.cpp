@@ -42,7 +42,9 @@ void TKVRClient::DoLalala3(TMemoryStream *S, const std::exception *E) {
     response.Stream = S;
     response.Exception = E;
     response.Done = true;
-    if (Handler2) Handler2(response);
+    // A copy: the handler may start the next request, which replaces Handler2 while it runs.
+    const TResponseHandler handler = Handler2;
+    if (handler) handler(response);
 }
 
 void TKVRClient::DoLalala4(std::int32_t A, std::int32_t B) {
@@ -50,7 +52,8 @@ void TKVRClient::DoLalala4(std::int32_t A, std::int32_t B) {
     response.AA = A;
     response.BB = B;
     response.Done = false;
-    if (Handler2) Handler2(response);
+    const TResponseHandler handler = Handler2;
+    if (handler) handler(response);
 }
 
 }  // namespace velinta

@@ -211,5 +211,30 @@ TEST_F(KvrClient, ProgramThenAHandlerThatRejectsTheResultGetsASecondFinalReport)
     EXPECT_EQ(reports[1].error, "Invalid argument to date encode");
 }
 
+// A response handler that starts the next request from its first final report.
+struct Chain {
+    TKVRClient *client = nullptr;
+    Chain *next = nullptr;
+    int finals = 0;
+};
+
+TResponseHandler ChainHandler(Chain &c) {
+    return [&c](const TResponse &r) {
+        if (!r.Done) return;
+        if (c.next != nullptr && c.finals == 0) c.client->Request({}, ChainHandler(*c.next));
+        ++c.finals;
+    };
+}
+
+TEST_F(KvrClient, AFinalReportMayStartTheNextRequest) {
+    // The port is missing, so both final reports come inside the Request calls.
+    client.Tag = "/dev/ttyKVR-no-such-port";
+    Chain second{&client};
+    Chain first{&client, &second};
+    client.Request({}, ChainHandler(first));
+    EXPECT_EQ(first.finals, 1);
+    EXPECT_EQ(second.finals, 1);
+}
+
 }  // namespace
 }  // namespace velinta
