@@ -4,13 +4,17 @@
 #include <cmath>
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include "app/chart_paint.h"
 #include "core/common/date_time.h"
 #include "core/viewer/axis_ticks.h"
+#include "core/viewer/navigation.h"
 #include "core/viewer/view_model.h"
+#include "core/viewer/viziers.h"
 
 namespace velinta {
 
@@ -40,12 +44,22 @@ TChannelChart::TChannelChart(TViewModel &model, QWidget *parent) : QWidget(paren
     setObjectName(QStringLiteral("Chart1"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
+    setMouseTracking(true);
     FModel.SetChartSize(width(), height());
 }
 
 void TChannelChart::SetColors(const TChartColors &colors) {
     FColors = colors;
     update();
+}
+
+void TChannelChart::SetViziers(const TVizierList *viziers) {
+    FViziers = viziers;
+    update();
+}
+
+double TChannelChart::ValueToPixel(int k, double v) const {
+    return ValueMapping(FModel.Axes[static_cast<std::size_t>(k)], ChannelBand(k)).Map(v);
 }
 
 void TChannelChart::resizeEvent(QResizeEvent *event) {
@@ -83,15 +97,107 @@ void TChannelChart::paintEvent(QPaintEvent *) {
             if (s->Active) DrawSeries(p, *s, ChannelBand(k), k);
         }
     }
+    DrawViziers(p);
     p.setPen(QPen(ArgbColor(FColors.AxisText), 0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
+    DrawCursorAndZoomRect(p);
+}
+
+void TChannelChart::DrawViziers(QPainter &p) {
+    if (FViziers == nullptr) return;
+    const QRectF plot = PlotRectF();
+    for (int i = 0; i < FViziers->GetCount(); ++i) {
+        const TVizier &v = FViziers->GetItem(i);
+        const int k = v.Channel() - 1;
+        if (!v.LineActive() || !FModel.Axes[static_cast<std::size_t>(k)].Visible) continue;
+        const QRectF band = ChannelBand(k);
+        const TAxisMapping map = ValueMapping(FModel.Axes[static_cast<std::size_t>(k)], band);
+        if (map.Scale == 0) continue;
+        const double y = map.Map(v.FValue);
+        // A level outside the axis range has no place on the plot.
+        if (!std::isfinite(y) || y < band.top() || y > band.bottom()) continue;
+        p.setPen(QPen(ArgbColor(v.FColor), 0, Qt::DashLine));
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    }
+}
+
+void TChannelChart::DrawCursorAndZoomRect(QPainter &p) {
+    const QRectF plot = PlotRectF();
+    if (FCursorX && *FCursorX >= plot.left() && *FCursorX <= plot.right()) {
+        p.setPen(QPen(ArgbColor(FColors.Cursor), 0));
+        p.drawLine(QPointF(*FCursorX, plot.top()), QPointF(*FCursorX, plot.bottom()));
+    }
+    if (FZoomStart && FZoomEnd.x() > FZoomStart->x()) {
+        p.setPen(QPen(ArgbColor(kZoomRectOutline), 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(*FZoomStart, FZoomEnd).normalized());
+    }
+}
+
+void TChannelChart::mousePressEvent(QMouseEvent *event) {
+    const QPointF pos = event->position();
+    if (event->button() == Qt::LeftButton) {
+        FZoomStart = pos;
+        FZoomEnd = pos;
+    } else if (event->button() == Qt::RightButton) {
+        FPanLast = pos;
+    }
+    event->accept();
+}
+
+void TChannelChart::mouseMoveEvent(QMouseEvent *event) {
+    const QPointF pos = event->position();
+    FCursorX = pos.x();
+    if (FZoomStart) FZoomEnd = pos;
+    if (FPanLast) {
+        const double dx = pos.x() - FPanLast->x();
+        FPanLast = pos;
+        if (dx != 0) emit Panned(dx);
+    }
+    if (!FZoomStart && !FPanLast) emit CursorMoved(pos);
+    update();
+}
+
+void TChannelChart::mouseReleaseEvent(QMouseEvent *event) {
+    const QPointF pos = event->position();
+    if (event->button() == Qt::LeftButton && FZoomStart) {
+        const QPointF start = *FZoomStart;
+        FZoomStart.reset();
+        update();
+        switch (ClassifyLeftDrag(start.x(), start.y(), pos.x(), pos.y())) {
+            case TLeftDrag::Zoom: {
+                const double left = PlotRectF().left();
+                emit ZoomDragged(start.x() - left, pos.x() - left);
+                break;
+            }
+            case TLeftDrag::Undo:
+                emit UndoDragged();
+                break;
+            case TLeftDrag::None:
+                break;
+        }
+    } else if (event->button() == Qt::RightButton) {
+        FPanLast.reset();
+    }
+    event->accept();
+}
+
+void TChannelChart::wheelEvent(QWheelEvent *event) {
+    emit WheelTurned(event->globalPosition().toPoint(), event->angleDelta().y());
+    event->accept();
+}
+
+void TChannelChart::leaveEvent(QEvent *event) {
+    FCursorX.reset();
+    update();
+    QWidget::leaveEvent(event);
 }
 
 void TChannelChart::DrawTimeAxis(QPainter &p) {
     const QRectF plot = PlotRectF();
-    const double tmin = FModel.BottomAxis.Minimum;
-    const double tmax = FModel.BottomAxis.Maximum;
+    const double tmin = FModel.Time.ViewMin;
+    const double tmax = FModel.Time.ViewMax;
     const QFontMetrics fm(font());
     const double labelWidth = fm.horizontalAdvance(QStringLiteral("00:00:00")) + 2 * fm.averageCharWidth();
     const double step = TimeAxisIncrement(tmin, tmax, plot.width(), labelWidth);
@@ -162,8 +268,8 @@ void TChannelChart::DrawChannelAxis(QPainter &p, int k) {
 void TChannelChart::DrawSeries(QPainter &p, const TLineSeries &series, const QRectF &band, int k) {
     const TChannelAxis &ax = FModel.Axes[static_cast<std::size_t>(k)];
     const TAxisMapping my = ValueMapping(ax, band);
-    const double tmin = FModel.BottomAxis.Minimum;
-    const double tmax = FModel.BottomAxis.Maximum;
+    const double tmin = FModel.Time.ViewMin;
+    const double tmax = FModel.Time.ViewMax;
     if (my.Scale == 0 || !(tmax > tmin)) return;
     const QRectF plot = PlotRectF();
     const TAxisMapping mx{tmin, plot.width() / (tmax - tmin), plot.left()};

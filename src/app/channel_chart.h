@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
 #include <QWidget>
@@ -10,11 +13,14 @@
 namespace velinta {
 
 class TViewModel;
+class TVizierList;
 struct TLineSeries;
 
 // Chart1: the channels stacked in their bands over a common time axis. It
 // paints what the view model says and reads the samples straight from the
-// record through the channels' series.
+// record through the channels' series; it draws only the level of detail the
+// model activated. Mouse gestures are reported, not acted on: the window
+// decides what they do to the view.
 class TChannelChart : public QWidget {
     Q_OBJECT
 public:
@@ -22,22 +28,52 @@ public:
 
     void SetColors(const TChartColors &colors);
     const TChartColors &Colors() const { return FColors; }
+    // The level lines to draw (not owned; nullptr for none).
+    void SetViziers(const TVizierList *viziers);
 
     // The plot rectangle and the band of channel k's values inside it, in pixels.
     QRectF PlotRectF() const;
     QRectF ChannelBand(int k) const;
+    // Pixel row of value v on channel k's axis.
+    double ValueToPixel(int k, double v) const;
+
+signals:
+    // The mouse moved to `pos` (chart pixels) with no button held.
+    void CursorMoved(QPointF pos);
+    // A left drag from left to right over more than kMinZoomRectPixels each
+    // way: zoom to the columns [left, right], counted from the plot's left edge.
+    void ZoomDragged(double left, double right);
+    // A left drag from right to left: undo the zoom.
+    void UndoDragged();
+    // A right drag moved by dx pixels.
+    void Panned(double dx);
+    // The wheel turned with the mouse at `globalPos`.
+    void WheelTurned(QPoint globalPos, int delta);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void DrawTimeAxis(QPainter &p);
     void DrawChannelAxis(QPainter &p, int k);
     void DrawSeries(QPainter &p, const TLineSeries &series, const QRectF &band, int k);
+    void DrawViziers(QPainter &p);
+    void DrawCursorAndZoomRect(QPainter &p);
 
     TViewModel &FModel;
     TChartColors FColors;
+    const TVizierList *FViziers = nullptr;
+    // Mouse state: the cursor column, the zoom drag, the last pan position.
+    std::optional<double> FCursorX;
+    std::optional<QPointF> FZoomStart;
+    QPointF FZoomEnd;
+    std::optional<QPointF> FPanLast;
     // Reused from frame to frame.
     TSeriesPath FPath;
     QPolygonF FPolyline;

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "app/chart_paint.h"
 #include "core/viewer/axis_ticks.h"
@@ -31,6 +32,11 @@ THistogramChart::THistogramChart(const TChannelList &channels, QWidget *parent)
 void THistogramChart::SetColors(const TChartColors &colors) {
     FColors = colors;
     update();
+}
+
+void THistogramChart::wheelEvent(QWheelEvent *event) {
+    emit WheelTurned(event->globalPosition().toPoint(), event->angleDelta().y());
+    event->accept();
 }
 
 QRectF THistogramChart::PlotRectF() const {

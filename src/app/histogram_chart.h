@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRectF>
 #include <QWidget>
 
@@ -24,10 +25,17 @@ public:
     explicit THistogramChart(const TChannelList &channels, QWidget *parent = nullptr);
 
     void SetColors(const TChartColors &colors);
+    const TChartColors &Colors() const { return FColors; }
     QRectF PlotRectF() const;
+
+signals:
+    // The wheel turned with the mouse at `globalPos`; it acts on the time
+    // axis of the channel chart, as over that chart.
+    void WheelTurned(QPoint globalPos, int delta);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     const TChannelList &FChannels;

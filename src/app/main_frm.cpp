@@ -1,16 +1,19 @@
 #include "app/main_frm.h"
 
 #include <exception>
+#include <vector>
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -20,7 +23,13 @@
 #include "app/histogram_chart.h"
 #include "app/layout_keys.h"
 #include "app/overview_strip.h"
+#include "app/settings_form.h"
+#include "core/common/errors.h"
 #include "core/data/jex_data.h"
+#include "core/settings/window_placement.h"
+#include "core/viewer/nearest.h"
+#include "core/viewer/statistics.h"
+#include "core/viewer/theme.h"
 
 namespace velinta {
 
@@ -52,6 +61,13 @@ char DecimalSeparator() {
     return '.';
 }
 
+// One vizier setting per vizier of the list.
+static_assert(TVizierList::kCount == TSettings::kVizierCount);
+
+TChartColors ChartColorsOf(const TTheme &t) {
+    return {t.Panel, t.BackWall, t.BackWallTransparent, t.Series, t.AxisText, t.Grid, t.Cursor};
+}
+
 }  // namespace
 
 TMainFrm::TMainFrm(std::unique_ptr<TUserDialogs> dialogs, QWidget *parent)
@@ -60,6 +76,7 @@ TMainFrm::TMainFrm(std::unique_ptr<TUserDialogs> dialogs, QWidget *parent)
     CreateControls();
     CreateActions();
     FormCreate();
+    SettingsFrm = new TSettingsFrm(this);
 }
 
 TMainFrm::~TMainFrm() {
@@ -118,6 +135,26 @@ void TMainFrm::CreateControls() {
     column->addWidget(Layout1, 1);
     setCentralWidget(central);
 
+    connect(Chart1, &TChannelChart::CursorMoved, this, [this](QPointF pos) { Chart1MouseMove(pos); });
+    connect(Chart1, &TChannelChart::ZoomDragged, this, [this](double left, double right) {
+        FModel.Time.ZoomPixels(left, right);
+        Chart1Zoom();
+    });
+    // Undoing by a drag raises no zoom event: the statistics stay.
+    connect(Chart1, &TChannelChart::UndoDragged, this, [this] {
+        FModel.Time.UndoZoom();
+        ViewChanged();
+    });
+    // Panning raises no zoom event either; the view keeps its width.
+    connect(Chart1, &TChannelChart::Panned, this, [this](double dx) {
+        FModel.Time.PanPixels(dx);
+        ViewChanged();
+    });
+    connect(Chart1, &TChannelChart::WheelTurned, this,
+            [this](QPoint global, int delta) { RunCommand([&] { Chart1MouseWheel(global, delta); }); });
+    connect(Chart2, &THistogramChart::WheelTurned, this,
+            [this](QPoint global, int delta) { RunCommand([&] { Chart1MouseWheel(global, delta); }); });
+
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
@@ -169,6 +206,17 @@ void TMainFrm::CreateActions() {
     connectTo(Channel2Act, &TMainFrm::Channel2ActExecute);
     connectTo(Channel3Act, &TMainFrm::Channel3ActExecute);
     connectTo(HistogramAct, &TMainFrm::HistogramActExecute);
+    connectTo(ViziersAct, &TMainFrm::ViziersActExecute);
+    connectTo(ZoomFitAct, &TMainFrm::ZoomFitActExecute);
+    connectTo(Zoom101Act, &TMainFrm::Zoom101ActExecute);
+    connectTo(Pan1Act, &TMainFrm::Pan1ActExecute);
+    connectTo(Pan100Act, &TMainFrm::Pan100ActExecute);
+    connectTo(PanLeftAct, &TMainFrm::PanLeftActExecute);
+    connectTo(PanRightAct, &TMainFrm::PanRightActExecute);
+    connectTo(ZoomInAct, &TMainFrm::ZoomInActExecute);
+    connectTo(ZoomOutAct, &TMainFrm::ZoomOutActExecute);
+    connectTo(DarkThemeAct, &TMainFrm::DarkThemeActExecute);
+    connectTo(SettingsAct, &TMainFrm::SettingsActExecute);
     connectTo(AboutAct, &TMainFrm::AboutActExecute);
 
     MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
@@ -178,6 +226,10 @@ void TMainFrm::CreateActions() {
     MenuHelp = menuBar()->addMenu(QStringLiteral("Справка"));
     MenuItem24->setObjectName(QStringLiteral("MenuItem24"));
     connect(MenuFile, &QMenu::aboutToShow, this, [this] { SaveActUpdate(); });
+    connect(MenuView, &QMenu::aboutToShow, this, [this] {
+        ViziersActUpdate();
+        DarkThemeActUpdate();
+    });
 
     // An action shows in its menu once its command works; until then it stays
     // out of the menus and disabled, so neither a click nor a key reaches it.
@@ -188,12 +240,12 @@ void TMainFrm::CreateActions() {
     };
     const TMenuEntry entries[] = {
         {MenuFile, OpenAct, true},        {MenuFile, SaveAct, true},        {MenuFile, ExportAct, true},
-        {MenuFile, ExitAct, true},        {MenuView, ViziersAct, false},    {MenuView, ChannelsAct, true},
+        {MenuFile, ExitAct, true},        {MenuView, ViziersAct, true},     {MenuView, ChannelsAct, true},
         {MenuView, Channel1Act, true},    {MenuView, Channel2Act, true},    {MenuView, Channel3Act, true},
-        {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, false},    {MenuView, Zoom101Act, false},
-        {MenuView, Pan1Act, false},       {MenuView, Pan100Act, false},     {MenuView, PanLeftAct, false},
-        {MenuView, PanRightAct, false},   {MenuView, ZoomInAct, false},     {MenuView, ZoomOutAct, false},
-        {MenuView, DarkThemeAct, false},  {MenuSettings, SettingsAct, false}, {MenuHelp, AboutAct, true},
+        {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, true},     {MenuView, Zoom101Act, true},
+        {MenuView, Pan1Act, true},        {MenuView, Pan100Act, true},      {MenuView, PanLeftAct, true},
+        {MenuView, PanRightAct, true},    {MenuView, ZoomInAct, true},      {MenuView, ZoomOutAct, true},
+        {MenuView, DarkThemeAct, true},   {MenuSettings, SettingsAct, true}, {MenuHelp, AboutAct, true},
     };
     for (const TMenuEntry &e : entries) {
         if (!e.Ready) {
@@ -233,19 +285,25 @@ void TMainFrm::FormCreate() {
     ZoomInAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
     ZoomOutAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
 
+    FViziers = std::make_unique<TVizierList>(
+        // A vizier follows whether its channel is shown, not which level of
+        // detail happens to draw the channel.
+        [this](int channel) { return FModel.FChannels.GetItem(channel - 1).Visible; });
+
     Chart2->hide();
 
     JEXData = std::make_unique<TJEXData>();
     SetStartContent(*JEXData);
     FModel.SetRecord(JEXData.get());
 
+    // Sized before the settings place it, so the placement sees its real size.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + kStatusHeight);
+
     AddCursorTool();
     DemoData();
     LoadSettings();
     UpdateData();
     UCPAll();
-
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + kStatusHeight);
 }
 
 void TMainFrm::DemoData() {
@@ -254,23 +312,20 @@ void TMainFrm::DemoData() {
     LightTheme();
 }
 
-// --- Seams ---------------------------------------------------------------
-// Each of these is a step of start, close or refresh that a later part of
-// the program provides; until it does, the step has nothing to do.
-
-void TMainFrm::LoadSettings() {}
-void TMainFrm::SaveSettings() {}
+// The cursor line is part of Chart1's painting; it follows the mouse by itself.
 void TMainFrm::AddCursorTool() {}
-void TMainFrm::AddVis() {}
-void TMainFrm::UpdateViziers() {}
+
+void TMainFrm::AddVis() { Chart1->SetViziers(FViziers.get()); }
+
+void TMainFrm::UpdateViziers() {
+    FViziers->Update();
+    Chart1->update();
+}
+
+// Filled in by port discovery.
 void TMainFrm::UCPAll() {}
 
-// The charts start in the light colours; the theme step will switch them.
-void TMainFrm::LightTheme() {}
-
-// Only the full-resolution level exists until the level-of-detail builder
-// adds the coarser ones here.
-void TMainFrm::MakeDownSample() {}
+void TMainFrm::MakeDownSample() { FModel.MakeLOD(); }
 
 // --- Closing -------------------------------------------------------------
 
@@ -418,16 +473,19 @@ void TMainFrm::HistogramActExecute() {
     SetView(FModel.ViewS, FModel.ViewMode == TViMo::vmLine ? TViMo::vmHist : TViMo::vmLine);
 }
 
-// No zoom exists yet, so the whole record is the data range of the series.
-void TMainFrm::ZoomFitActExecute() {
-    FModel.UndoZoom();
-    Chart1->update();
-    PaintBox1->update();
-}
-
-// The statistics pass and its labels and bars plug in here; the strip and
-// the level of detail follow every refresh already.
-void TMainFrm::DrawStats(bool) {
+void TMainFrm::DrawStats(bool Force) {
+    TBinData D;
+    const int c = FModel.FChannels.Get_ACI_();
+    if (c != -1) {
+        FModel.MakeBins(c, Force, D);
+        TBarSeries &bars = FModel.FChannels.GetItem(c).HistogramSeries;
+        bars.Clear();
+        for (const THistogramBar &b : HistogramBars(D)) bars.Add(b.X, b.Percent);
+        Chart2->update();
+    }
+    const TStatLabels text =
+        StatLabels(D, JEXData->Date, JEXData->DurHour, JEXData->DurMin, JEXData->DurSec, DecimalSeparator());
+    for (std::size_t i = 0; i < Labels.size(); ++i) Labels[i]->setText(QString::fromStdString(text.Label[i]));
     PaintBox1->update();
     DoDoSa();
 }
@@ -436,6 +494,196 @@ void TMainFrm::DoDoSa() {
     FModel.DoDoLOD();
     Chart1->update();
 }
+
+void TMainFrm::ViewChanged() {
+    FModel.DoDoLOD();
+    Chart1->update();
+    PaintBox1->update();
+}
+
+// --- Navigation ----------------------------------------------------------
+
+// The statistics row keeps the previous view's values until the next step.
+void TMainFrm::ZoomFitActExecute() {
+    FModel.ZoomFit();
+    ViewChanged();
+}
+
+void TMainFrm::Zoom101ActExecute() { ZoomC2(); }
+
+void TMainFrm::ZoomInActExecute() {
+    ZoomC(kZoomInFactor);
+    DrawStats(false);
+}
+
+void TMainFrm::ZoomOutActExecute() {
+    ZoomC(kZoomOutFactor);
+    DrawStats(false);
+}
+
+void TMainFrm::Pan1ActExecute() {
+    FModel.Time.Pan1();
+    DrawStats(false);
+}
+
+void TMainFrm::Pan100ActExecute() {
+    FModel.Time.Pan100();
+    DrawStats(false);
+}
+
+void TMainFrm::PanLeftActExecute() {
+    FModel.Time.PanLeft();
+    DrawStats(false);
+}
+
+void TMainFrm::PanRightActExecute() {
+    FModel.Time.PanRight();
+    DrawStats(false);
+}
+
+// The time axis alone: the channel axes keep their ranges.
+void TMainFrm::ZoomC(float sx) {
+    FModel.Time.ZoomC(sx);
+    Chart1Zoom();
+}
+
+void TMainFrm::ZoomC2() {
+    FModel.Time.ZoomC2();
+    Chart1Zoom();
+}
+
+void TMainFrm::Chart1Zoom() { DrawStats(false); }
+
+void TMainFrm::Chart1MouseWheel(QPoint globalPos, int WheelDelta) {
+    const QPointF pos = Chart1->mapFromGlobal(QPointF(globalPos));
+    const TWheelAction a = FModel.MouseWheel(pos.x(), pos.y(), WheelDelta);
+    if (a.RefreshStats) DrawStats(false);
+    Chart1->update();
+}
+
+void TMainFrm::Chart1MouseMove(QPointF pos) {
+    const TLineSeries &s = FModel.FChannels.GetItem(0).Series;
+    const double t = FModel.Time.PixelToTime(pos.x() - Chart1->PlotRectF().left());
+    const std::optional<TPointReadout> r = PointReadout(s.XValues, s.YValues, t, DecimalSeparator());
+    if (!r) return;
+    Labels[1]->setText(QString::fromStdString(r->Time));
+    Labels[2]->setText(QString::fromStdString(r->Value));
+}
+
+// --- Viziers and themes --------------------------------------------------
+
+void TMainFrm::ViziersActExecute() {
+    FViziers->SetVisible(!FViziers->FVisible);
+    ViziersActUpdate();
+    Chart1->update();
+}
+
+void TMainFrm::ViziersActUpdate() { ViziersAct->setChecked(FViziers->FVisible); }
+
+void TMainFrm::SetTheme(const std::string &Value) {
+    FTheme = Value;
+    if (IsDarkTheme(FTheme)) {
+        DarkTheme();
+    } else {
+        LightTheme();
+    }
+    DarkThemeActUpdate();
+}
+
+void TMainFrm::LightTheme() { ApplyThemeColours(false); }
+
+void TMainFrm::DarkTheme() { ApplyThemeColours(true); }
+
+// Both charts, every level of detail included: a line keeps its channel's
+// colour whichever level draws it.
+void TMainFrm::ApplyThemeColours(bool dark) {
+    const TChartColors colors = ChartColorsOf(dark ? velinta::DarkTheme() : velinta::LightTheme());
+    Chart1->SetColors(colors);
+    Chart2->SetColors(colors);
+}
+
+void TMainFrm::DarkThemeActExecute() { SetTheme(std::string(ToggledTheme(FTheme))); }
+
+void TMainFrm::DarkThemeActUpdate() { DarkThemeAct->setChecked(IsDarkTheme(FTheme)); }
+
+// --- Settings ------------------------------------------------------------
+
+void TMainFrm::SettingsActExecute() {
+    SaveToSettings();
+    SettingsFrm->SetSettings(FSettings);
+    if (SettingsFrm->Execute()) {
+        SetSettings(SettingsFrm->Settings());
+        LoadFromSettings();
+    }
+}
+
+void TMainFrm::LoadSettings() {
+    try {
+        FSettings.LoadFromFile(SettingsFileName());
+    } catch (const Exception &) {
+        // The file exists but cannot be read: every field already holds its
+        // default, and the program starts with those.
+    }
+    LoadFromSettings();
+}
+
+// Saving stays silent: a read-only folder loses the settings, nothing more.
+void TMainFrm::SaveSettings() {
+    SaveToSettings();
+    FSettings.SaveToFile(SettingsFileName());
+}
+
+void TMainFrm::LoadFromSettings() {
+    if (windowState() == Qt::WindowNoState) {
+        std::vector<TScreenRect> screens;
+        std::size_t primary = 0;
+        const QList<QScreen *> all = QGuiApplication::screens();
+        for (QScreen *screen : all) {
+            if (screen == QGuiApplication::primaryScreen()) primary = screens.size();
+            const QRect r = screen->availableGeometry();
+            screens.push_back({r.left(), r.top(), r.width(), r.height()});
+        }
+        const QRect frame = frameGeometry();
+        const TScreenRect at =
+            PlaceMainWindow({FSettings.MainFrmLeft, FSettings.MainFrmTop, frame.width(), frame.height()}, screens, primary);
+        move(at.Left, at.Top);
+    }
+    FViziers->SetVisible(FSettings.Viziers);
+    for (int i = 0; i < FViziers->GetCount(); ++i) {
+        const TVizierSettings &v = FSettings._Viziers[static_cast<std::size_t>(i)];
+        TVizier &vizier = FViziers->GetItem(i);
+        vizier.SetColor(v.Color);
+        vizier.SetValue(v.Value);
+        vizier.SetVisible(v.Visible);
+    }
+    // A vizier of a hidden channel stays hidden from the start.
+    FViziers->Update();
+    ViziersActUpdate();
+    SetTheme(FSettings.Theme);
+    FDownsampling = FSettings.Downsampling;
+    // Switched on over a record loaded without coarser levels: build them now
+    // rather than drawing every sample until the next load.
+    if (FDownsampling && !FModel.HasCoarseLevels()) MakeDownSample();
+    DoDoSa();
+}
+
+void TMainFrm::SaveToSettings() {
+    if (windowState() == Qt::WindowNoState) {
+        FSettings.MainFrmLeft = x();
+        FSettings.MainFrmTop = y();
+    }
+    FSettings.Viziers = FViziers->FVisible;
+    for (int i = 0; i < FViziers->GetCount(); ++i) {
+        const TVizier &vizier = FViziers->GetItem(i);
+        TVizierSettings &v = FSettings._Viziers[static_cast<std::size_t>(i)];
+        v.Color = vizier.FColor;
+        v.Value = vizier.FValue;
+        v.Visible = vizier.FVisible;
+    }
+    FSettings.Theme = FTheme;
+}
+
+void TMainFrm::SetSettings(const TSettings &Value) { FSettings.Assign(Value); }
 
 // --- Keys ----------------------------------------------------------------
 

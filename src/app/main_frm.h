@@ -2,13 +2,18 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QPointF>
 #include <QString>
 
 #include "app/about_dialog.h"
 #include "app/user_dialogs.h"
+#include "core/settings/settings.h"
 #include "core/viewer/view_model.h"
+#include "core/viewer/viziers.h"
 
 class QAction;
 class QLabel;
@@ -21,6 +26,7 @@ class TJEXData;
 class TChannelChart;
 class THistogramChart;
 class TOverviewStrip;
+class TSettingsFrm;
 
 // The main window: owns the measurement record and the viewer state, carries
 // every user command, and hosts the chart area.
@@ -37,7 +43,11 @@ public:
     // --- State -----------------------------------------------------------
     // Declared first so that it is freed last.
     std::unique_ptr<TJEXData> JEXData;
-    TViewModel FModel;  // FChannels, ViewS, ViewMode, the rungs, the axes
+    TViewModel FModel;  // FChannels, ViewS, ViewMode, the rungs, the axes, the view
+    bool &FDownsampling = FModel.FDownsampling;
+    TSettings FSettings;
+    std::unique_ptr<TVizierList> FViziers;
+    std::string FTheme;  // "dark" or anything else
     int OptionPDM = 0;
     TAboutDialog AboutDlg;
     TFileDialogSetup OpenDialog1;
@@ -53,6 +63,7 @@ public:
     TChannelChart *Chart1 = nullptr;
     THistogramChart *Chart2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
+    TSettingsFrm *SettingsFrm = nullptr;  // created once, reused
 
     QMenu *MenuFile = nullptr;
     QMenu *MenuView = nullptr;
@@ -114,9 +125,45 @@ public:
     void Channel2ActExecute();
     void Channel3ActExecute();
     void HistogramActExecute();
-    void ZoomFitActExecute();
     void DrawStats(bool Force);
     void DoDoSa();
+
+    // --- Navigation ------------------------------------------------------
+    void ZoomFitActExecute();
+    void Zoom101ActExecute();
+    void ZoomInActExecute();
+    void ZoomOutActExecute();
+    void Pan1ActExecute();
+    void Pan100ActExecute();
+    void PanLeftActExecute();
+    void PanRightActExecute();
+    void ZoomC(float sx);
+    void ZoomC2();
+    // The zoom event of Chart1: the statistics follow the new view.
+    void Chart1Zoom();
+    // The wheel over Chart1 or Chart2, the mouse at `globalPos`.
+    void Chart1MouseWheel(QPoint globalPos, int WheelDelta);
+    // Time and value of the channel-1 sample nearest to the mouse (Chart1 pixels).
+    void Chart1MouseMove(QPointF pos);
+
+    // --- Viziers and themes ----------------------------------------------
+    void ViziersActExecute();
+    void ViziersActUpdate();
+    void SetTheme(const std::string &Value);
+    void LightTheme();
+    void DarkTheme();
+    void DarkThemeActExecute();
+    void DarkThemeActUpdate();
+
+    // --- Settings --------------------------------------------------------
+    void SettingsActExecute();
+    void LoadSettings();
+    void SaveSettings();
+    // Settings -> the window: position, viziers, theme, simplified drawing.
+    void LoadFromSettings();
+    // The window -> settings (the position only while the window is normal).
+    void SaveToSettings();
+    void SetSettings(const TSettings &Value);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -137,13 +184,15 @@ private:
     // shortcut sits on the same key of the Latin layout.
     bool FormKeyDown(QKeyEvent *event);
 
-    // Steps that the settings, viziers, themes and port discovery fill in.
-    void LoadSettings();
-    void SaveSettings();
     void AddCursorTool();
     void AddVis();
     void UpdateViziers();
-    void LightTheme();
+    void ApplyThemeColours(bool dark);
+    // After a view change that refreshes no statistics: the level of detail
+    // still follows the view (so a zoomed-out view never draws every
+    // sample), and the chart and strip repaint.
+    void ViewChanged();
+    // Filled in by port discovery.
     void UCPAll();
 
     std::unique_ptr<TUserDialogs> FDialogs;

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 // The widget tests need a QApplication; CTest runs them on the offscreen platform.
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The window reads and writes its settings file in the current directory:
+    // every run starts from none and leaves none behind.
+    QTemporaryDir home;
+    if (!home.isValid() || !QDir::setCurrent(home.path())) return 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -91,16 +91,36 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     for (QAction *a : window->menuBar()->actions()) tops << a->text();
     EXPECT_EQ(tops, (QStringList{"Файл", "Вид", "Прибор", "Настройки", "Справка"}));
     EXPECT_EQ(MenuTexts(window->MenuFile), (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Выход"}));
-    const QStringList view = MenuTexts(window->MenuView);
-    EXPECT_EQ(view.mid(0, 5), (QStringList{"Все каналы", "Канал 1", "Канал 2", "Канал 3", "Гистограмма"}));
+    EXPECT_EQ(MenuTexts(window->MenuView),
+              (QStringList{"Визиры", "Все каналы", "Канал 1", "Канал 2", "Канал 3", "Гистограмма", "Вся запись",
+                           "1 пиксел на 1 отсчет", "Сдвиг вначало", "Сдвиг вконец", "Сдвиг влево", "Сдвиг вправо",
+                           "Больше в 1.2 раза", "Меньше в 1.2 раза", "Темная тема"}));
+    EXPECT_EQ(MenuTexts(window->MenuSettings), (QStringList{"Параметры..."}));
     EXPECT_EQ(MenuTexts(window->MenuHelp), (QStringList{"О программе"}));
-    // Shortcuts are set on every action, working or not.
-    EXPECT_EQ(window->ViziersAct->shortcut(), QKeySequence(Qt::Key_Q));
-    EXPECT_EQ(window->ZoomInAct->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Right));
-    EXPECT_EQ(window->HistogramAct->shortcut(), QKeySequence(Qt::Key_5));
-    // A command that does not work yet can be reached neither way.
-    EXPECT_FALSE(window->ViziersAct->isEnabled());
-    EXPECT_FALSE(window->MenuView->actions().contains(window->ViziersAct));
+    struct Shortcut {
+        QAction *TMainFrm::*action;
+        QKeySequence keys;
+    };
+    const Shortcut shortcuts[] = {
+        {&TMainFrm::ViziersAct, QKeySequence(Qt::Key_Q)},
+        {&TMainFrm::ChannelsAct, QKeySequence(Qt::Key_1)},
+        {&TMainFrm::HistogramAct, QKeySequence(Qt::Key_5)},
+        {&TMainFrm::ZoomFitAct, QKeySequence(Qt::Key_Delete)},
+        {&TMainFrm::Zoom101Act, QKeySequence(Qt::Key_Insert)},
+        {&TMainFrm::Pan1Act, QKeySequence(Qt::Key_Home)},
+        {&TMainFrm::Pan100Act, QKeySequence(Qt::Key_End)},
+        {&TMainFrm::PanLeftAct, QKeySequence(Qt::Key_Left)},
+        {&TMainFrm::PanRightAct, QKeySequence(Qt::Key_Right)},
+        {&TMainFrm::ZoomInAct, QKeySequence(Qt::CTRL | Qt::Key_Right)},
+        {&TMainFrm::ZoomOutAct, QKeySequence(Qt::CTRL | Qt::Key_Left)},
+    };
+    for (const Shortcut &s : shortcuts) {
+        QAction *a = window.get()->*s.action;
+        EXPECT_EQ(a->shortcut(), s.keys) << a->text().toStdString();
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    }
+    EXPECT_TRUE(window->ViziersAct->isCheckable());
+    EXPECT_TRUE(window->DarkThemeAct->isCheckable());
 }
 
 TEST_F(MainFrmTest, SaveIsEnabledExactlyWhileThereAreBytesToSave) {
@@ -248,8 +268,8 @@ TEST_F(MainFrmTest, OpeningShowsTheNewRecordWholeOnItsWidestScales) {
     ASSERT_TRUE(window->OpenFile(jex));
     const TViewModel &m = window->FModel;
     EXPECT_EQ(m.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
-    EXPECT_EQ(m.BottomAxis.Minimum, window->JEXData->da.front());
-    EXPECT_EQ(m.BottomAxis.Maximum, window->JEXData->da.back());
+    EXPECT_EQ(m.Time.ViewMin, window->JEXData->da.front());
+    EXPECT_EQ(m.Time.ViewMax, window->JEXData->da.back());
     EXPECT_EQ(m.Axes[0].Maximum, 100);
     EXPECT_EQ(m.Axes[1].Maximum, 10);
     EXPECT_EQ(m.FChannels.GetItem(2).Series.Count(), 0u);
@@ -323,26 +343,23 @@ TEST_F(MainFrmTest, LetterShortcutFiresFromTheRussianLayout) {
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    // A working command on Q, as "Визиры" will be.
-    QAction probe(QStringLiteral("probe"), window.get());
-    probe.setShortcut(QKeySequence(Qt::Key_Q));
-    window->addAction(&probe);
-    int fired = 0;
-    QObject::connect(&probe, &QAction::triggered, [&fired] { ++fired; });
+    // "Визиры" sits on Q.
+    const bool shown = window->FViziers->FVisible;
 
     // The physical Q key on the Russian layout types "й".
     QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0419), QStringLiteral("й"),
                         Qt::NoModifier);
-    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(window->FViziers->FVisible, !shown);
     QTest::keyClick(window.get(), Qt::Key_Q);
-    EXPECT_EQ(fired, 2);
+    EXPECT_EQ(window->FViziers->FVisible, shown);
     // A disabled action stays silent, and other letters reach nothing.
-    probe.setEnabled(false);
+    window->ViziersAct->setEnabled(false);
     QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0419), QStringLiteral("й"),
                         Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0424), QStringLiteral("ф"),
                         Qt::NoModifier);
-    EXPECT_EQ(fired, 2);
+    EXPECT_EQ(window->FViziers->FVisible, shown);
+    EXPECT_EQ(window->FModel.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
 }
 
 TEST(LayoutKeys, RussianLettersMapToTheirLatinKeys) {

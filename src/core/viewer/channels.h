@@ -3,8 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "core/viewer/lod.h"
 
 namespace velinta {
 
@@ -41,7 +44,9 @@ struct TBarSeries {
 };
 
 // One displayed channel. LODSeries[0] is always the channel's own Series;
-// the coarser levels are appended by the level-of-detail step.
+// the coarser levels are appended by the level-of-detail step (MakeLOD of
+// the view model), which keeps their index lists in LOD and their series in
+// FLevelSeries.
 class TChannel {
 public:
     TChannel() = default;
@@ -52,6 +57,8 @@ public:
     TLineSeries Series;
     std::vector<TLineSeries *> LODSeries{&Series};
     TBarSeries HistogramSeries;
+    TLODSeries LOD;
+    std::vector<std::unique_ptr<TLineSeries>> FLevelSeries;  // LODSeries[1..]
 };
 
 // Exactly three channels, index 0 = channel 1.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "core/data/jex_data.h"
 
@@ -32,6 +34,7 @@ void TViewModel::SetChartSize(int width, int height) {
     FPlot.Top = kPlotMarginTop;
     FPlot.Width = std::max(FWidth - kPlotMarginLeft - kPlotMarginRight, 0);
     FPlot.Height = std::max(FHeight - kPlotMarginTop - kPlotMarginBottom, 0);
+    Time.PlotWidth = FPlot.Width;
 }
 
 void TViewModel::SetUpAxes() {
@@ -53,6 +56,7 @@ void TViewModel::RefillSeries() {
     }
     FSeriesX = {};
     FSeriesY = {};
+    FStats = TRecordStats();
     if (FRecord != nullptr) {
         const TTimeVector &da = FRecord->da;
         const TSampleVector *data[2] = {&FRecord->po, &FRecord->po2};
@@ -67,9 +71,16 @@ void TViewModel::RefillSeries() {
                 FSeriesY[static_cast<std::size_t>(k)].Add((*data[k])[i]);
             }
         }
+        FStats = TRecordStats(da, FRecord->po, FRecord->po2);
     }
     for (int k = 0; k < kChannels; ++k) FChannels.GetItem(k).Series.Active = true;
-    UndoZoom();
+    TExtent all;
+    for (const TExtent &e : FSeriesX) {
+        if (!e.Valid) continue;
+        all.Add(e.Min);
+        all.Add(e.Max);
+    }
+    Time.SetRecord(all.Valid, all.Min, all.Max);
 }
 
 void TViewModel::DeactivateSeries() {
@@ -83,16 +94,7 @@ void TViewModel::ResetScales() {
     ViewCh2Scale = l2 != nullptr ? std::max(static_cast<int>(l2->size()) - 1, 0) : 0;
 }
 
-void TViewModel::UndoZoom() {
-    TExtent all;
-    for (const TExtent &e : FSeriesX) {
-        if (!e.Valid) continue;
-        all.Add(e.Min);
-        all.Add(e.Max);
-    }
-    BottomAxis.Minimum = all.Valid ? all.Min : 0;
-    BottomAxis.Maximum = all.Valid ? all.Max : 0;
-}
+void TViewModel::ZoomFit() { Time.ZoomFit(); }
 
 bool TViewModel::SetView(TSes s, TViMo m) {
     if (m == TViMo::vmHist && s.Count() != 1) return false;
@@ -191,21 +193,9 @@ void TViewModel::UpdateVS() {
     }
 }
 
-double TViewModel::getminx() const {
-    double v = BottomAxis.Minimum;
-    for (const TExtent &e : FSeriesX) {
-        if (e.Valid) v = std::min(v, e.Min);
-    }
-    return v;
-}
+double TViewModel::getminx() const { return Time.getminx(); }
 
-double TViewModel::getmaxx() const {
-    double v = BottomAxis.Maximum;
-    for (const TExtent &e : FSeriesX) {
-        if (e.Valid) v = std::max(v, e.Max);
-    }
-    return v;
-}
+double TViewModel::getmaxx() const { return Time.getmaxx(); }
 
 double TViewModel::getminy() const {
     double v = LeftAxis.Minimum;
@@ -223,19 +213,75 @@ double TViewModel::getmaxy() const {
     return v;
 }
 
-void TViewModel::DoDoLOD() {
-    constexpr std::size_t kLevel = 0;
+void TViewModel::MakeLOD() {
+    // Channel 1's sample count sets the display counts of every channel.
+    const std::size_t n = FChannels.GetItem(0).Series.SampleCount();
     for (int k = 0; k < kChannels; ++k) {
         TChannel &c = FChannels.GetItem(k);
-        for (std::size_t j = 0; j < c.LODSeries.size(); ++j) c.LODSeries[j]->Active = j == kLevel && c.Visible;
+        c.LODSeries.assign(1, &c.Series);
+        c.FLevelSeries.clear();
+        c.LOD = velinta::MakeLOD(c.Series.YValues.first(c.Series.SampleCount()), n, FDownsampling);
+        for (int i = 1; i < c.LOD.LevelCount(); ++i) {
+            auto level = std::make_unique<TLineSeries>();
+            level->XValues = c.Series.XValues;
+            level->YValues = c.Series.YValues;
+            level->Index = c.LOD.Levels[static_cast<std::size_t>(i)].Index;
+            c.LODSeries.push_back(level.get());
+            c.FLevelSeries.push_back(std::move(level));
+        }
     }
 }
 
+bool TViewModel::HasCoarseLevels() const {
+    for (int k = 0; k < kChannels; ++k) {
+        if (FChannels.GetItem(k).LODSeries.size() > 1) return true;
+    }
+    return false;
+}
+
+void TViewModel::DoDoLOD() {
+    const std::size_t n = FChannels.GetItem(0).Series.SampleCount();
+    const double f = VisibleFraction(n, Time.ViewMin, Time.ViewMax, getminx(), getmaxx());
+    for (int k = 0; k < kChannels; ++k) {
+        TChannel &c = FChannels.GetItem(k);
+        std::size_t chosen = static_cast<std::size_t>(velinta::DoDoLOD(c.LOD, f, FDownsampling));
+        if (chosen >= c.LODSeries.size()) chosen = 0;
+        for (std::size_t j = 0; j < c.LODSeries.size(); ++j) c.LODSeries[j]->Active = j == chosen && c.Visible;
+    }
+}
+
+int TViewModel::ActiveLevel(int k) const {
+    const TChannel &c = FChannels.GetItem(k);
+    for (std::size_t j = 0; j < c.LODSeries.size(); ++j) {
+        if (c.LODSeries[j]->Active) return static_cast<int>(j);
+    }
+    return -1;
+}
+
+void TViewModel::MakeBins(int n, bool Force, TBinData &Result) const {
+    FStats.MakeBins(n, Force, Time.ViewMin, Time.ViewMax, Result);
+}
+
+TWheelAction TViewModel::MouseWheel(double x, double y, int wheelDelta) {
+    std::vector<TAxisZone> zones;
+    for (int i = 0; i < kChannels; ++i) {
+        if (!FChannels.GetItem(i).Visible) continue;
+        const TRectF r = GetAxisRect(i, false, true);
+        zones.push_back({i, r.Left, r.Top, r.Right, r.Bottom});
+    }
+    const TWheelAction a = WheelAction(zones, x, y, wheelDelta);
+    if (a.Channel >= 0) {
+        if (a.ScaleStep != 0) UpViewScale(a.Channel + 1, a.ScaleStep);
+        UpdateVS();
+    } else if (a.ZoomFactor != 0) {
+        Time.ZoomC(a.ZoomFactor);
+    }
+    return a;
+}
+
 std::pair<double, double> TViewModel::OverviewWindow(double width) const {
-    const double minx = getminx();
-    const double d = getmaxx() - minx;
-    if (!(d > 0)) return {0, 0};
-    return {width * (BottomAxis.Minimum - minx) / d, width * (BottomAxis.Maximum - minx) / d};
+    const TTimeView::TBand band = Time.OverviewBand(width);
+    return {band.Left, band.Right};
 }
 
 }  // namespace velinta

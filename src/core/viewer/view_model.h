@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/viewer/channels.h"
+#include "core/viewer/navigation.h"
+#include "core/viewer/statistics.h"
 
 namespace velinta {
 
@@ -62,7 +64,7 @@ struct TChannelAxis {
     double EndPosition = 100;
 };
 
-// A horizontal or primary axis range.
+// The primary left axis range.
 struct TAxisRange {
     double Minimum = 0;
     double Maximum = 0;
@@ -97,8 +99,10 @@ public:
     int ViewCh1Scale = 0;
     int ViewCh2Scale = 0;
     std::array<TChannelAxis, kChannels> Axes;  // Ax1, Ax2, Ax3
-    TAxisRange BottomAxis;                     // time, days
+    TTimeView Time;                            // the time axis: the view, its undo, the record's extent
     TAxisRange LeftAxis;                       // the primary left axis; carries no channel
+    // Level-of-detail drawing ("Упрощенная отрисовка").
+    bool FDownsampling = true;
 
     // The record whose names, scales and samples are shown (not owned). The
     // series keep pointing into it until the next RefillSeries.
@@ -114,14 +118,15 @@ public:
     // One-time axis set-up: titles, ranges from the current rungs.
     void SetUpAxes();
     // Binds the series of channels 1 and 2 to the record's po, po2 and da
-    // (channel 3 stays empty) and fits the time axis to their data.
+    // (channel 3 stays empty), builds their statistics summaries and shows
+    // the whole of their data.
     void RefillSeries();
     // Makes every full-resolution series inactive.
     void DeactivateSeries();
     // Rungs back to the widest rung of each ladder.
     void ResetScales();
-    // The time axis back to the whole of the data.
-    void UndoZoom();
+    // "Вся запись": the time axis back to the whole of the data.
+    void ZoomFit();
 
     // Selects channels and mode; false (and nothing changed) for a histogram
     // of anything but exactly one channel.
@@ -147,9 +152,26 @@ public:
     double getminy() const;
     double getmaxy() const;
 
-    // Chooses the drawn level of each channel. Until coarser levels are
-    // built only level 0 exists, so a visible channel draws it.
+    // Builds the level-of-detail ladders of the current series: ten levels
+    // with FDownsampling on, only the full-resolution one with it off.
+    void MakeLOD();
+    // True when coarser levels than the full-resolution one exist.
+    bool HasCoarseLevels() const;
+    // Chooses the drawn level of each channel: the one nearest to
+    // kTargetVisiblePoints visible points, level 0 with FDownsampling off;
+    // a hidden channel draws none.
     void DoDoLOD();
+    // The level channel k (0-based) draws, or -1 when it draws none.
+    int ActiveLevel(int k) const;
+
+    // One statistics pass over channel n (0-based): the whole record when
+    // Force, else the samples in view.
+    void MakeBins(int n, bool Force, TBinData &Result) const;
+
+    // The mouse wheel at (x, y) in chart pixels: over a visible channel's
+    // axis zone it steps that channel's scale, elsewhere it zooms time.
+    // Returns what it did; a time zoom asks for a statistics refresh.
+    TWheelAction MouseWheel(double x, double y, int wheelDelta);
 
     // Left and right edge of the view in an overview strip `width` wide.
     std::pair<double, double> OverviewWindow(double width) const;
@@ -169,6 +191,7 @@ private:
     TPlotRect FPlot;
     std::array<TExtent, 2> FSeriesX;
     std::array<TExtent, 2> FSeriesY;
+    TRecordStats FStats;
 };
 
 }  // namespace velinta

@@ -63,6 +63,11 @@ protected:
         model.ResetScales();
         model.UpdateVS();
     }
+    void ShowTime(double from, double to) {
+        model.Time.ViewMin = from;
+        model.Time.ViewMax = to;
+        model.Time.Automatic = false;
+    }
     void Show(TSes s, TViMo m = TViMo::vmLine) {
         ASSERT_TRUE(model.SetView(s, m));
         model.PrChs();
@@ -247,8 +252,8 @@ TEST_F(ViewModelTest, SeriesLookIntoTheRecordWithoutCopying) {
     EXPECT_EQ(s1.YValues.data(), record.po.data());
     EXPECT_EQ(s2.YValues.data(), record.po2.data());
     EXPECT_EQ(model.FChannels.GetItem(2).Series.Count(), 0u);
-    EXPECT_EQ(model.BottomAxis.Minimum, 10.0);
-    EXPECT_EQ(model.BottomAxis.Maximum, 11.0);
+    EXPECT_EQ(model.Time.ViewMin, 10.0);
+    EXPECT_EQ(model.Time.ViewMax, 11.0);
 }
 
 TEST_F(ViewModelTest, SeriesNeverReachPastTheTimeStamps) {
@@ -271,10 +276,10 @@ TEST_F(ViewModelTest, CombinedRangesHoldTheDataAndTheView) {
     EXPECT_EQ(model.getminy(), -5);
     EXPECT_EQ(model.getmaxy(), 7);
     // A view beyond the data widens the combined range.
-    model.BottomAxis = {99.0, 101.5};
+    ShowTime(99.0, 101.5);
     EXPECT_EQ(model.getminx(), 99.0);
     EXPECT_EQ(model.getmaxx(), 103.0);
-    model.BottomAxis = {101.0, 102.0};
+    ShowTime(101.0, 102.0);
     EXPECT_EQ(model.getminx(), 100.0);
 }
 
@@ -283,7 +288,7 @@ TEST_F(ViewModelTest, OverviewWindowMarksTheViewInTheStrip) {
     record.po = record.po2 = {0, 0, 0, 0, 0};
     model.RefillSeries();
     EXPECT_EQ(model.OverviewWindow(200), (std::pair<double, double>{0, 200}));
-    model.BottomAxis = {1.0, 2.0};
+    ShowTime(1.0, 2.0);
     EXPECT_EQ(model.OverviewWindow(200), (std::pair<double, double>{50, 100}));
     // No width to share: nothing marked.
     record.da = {5.0};
@@ -299,6 +304,81 @@ TEST_F(ViewModelTest, OnlyVisibleChannelsDrawALevel) {
     EXPECT_TRUE(model.FChannels.GetItem(0).Series.Active);
     EXPECT_FALSE(model.FChannels.GetItem(1).Series.Active);
     EXPECT_TRUE(model.FChannels.GetItem(2).Series.Active);
+}
+
+TEST_F(ViewModelTest, WheelOverAnAxisZoneStepsOnlyThatChannelAndOverThePlotZoomsTime) {
+    record.da = {0.0, 0.25, 0.5, 0.75, 1.0};
+    record.po = record.po2 = {0, 0, 0, 0, 0};
+    model.RefillSeries();
+    Show({TSe::s1, TSe::s2, TSe::s3});
+    const auto zoneCentre = [&](int k) {
+        const TRectF r = model.GetAxisRect(k, false, true);
+        return std::pair<double, double>{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    struct Case {
+        const char *name;
+        int zone;  // channel index, -1 for the plot
+        int delta;
+        int rung1, rung2;
+        double viewWidth;
+        bool stats;
+    };
+    const Case cases[] = {
+        {"channel 2 strip, wheel up", 1, 120, 2, 2, 1.0, false},
+        {"channel 2 strip, wheel down", 1, -120, 2, 3, 1.0, false},
+        {"channel 1 strip, wheel up", 0, 120, 1, 3, 1.0, false},
+        {"channel 3 strip changes nothing", 2, 120, 1, 3, 1.0, false},
+        {"channel 3 strip, other way", 2, -120, 1, 3, 1.0, false},
+        {"plot, wheel down zooms in", -1, -120, 1, 3, 1 / 1.2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [x, y] = c.zone >= 0 ? zoneCentre(c.zone)
+                                         : std::pair<double, double>{model.PlotRect().Left + 200.0, 150.0};
+        const TWheelAction a = model.MouseWheel(x, y, c.delta);
+        EXPECT_EQ(a.RefreshStats, c.stats);
+        EXPECT_EQ(model.ViewCh1Scale, c.rung1);
+        EXPECT_EQ(model.ViewCh2Scale, c.rung2);
+        EXPECT_EQ(model.Axes[0].Maximum, model.getviewscale(1));
+        EXPECT_EQ(model.Axes[1].Maximum, model.getviewscale(2));
+        EXPECT_EQ(model.Axes[2].Maximum, 1);
+        EXPECT_NEAR(model.Time.ViewMax - model.Time.ViewMin, c.viewWidth, 0.01);
+    }
+}
+
+TEST_F(ViewModelTest, LevelsFollowTheViewAndTheSetting) {
+    const std::size_t n = 200000;
+    record.da.resize(n);
+    record.po.resize(n);
+    record.po2.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        record.da[i] = static_cast<double>(i);
+        record.po[i] = static_cast<float>(i % 100);
+        record.po2[i] = -record.po[i];
+    }
+    model.RefillSeries();
+    model.MakeLOD();
+    Show({TSe::s1, TSe::s2});
+    model.DoDoLOD();
+    // 200000 samples whole: level 6 holds about 3125 points, nearest to 4000.
+    EXPECT_EQ(model.ActiveLevel(0), 6);
+    EXPECT_EQ(model.ActiveLevel(1), 6);
+    EXPECT_EQ(model.ActiveLevel(2), -1);
+    EXPECT_TRUE(model.HasCoarseLevels());
+
+    model.Time.ViewMin = 1000;
+    model.Time.ViewMax = 3000;
+    model.Time.Automatic = false;
+    model.DoDoLOD();
+    EXPECT_EQ(model.ActiveLevel(0), 0);
+
+    model.FDownsampling = false;
+    model.ZoomFit();
+    model.DoDoLOD();
+    EXPECT_EQ(model.ActiveLevel(0), 0);
+    model.MakeLOD();
+    EXPECT_FALSE(model.HasCoarseLevels());
+    EXPECT_EQ(model.FChannels.GetItem(0).LODSeries.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "app/channel_chart.h"
+#include "app/histogram_chart.h"
+#include "app/main_frm.h"
+#include "app/overview_strip.h"
+#include "app_test_support.h"
+#include "core/common/date_time.h"
+#include "core/data/jex_data.h"
+
+namespace velinta {
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kStart = 45000.5;  // 12:00:00
+
+// One sample a second; channel 1 climbs by 0.01 a sample, channel 2 holds
+// `po2` when given, else 1.
+std::unique_ptr<TJEXData> Recording(std::size_t n, std::vector<float> po2 = {}) {
+    auto r = std::make_unique<TJEXData>();
+    r->Channels = {"Ur [В]", "Us [В]", "I [А]"};
+    r->Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    r->Date = kStart;
+    r->DurHour = static_cast<int>(n / 3600);
+    r->DurMin = static_cast<int>(n / 60 % 60);
+    r->DurSec = static_cast<int>(n % 60);
+    for (std::size_t i = 0; i < n; ++i) {
+        r->da.push_back(kStart + static_cast<double>(i) * kSecond);
+        r->po.push_back(static_cast<float>(i) * 0.01f);
+        r->po2.push_back(i < po2.size() ? po2[i] : 1.0f);
+    }
+    return r;
+}
+
+QString Fixed2(double v) {
+    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+QImage Grab(QWidget *w) {
+    QApplication::processEvents();
+    return w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Share of the pixels of `area` that hold exactly `colour`.
+double Share(const QImage &image, QRgb colour, QRect area) {
+    area = area.intersected(image.rect());
+    int hits = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) hits += image.pixel(x, y) == colour ? 1 : 0;
+    }
+    return area.isEmpty() ? 0 : static_cast<double>(hits) / (area.width() * area.height());
+}
+
+// Rows of column range [x0, x1] that hold the colour: topmost one, or -1.
+int TopmostRow(const QImage &image, QRgb colour, int x0, int x1) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (image.pixel(x, y) == colour) return y;
+        }
+    }
+    return -1;
+}
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TMainFrm>(std::make_unique<test::TFakeDialogs>());
+        window->resize(900, 640);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window.get(), key, mods);
+        QApplication::processEvents();
+    }
+    QString Label(int number) const { return window->Labels[static_cast<std::size_t>(number - 1)]->text(); }
+    const TTimeView &View() const { return window->FModel.Time; }
+    double Width() const { return View().ViewMax - View().ViewMin; }
+    // Largest channel-1 sample whose time lies in the view, scanned directly.
+    float ViewMax1() const {
+        const TJEXData &r = *window->JEXData;
+        float m = -INFINITY;
+        for (std::size_t i = 0; i < r.po.size(); ++i) {
+            if (r.da[i] >= View().ViewMin && r.da[i] <= View().ViewMax) m = std::max(m, r.po[i]);
+        }
+        return m;
+    }
+    void Wheel(QPointF at, int delta) {
+        const QPointF global = window->Chart1->mapToGlobal(at);
+        QWheelEvent e(at, global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window->Chart1, &e);
+    }
+    void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+        QTest::mousePress(window->Chart1, button, Qt::NoModifier, from);
+        QTest::mouseMove(window->Chart1, (from + to) / 2);
+        QTest::mouseMove(window->Chart1, to);
+        QTest::mouseRelease(window->Chart1, button, Qt::NoModifier, to);
+    }
+
+    std::unique_ptr<TMainFrm> window;
+};
+
+TEST_F(ViewerWindowTest, KeyboardNavigationMovesTheViewAndTheStatisticsFollow) {
+    window->TakeOverRecord(Recording(20000));
+    Key(Qt::Key_2);  // channel 1 alone: the row shows its statistics
+    const double whole = Width();
+    EXPECT_EQ(Label(1), QStringLiteral("Начало: 12:00:00"));
+    EXPECT_EQ(Label(7), QStringLiteral("Длит.: 5:33:20"));
+    EXPECT_EQ(Label(4), QStringLiteral("max: ") + Fixed2(199.99f));
+
+    enum class TCheck { Width, AtStart, StepRight, AtEnd, Wider, OnePixel, Whole };
+    struct Step {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        TCheck check;
+    };
+    const Step steps[] = {
+        {"zoom in", Qt::Key_Right, Qt::ControlModifier, TCheck::Width},
+        {"zoom in again", Qt::Key_Right, Qt::ControlModifier, TCheck::Width},
+        {"to the start", Qt::Key_Home, Qt::NoModifier, TCheck::AtStart},
+        {"step right", Qt::Key_Right, Qt::NoModifier, TCheck::StepRight},
+        {"step left", Qt::Key_Left, Qt::NoModifier, TCheck::AtStart},
+        {"to the end", Qt::Key_End, Qt::NoModifier, TCheck::AtEnd},
+        {"zoom out", Qt::Key_Left, Qt::ControlModifier, TCheck::Wider},
+        {"one pixel a second", Qt::Key_Insert, Qt::NoModifier, TCheck::OnePixel},
+        {"whole record", Qt::Key_Delete, Qt::NoModifier, TCheck::Whole},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        const double before = Width();
+        const double startBefore = View().ViewMin;
+        const QString maxBefore = Label(4);
+        Key(s.key, s.mods);
+        switch (s.check) {
+            case TCheck::Width:
+                EXPECT_NEAR(Width() / before, 1 / 1.2, 0.01);
+                break;
+            case TCheck::AtStart:
+                EXPECT_EQ(View().ViewMin, window->JEXData->da.front());
+                EXPECT_DOUBLE_EQ(Width(), before);
+                break;
+            case TCheck::StepRight:
+                EXPECT_NEAR(View().ViewMin - startBefore, Width() / 20, Width() * 1e-6);
+                break;
+            case TCheck::AtEnd:
+                EXPECT_EQ(View().ViewMax, window->JEXData->da.back());
+                EXPECT_DOUBLE_EQ(Width(), before);
+                break;
+            case TCheck::Wider:
+                // At the end of the record only the left end can move.
+                EXPECT_GT(Width(), before);
+                EXPECT_EQ(View().ViewMax, window->JEXData->da.back());
+                break;
+            case TCheck::OnePixel:
+                // Each end lands on a whole pixel of the view it was zoomed from.
+                EXPECT_NEAR(Width(), window->Chart1->PlotRectF().width() * kSecond,
+                            2 * before / window->Chart1->PlotRectF().width());
+                break;
+            case TCheck::Whole:
+                EXPECT_DOUBLE_EQ(Width(), whole);
+                break;
+        }
+        if (s.check == TCheck::Whole) {
+            EXPECT_EQ(Label(4), maxBefore);  // "Вся запись" leaves the row as it was
+        } else {
+            EXPECT_EQ(Label(4), QStringLiteral("max: ") + Fixed2(ViewMax1()));
+        }
+    }
+
+    // The strip marks the view: zoomed in at the start, its left end is grey.
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_Home);
+    const QImage strip = Grab(window->PaintBox1);
+    const int y = strip.height() / 2;
+    EXPECT_EQ(strip.pixel(1, y), 0xFFCDCDCDu);
+    EXPECT_EQ(strip.pixel(strip.width() - 2, y), 0xFFF0F0F0u);
+}
+
+TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
+    // Four samples in the bin centred at -10, six in the one at 30.
+    window->TakeOverRecord(Recording(10, {-5, -5, -5, -5, 30, 30, 30, 30, 30, 30}));
+    Key(Qt::Key_3);
+    Key(Qt::Key_5);
+    ASSERT_TRUE(window->Chart2->isVisible());
+    ASSERT_FALSE(window->Chart1->isVisible());
+
+    const TBarSeries &bars = window->FModel.FChannels.GetItem(1).HistogramSeries;
+    EXPECT_EQ(bars.XValues, (std::vector<double>{-90, -70, -50, -30, -10, 10, 30, 50, 70, 90}));
+    EXPECT_EQ(bars.YValues, (std::vector<double>{0, 0, 0, 0, 40, 0, 60, 0, 0, 0}));
+    EXPECT_EQ(Label(4), QStringLiteral("max: ") + Fixed2(30));
+    EXPECT_EQ(Label(9), QStringLiteral("min: ") + Fixed2(-5));
+    EXPECT_EQ(Label(8), QStringLiteral("Ср: ") + Fixed2(16));
+    EXPECT_EQ(Label(11), QStringLiteral("Beta: ") + Fixed2(30.0 / 35.0));
+
+    // Painted on the fixed 0..100 axis: bar tops at 40 % and 60 % of the plot.
+    const QImage image = Grab(window->Chart2);
+    const QRectF plot = window->Chart2->PlotRectF();
+    const QRgb colour = window->Chart2->Colors().Series[1] | 0xFF000000u;
+    const auto column = [&](double x) { return static_cast<int>(plot.left() + (x + 100) / 200 * plot.width()); };
+    const auto expectedTop = [&](double percent) { return plot.bottom() - percent / 100 * plot.height(); };
+    EXPECT_NEAR(TopmostRow(image, colour, column(-10) - 2, column(-10) + 2), expectedTop(40), 2);
+    EXPECT_NEAR(TopmostRow(image, colour, column(30) - 2, column(30) + 2), expectedTop(60), 2);
+    EXPECT_EQ(TopmostRow(image, colour, column(10) - 2, column(10) + 2), -1);
+
+    // Pressing it again returns to the line chart of channel 2.
+    Key(Qt::Key_5);
+    EXPECT_TRUE(window->Chart1->isVisible());
+}
+
+TEST_F(ViewerWindowTest, DarkThemePaintsAnOpaqueBlackBackWallAndTogglesBack) {
+    window->TakeOverRecord(Recording(100));
+    const QRect plot = window->Chart1->PlotRectF().toRect().adjusted(2, 2, -2, -2);
+
+    window->DarkThemeAct->trigger();
+    EXPECT_EQ(window->FTheme, "dark");
+    EXPECT_TRUE(window->DarkThemeAct->isChecked());
+    QImage image = Grab(window->Chart1);
+    EXPECT_GT(Share(image, 0xFF000000u, plot), 0.8);
+    EXPECT_EQ(image.pixel(2, 2), 0xFF515151u);  // the panel around it
+    Key(Qt::Key_2);
+    Key(Qt::Key_5);
+    const QImage hist = Grab(window->Chart2);
+    EXPECT_GT(Share(hist, 0xFF000000u, window->Chart2->PlotRectF().toRect().adjusted(2, 2, -2, -2)), 0.5);
+    Key(Qt::Key_1);
+
+    window->DarkThemeAct->trigger();
+    EXPECT_EQ(window->FTheme, "");
+    EXPECT_FALSE(window->DarkThemeAct->isChecked());
+    image = Grab(window->Chart1);
+    // The light back wall is transparent: the white panel shows through.
+    EXPECT_GT(Share(image, 0xFFFFFFFFu, plot), 0.8);
+    EXPECT_EQ(Share(image, 0xFF000000u, plot), 0.0);
+}
+
+TEST_F(ViewerWindowTest, ViziersFollowTheMenuAndTheShownChannels) {
+    window->TakeOverRecord(Recording(100));
+    TSettings s = window->FSettings;
+    s.Viziers = true;
+    s._Viziers[0] = {true, 50, 0xFF00FF00};  // channel 1
+    s._Viziers[2] = {true, -5, 0xFF0000FF};  // channel 2
+    window->SetSettings(s);
+    window->LoadFromSettings();
+
+    const auto rowOf = [&](QRgb colour) {
+        const QImage image = Grab(window->Chart1);
+        const QRect plot = window->Chart1->PlotRectF().toRect();
+        for (int y = plot.top(); y <= plot.bottom(); ++y) {
+            if (Share(image, colour, QRect(plot.left(), y, plot.width(), 1)) > 0.3) return y;
+        }
+        return -1;
+    };
+    EXPECT_NEAR(rowOf(0xFF00FF00), window->Chart1->ValueToPixel(0, 50), 1);
+    EXPECT_NEAR(rowOf(0xFF0000FF), window->Chart1->ValueToPixel(1, -5), 1);
+    EXPECT_TRUE(window->ViziersAct->isChecked());
+
+    Key(Qt::Key_Q);
+    EXPECT_FALSE(window->ViziersAct->isChecked());
+    EXPECT_EQ(rowOf(0xFF00FF00), -1);
+    EXPECT_EQ(rowOf(0xFF0000FF), -1);
+
+    Key(Qt::Key_Q);
+    Key(Qt::Key_3);  // channel 2 alone: channel 1's vizier goes
+    EXPECT_EQ(rowOf(0xFF00FF00), -1);
+    EXPECT_NEAR(rowOf(0xFF0000FF), window->Chart1->ValueToPixel(1, -5), 1);
+}
+
+TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
+    window->TakeOverRecord(Recording(3600));
+    TViewModel &m = window->FModel;
+    const auto zoneCentre = [&](int k) {
+        return QPointF(TViewModel::kPlotMarginLeft / 2.0, window->Chart1->ChannelBand(k).center().y());
+    };
+    const double whole = Width();
+
+    Wheel(zoneCentre(1), 120);  // channel 2: the next smaller half-range
+    EXPECT_EQ(m.ViewCh2Scale, 2);
+    EXPECT_EQ(m.Axes[1].Maximum, 5);
+    EXPECT_EQ(m.ViewCh1Scale, 2);
+    EXPECT_DOUBLE_EQ(Width(), whole);
+
+    Wheel(zoneCentre(2), 120);  // channel 3 has no ladder to step
+    Wheel(zoneCentre(2), -120);
+    EXPECT_EQ(m.ViewCh1Scale, 2);
+    EXPECT_EQ(m.ViewCh2Scale, 2);
+    EXPECT_EQ(m.Axes[2].Maximum, 1);
+    EXPECT_DOUBLE_EQ(Width(), whole);
+
+    const QPointF plotCentre = window->Chart1->PlotRectF().center();
+    Wheel(plotCentre, -120);  // over the plot: time narrows
+    EXPECT_NEAR(Width() / whole, 1 / 1.2, 0.01);
+    Wheel(plotCentre, 120);  // wider again, but never past the record
+    EXPECT_DOUBLE_EQ(Width(), whole);
+    EXPECT_EQ(m.ViewCh2Scale, 2);
+}
+
+TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
+    window->TakeOverRecord(Recording(3600));
+    Key(Qt::Key_2);
+    const QRectF plot = window->Chart1->PlotRectF();
+    const double whole = Width();
+    const QString maxWhole = Label(4);
+
+    // Too small a rectangle does nothing.
+    Drag(Qt::LeftButton, QPoint(200, 100), QPoint(210, 110));
+    EXPECT_DOUBLE_EQ(Width(), whole);
+
+    // Left to right over a rectangle: zoom to its columns; the statistics follow.
+    const double t0 = View().PixelToTime(200 - plot.left());
+    const double t1 = View().PixelToTime(400 - plot.left());
+    Drag(Qt::LeftButton, QPoint(200, 100), QPoint(400, 200));
+    EXPECT_NEAR(View().ViewMin, t0, kSecond);
+    EXPECT_NEAR(View().ViewMax, t1, kSecond);
+    EXPECT_EQ(Label(4), QStringLiteral("max: ") + Fixed2(ViewMax1()));
+    EXPECT_NE(Label(4), maxWhole);
+
+    // Right drag pans towards the past and keeps the width.
+    const double zoomed = Width();
+    const double start = View().ViewMin;
+    Drag(Qt::RightButton, QPoint(300, 150), QPoint(350, 150));
+    EXPECT_NEAR(Width(), zoomed, zoomed * 1e-9);
+    EXPECT_NEAR(start - View().ViewMin, 50 * zoomed / plot.width(), kSecond / 10);
+
+    // Right to left undoes the zoom.
+    Drag(Qt::LeftButton, QPoint(400, 100), QPoint(200, 200));
+    EXPECT_DOUBLE_EQ(Width(), whole);
+
+    // The read-out: the channel-1 sample nearest to the mouse.
+    const QPointF at(plot.left() + plot.width() / 4, plot.center().y());
+    QTest::mouseMove(window->Chart1, at.toPoint());
+    const double t = View().PixelToTime(at.toPoint().x() - plot.left());
+    const auto i = static_cast<std::size_t>(std::lround((t - kStart) / kSecond));
+    EXPECT_EQ(Label(2), QStringLiteral("Время: ") +
+                            QString::fromStdString(FormatDateTime("hh:nn:ss", window->JEXData->da[i])));
+    EXPECT_EQ(Label(3), QStringLiteral("U: ") + Fixed2(window->JEXData->po[i]));
+}
+
+TEST_F(ViewerWindowTest, LongRecordDrawsACoarseLevelUntilZoomedIn) {
+    window->TakeOverRecord(Recording(300000));
+    Key(Qt::Key_2);
+    const TViewModel &m = window->FModel;
+    EXPECT_GT(m.ActiveLevel(0), 0);
+    EXPECT_EQ(m.ActiveLevel(1), -1);  // hidden channels draw nothing
+    int previous = m.ActiveLevel(0);
+    for (int i = 0; i < 60 && m.ActiveLevel(0) > 0; ++i) {
+        Key(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_LE(m.ActiveLevel(0), previous);
+        previous = m.ActiveLevel(0);
+    }
+    EXPECT_EQ(m.ActiveLevel(0), 0);
+    EXPECT_LT(Width() / kSecond, 8000);
+
+    // Simplified drawing off: the full resolution, also for the whole record.
+    Key(Qt::Key_Delete);
+    TSettings s = window->FSettings;
+    s.Downsampling = false;
+    window->SetSettings(s);
+    window->LoadFromSettings();
+    EXPECT_EQ(m.ActiveLevel(0), 0);
+    // A record loaded with it off gets no coarser levels; switching it on
+    // builds them at once.
+    window->TakeOverRecord(Recording(300000));
+    EXPECT_EQ(m.FChannels.GetItem(0).LODSeries.size(), 1u);
+    s.Downsampling = true;
+    window->SetSettings(s);
+    window->LoadFromSettings();
+    EXPECT_GT(m.ActiveLevel(0), 0);
+}
+
+}  // namespace
+}  // namespace velinta
