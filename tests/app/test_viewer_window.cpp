@@ -246,7 +246,10 @@ TEST_F(ViewerWindowTest, DarkThemePaintsAnOpaqueBlackBackWallAndTogglesBack) {
 }
 
 TEST_F(ViewerWindowTest, ViziersFollowTheMenuAndTheShownChannels) {
-    window->TakeOverRecord(Recording(100));
+    // Long enough that a coarser level than the full resolution is drawn:
+    // a vizier goes with its channel, whichever level draws it.
+    window->TakeOverRecord(Recording(100000));
+    ASSERT_GT(window->FModel.ActiveLevel(0), 0);
     TSettings s = window->FSettings;
     s.Viziers = true;
     s._Viziers[0] = {true, 50, 0xFF00FF00};  // channel 1

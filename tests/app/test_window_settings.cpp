@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/channel_chart.h"
+#include "app/main_frm.h"
+#include "app/settings_form.h"
+#include "app/vizier_settings_form.h"
+#include "app_test_support.h"
+
+namespace velinta {
+namespace {
+
+// Each test runs in a folder of its own: the window reads and writes
+// "TALWENKO.ini" in the current directory.
+class WindowSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+
+    static std::unique_ptr<TMainFrm> MakeWindow() {
+        return std::make_unique<TMainFrm>(std::make_unique<test::TFakeDialogs>());
+    }
+    static void WriteSettings(const std::string &text) { std::ofstream("TALWENKO.ini", std::ios::binary) << text; }
+    static std::string ReadSettings() {
+        std::ifstream in("TALWENKO.ini", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Opens "Параметры..." from the menu command, edits the dialog once it
+    // shows, and closes it with "ОК" or "Отмена".
+    static void RunSettingsDialog(TMainFrm &w, const std::function<void(TSettingsFrm &)> &edit, bool ok) {
+        QTimer::singleShot(0, &w, [&w, edit, ok] {
+            TSettingsFrm &form = *w.SettingsFrm;
+            ASSERT_TRUE(form.isVisible());
+            edit(form);
+            (ok ? form.Button1 : form.Button2)->click();
+        });
+        // A safety net only: a dialog that does not close would hang the suite.
+        QTimer::singleShot(20000, &w, [&w] {
+            if (w.SettingsFrm->isVisible()) {
+                ADD_FAILURE() << "the dialog did not close";
+                w.SettingsFrm->done(QDialog::Rejected);
+            }
+        });
+        w.SettingsAct->trigger();
+    }
+
+    QTemporaryDir dir;
+    QString previous;
+};
+
+TEST_F(WindowSettingsTest, PositionViziersThemeAndDrawingSurviveARestart) {
+    {
+        auto w = MakeWindow();
+        // No file: the defaults.
+        EXPECT_EQ(w->pos(), QPoint(100, 100));
+        EXPECT_TRUE(w->FViziers->FVisible);
+        EXPECT_TRUE(w->ViziersAct->isChecked());
+        EXPECT_EQ(w->FTheme, "");
+        EXPECT_TRUE(w->FDownsampling);
+        EXPECT_FALSE(w->FViziers->GetItem(1).FVisible);
+
+        w->show();
+        w->move(140, 120);
+        w->ViziersAct->trigger();
+        w->DarkThemeAct->trigger();
+        RunSettingsDialog(
+            *w,
+            [](TSettingsFrm &f) {
+                f.Frames[1]->CheckBox1->setChecked(true);
+                f.Frames[1]->Edit1->setText(QStringLiteral("7"));
+                f.Frames[1]->SetVizierColor(0xFF00FF00u);
+                f.DownsamplingChk->setChecked(false);
+            },
+            true);
+        EXPECT_TRUE(w->close());
+    }
+    const std::string file = ReadSettings();
+    EXPECT_NE(file.find("MainFrmLeft=140\r\nMainFrmTop=120\r\nViziers=0\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("Theme=dark\r\nDownsampling=0\r\n"), std::string::npos) << file;
+
+    auto w = MakeWindow();
+    EXPECT_EQ(w->pos(), QPoint(140, 120));
+    EXPECT_FALSE(w->FViziers->FVisible);
+    EXPECT_FALSE(w->ViziersAct->isChecked());
+    EXPECT_EQ(w->FTheme, "dark");
+    EXPECT_TRUE(w->DarkThemeAct->isChecked());
+    EXPECT_EQ(w->Chart1->Colors().Panel, 0xFF515151u);
+    EXPECT_FALSE(w->FDownsampling);
+    EXPECT_EQ(w->FModel.FChannels.GetItem(0).LODSeries.size(), 1u);
+    const TVizier &v = w->FViziers->GetItem(1);
+    EXPECT_TRUE(v.FVisible);
+    EXPECT_EQ(v.FValue, 7);
+    EXPECT_EQ(v.FColor, 0xFF00FF00u);
+}
+
+TEST_F(WindowSettingsTest, OkAppliesTheDialogAtOnceAndCancelDiscardsIt) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto w = MakeWindow();
+        TSettings s = w->FSettings;
+        s._Viziers[2] = {true, 2.5, 0xFF0000FFu};  // "Визир 3", on channel 2
+        w->SetSettings(s);
+        w->LoadFromSettings();
+        ASSERT_TRUE(w->FViziers->GetItem(2).LineActive());
+
+        RunSettingsDialog(
+            *w,
+            [](TSettingsFrm &f) {
+                EXPECT_TRUE(f.Frames[2]->CheckBox1->isChecked());
+                f.Frames[2]->CheckBox1->setChecked(false);
+                f.Frames[2]->Edit1->setText(QStringLiteral("-3"));
+                f.DownsamplingChk->setChecked(false);
+            },
+            ok);
+        const TVizier &v = w->FViziers->GetItem(2);
+        EXPECT_EQ(v.FVisible, !ok);
+        EXPECT_EQ(v.LineActive(), !ok);
+        EXPECT_EQ(v.FValue, ok ? -3 : 2.5);
+        EXPECT_EQ(w->FDownsampling, !ok);
+        EXPECT_EQ(w->FSettings._Viziers[2].Visible, !ok);
+    }
+}
+
+TEST_F(WindowSettingsTest, MaximisedAtExitKeepsTheNormalPosition) {
+    {
+        auto w = MakeWindow();
+        w->show();
+        w->move(130, 110);
+        EXPECT_TRUE(w->close());
+    }
+    auto w = MakeWindow();
+    w->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->isMaximized());
+    // The dialog's "ОК" does not move a maximised window either.
+    RunSettingsDialog(*w, [](TSettingsFrm &) {}, true);
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_TRUE(w->close());
+    EXPECT_NE(ReadSettings().find("MainFrmLeft=130\r\nMainFrmTop=110\r\n"), std::string::npos) << ReadSettings();
+}
+
+TEST_F(WindowSettingsTest, StartFollowsTheFile) {
+    struct Case {
+        const char *name;
+        const char *text;
+        QPoint pos;
+        bool dark;
+        bool viziers;
+        bool downsampling;
+    };
+    const Case cases[] = {
+        {"left only, lower-case section", "[general]\r\nMainFrmLeft=250\r\n", {250, 100}, false, true, true},
+        {"theme name compared exactly", "[General]\r\nTheme=Dark\r\nViziers=0\r\nDownsampling=0\r\n", {100, 100},
+         false, false, false},
+        {"dark theme", "[General]\r\nTheme=dark\r\nViziers=0x1\r\n", {100, 100}, true, true, true},
+        {"unreadable position", "[General]\r\nMainFrmLeft=abc\r\nMainFrmTop=1e3\r\n", {100, 100}, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.text);
+        auto w = MakeWindow();
+        EXPECT_EQ(w->pos(), c.pos);
+        EXPECT_EQ(w->DarkThemeAct->isChecked(), c.dark);
+        EXPECT_EQ(w->Chart1->Colors().Panel, c.dark ? 0xFF515151u : 0xFFFFFFFFu);
+        EXPECT_EQ(w->FViziers->FVisible, c.viziers);
+        EXPECT_EQ(w->FDownsampling, c.downsampling);
+    }
+}
+
+TEST_F(WindowSettingsTest, APositionNoScreenShowsOpensOnThePrimaryScreen) {
+    WriteSettings("[General]\r\nMainFrmLeft=-5000\r\nMainFrmTop=-4000\r\n");
+    auto w = MakeWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(w->frameGeometry())) << w->pos().x() << "," << w->pos().y();
+    // The stored values stay as they were until the window itself moves them.
+    EXPECT_EQ(w->FSettings.MainFrmLeft, -5000);
+    EXPECT_EQ(w->FSettings.MainFrmTop, -4000);
+}
+
+TEST_F(WindowSettingsTest, AFileThatCannotBeReadStartsWithTheDefaults) {
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("TALWENKO.ini")));
+    auto w = MakeWindow();
+    EXPECT_EQ(w->pos(), QPoint(100, 100));
+    EXPECT_TRUE(w->FViziers->FVisible);
+    EXPECT_TRUE(w->FDownsampling);
+    EXPECT_EQ(w->FTheme, "");
+    // Saving over it fails silently.
+    w->show();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(QFileInfo(QStringLiteral("TALWENKO.ini")).isDir());
+}
+
+}  // namespace
+}  // namespace velinta
