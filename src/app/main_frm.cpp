@@ -38,6 +38,7 @@ namespace {
 const QString kCaption = QStringLiteral("Велинта");
 constexpr int kStatsHeight = 50;
 constexpr int kStatsMargin = 8;
+constexpr double kStatsFontScale = 0.9;
 constexpr int kStripHeight = 18;
 constexpr int kStatusHeight = 22;
 constexpr int kClientWidth = 640;
@@ -99,6 +100,11 @@ void TMainFrm::CreateControls() {
     grid->setObjectName(QStringLiteral("GridPanelLayout1"));
     grid->setContentsMargins(kStatsMargin, 0, kStatsMargin, 0);
     grid->setSpacing(0);
+    // A size smaller than the window's, so "Начало: 12:34:56" fits its sixth
+    // of a 640-pixel window.
+    QFont statsFont = Layout2->font();
+    statsFont.setPointSizeF(statsFont.pointSizeF() * kStatsFontScale);
+    Layout2->setFont(statsFont);
     for (int i = 0; i < kStatLabels; ++i) {
         auto *label = new QLabel(Layout2);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
