@@ -236,5 +236,32 @@ TEST_F(KvrClient, AFinalReportMayStartTheNextRequest) {
     EXPECT_EQ(second.finals, 1);
 }
 
+TEST_F(KvrClient, AHandlerMayDestroyTheClientOnTheFinalReport) {
+    auto owned = std::make_unique<TKVRClient>();
+    owned->Tag = pty.SlavePath();
+    instrument = std::thread([&] {
+        pty.ReadMaster(kvr::kRequestLength);
+        pty.WriteMaster(Bytes{0x00, 0x80, 0x00, 0x80});
+    });
+    owned->Request2(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1, Logger(), [&](const TResponse &r) {
+        if (!r.Done) return;
+        owned.reset();
+        reports.push_back(Copy(r));
+        loop.quit();
+    });
+    RunUntilDone();
+    instrument.join();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].hasStream);
+    // Still served afterwards: the event loop goes on without the client.
+    bool ticked = false;
+    QTimer::singleShot(150ms, [&] {
+        ticked = true;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(ticked);
+}
+
 }  // namespace
 }  // namespace velinta
