@@ -11,7 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELINTA_SANITIZ
       -DVELINTA_BUILD_GUI=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target test_serial test_devices kvr-sim uvk-sim
 
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp}"
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 
 # Newer kernels randomise mmap bases beyond what TSan's shadow memory accepts; run without ASLR

@@ -1,13 +1,13 @@
 #include "devices/uvk_client.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
 
 #include "core/common/errors.h"
 #include "core/data/uvk_format.h"
 #include "core/protocol/xmodem_helpers.h"
+#include "devices/main_thread_post.h"
 #include "serial/com_port.h"
 
 namespace velinta {
@@ -15,11 +15,11 @@ namespace velinta {
 namespace {
 
 // Queues a job on the main thread's event loop; without an application
-// object there is no loop and the job never runs.
+// object there is no loop and the job never runs. The shared post keeps the
+// hand-over visible to ThreadSanitizer.
 void PostToMainThread(std::function<void()> job) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+    static const TMainThreadPost post = QtMainThreadPost();
+    post(std::move(job));
 }
 
 bool OnMainThread() {
