@@ -282,6 +282,10 @@ std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> reply) {
         Log(Format("DateBlock Size=%d Length=%d", DataSize, length));
         Log("ParseStream2");
         Log("ParseStream2 done");
+        if (DoLalala3) {
+            Log("Data.SaveToStream");
+            Log("Data.SaveToStream done");
+        }
         FinishWithResult();
     }
     return reply.size();
@@ -295,10 +299,6 @@ std::size_t TKVRFrm::HandleProgramAck(std::span<const std::uint8_t> reply) {
 }
 
 void TKVRFrm::FinishWithResult() {
-    if (DoLalala3) {
-        Log("Data.SaveToStream");
-        Log("Data.SaveToStream done");
-    }
     // The stream lives only for the completion call, also when it throws.
     const std::unique_ptr<TMemoryStream> result = std::move(ResultStream);
     FSMDone(result.get(), nullptr);

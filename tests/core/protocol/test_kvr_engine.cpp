@@ -89,6 +89,13 @@ TEST_F(KvrEngine, ProgramRequestCarriesLocalClockAndLogsIt) {
     EXPECT_EQ(world.openedName, "/dev/ttyKVR0");
     EXPECT_EQ(frm.State, sSetProg);
     EXPECT_EQ(world.log, std::vector<std::string>{"Запрос: SetProg"});
+
+    world.Deliver({0x00, 0x80, 0xA1, 0x30});
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    const std::vector<std::string> expected = {"Запрос: SetProg", "Ответ: ...0  (00 80 A1 30) ",
+                                               "Ошибка: Неверная длинна данных"};
+    EXPECT_EQ(world.log, expected);
 }
 
 // 300 words: a block of 512 payload bytes and one of 88.
