@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/common/errors.h"
@@ -98,7 +99,28 @@ Bytes ReadWholeFile(const std::string &fileName) {
     return data;
 }
 
-void WriteFileAtomic(const std::string &fileName, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// A symbolic link is written through: the file it points at is replaced and
+// the link stays, as with any editor that saves in place.
+std::string ResolveLinkTarget(const std::string &fileName) {
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return fileName;
+    }
+    char *resolved = ::realpath(fileName.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return fileName;
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::string &requestedName, std::span<const std::uint8_t> bytes) {
+    const std::string fileName = ResolveLinkTarget(requestedName);
     std::string tmpl = fileName + ".XXXXXX";
     FileDescriptor fd(::mkstemp(tmpl.data()));
     if (fd.get() < 0) {

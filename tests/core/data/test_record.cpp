@@ -172,3 +172,15 @@ TEST(RecordStates, AFailedSaveLeavesTheOldFileAndModified) {
     // No temporary file left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
+
+TEST(RecordStates, SavingThroughASymbolicLinkKeepsTheLink) {
+    TempDir dir;
+    const std::string target = dir.File("real.kvr", Bytes{1});
+    const std::string link = dir.Path() + "/link.kvr";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    TJEXData record;
+    FakeUnsavedDownload(record, Bytes{5, 6});
+    record.SaveToFile(link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(target), (Bytes{5, 6}));
+}
