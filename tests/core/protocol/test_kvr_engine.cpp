@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/protocol/kvr_engine.h"
 #include "test_kvr_fakes.h"
@@ -342,6 +343,26 @@ TEST_F(KvrEngine, EmptyLoggerEndsWithAnEmptyChecksumBlockOrTimesOut) {
     world.Advance(5200ms);
     ASSERT_EQ(world.completions.size(), 2u);
     EXPECT_TRUE(world.completions[1].isTimeout);
+}
+
+TEST_F(KvrEngine, EveryFifteenthBlockSinceStartLogsItsSizeOnceMore) {
+    // 15 full blocks: exactly one of them brings the counter to a multiple of 15.
+    const std::int32_t before = xxx();
+    StartDownload();
+    world.Deliver(MakeHeader(15 * 256));
+    world.Advance(100ms);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= 15; ++k) {
+        world.Deliver(MakeBlock(MakePayload(512, static_cast<std::uint8_t>(k))));
+        world.Advance(100ms);
+        if ((before + k) % 15 == 0) expected.push_back("DateBlock Size=" + std::to_string(512 * (16 - k)) + " Length=513");
+    }
+    expected.push_back("DateBlock Size=0 Length=513");
+    ASSERT_EQ(world.completions.size(), 1u);
+    std::vector<std::string> sizeLines;
+    std::copy_if(world.log.begin(), world.log.end(), std::back_inserter(sizeLines),
+                 [](const std::string &l) { return l.rfind("DateBlock Size=", 0) == 0; });
+    EXPECT_EQ(sizeLines, expected);
 }
 
 TEST_F(KvrEngine, BlockCounterRunsAcrossExchanges) {
