@@ -307,6 +307,28 @@ TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
     Wheel(plotCentre, 120);  // wider again, but never past the record
     EXPECT_DOUBLE_EQ(Width(), whole);
     EXPECT_EQ(m.ViewCh2Scale, 2);
+
+    // Over the histogram the wheel zooms time as well, and the bars follow.
+    Key(Qt::Key_2);
+    Key(Qt::Key_5);
+    ASSERT_TRUE(window->Chart2->isVisible());
+    const QPointF histCentre = window->Chart2->PlotRectF().center();
+    QWheelEvent e(histCentre, window->Chart2->mapToGlobal(histCentre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->Chart2, &e);
+    EXPECT_NEAR(Width() / whole, 1 / 1.2, 0.01);
+    // Channel 1 climbs 0.01 a sample: below 20 is the bin centred at 10, the rest at 30.
+    const TJEXData &r = *window->JEXData;
+    int low = 0, all = 0;
+    for (std::size_t i = 0; i < r.po.size(); ++i) {
+        if (r.da[i] < View().ViewMin || r.da[i] > View().ViewMax) continue;
+        ++all;
+        low += r.po[i] < 20 ? 1 : 0;
+    }
+    const TBarSeries &bars = m.FChannels.GetItem(0).HistogramSeries;
+    ASSERT_EQ(bars.YValues.size(), 10u);
+    EXPECT_NEAR(bars.YValues[5], 100.0 * low / all, 1e-3);
+    EXPECT_NEAR(bars.YValues[6], 100.0 * (all - low) / all, 1e-3);
 }
 
 TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {

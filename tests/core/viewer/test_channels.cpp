@@ -348,13 +348,10 @@ TEST_F(ViewModelTest, WheelOverAnAxisZoneStepsOnlyThatChannelAndOverThePlotZooms
 
 TEST_F(ViewModelTest, LevelsFollowTheViewAndTheSetting) {
     const std::size_t n = 200000;
-    record.da.resize(n);
-    record.po.resize(n);
-    record.po2.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        record.da[i] = static_cast<double>(i);
-        record.po[i] = static_cast<float>(i % 100);
-        record.po2[i] = -record.po[i];
+        record.da.push_back(static_cast<double>(i));
+        record.po.push_back(static_cast<float>(i % 100));
+        record.po2.push_back(-static_cast<float>(i % 100));
     }
     model.RefillSeries();
     model.MakeLOD();
