@@ -88,6 +88,8 @@ void THistogramChart::paintEvent(QPaintEvent *) {
         const double labelWidth = fm.horizontalAdvance(QStringLiteral("-100")) + fm.averageCharWidth() * 2;
         for (double v : ValueAxisLabels(lo, hi, 0, plot.width(), labelWidth)) {
             const double x = mapX(v);
+            p.setPen(gridPen);
+            p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             p.setPen(textPen);
             p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
             const QString text = AxisValueText(v);
