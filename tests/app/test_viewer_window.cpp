@@ -332,6 +332,11 @@ TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
 }
 
 TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
+    // Nothing to read out yet: the labels stay as they are.
+    QTest::mouseMove(window->Chart1, window->Chart1->PlotRectF().center().toPoint());
+    EXPECT_EQ(Label(2), QStringLiteral("Время: "));
+    EXPECT_EQ(Label(3), QStringLiteral("U: "));
+
     window->TakeOverRecord(Recording(3600));
     Key(Qt::Key_2);
     const QRectF plot = window->Chart1->PlotRectF();
