@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QPoint>
+#include <QPointF>
 #include <QRectF>
 #include <QWidget>
 
@@ -11,7 +14,9 @@ namespace velinta {
 class TChannelList;
 
 // Chart2: the histogram of the shown channel, bars in percent of the samples
-// on a fixed 0..100 axis, the bin centres along the bottom.
+// on a fixed 0..100 axis, the bin centres along the bottom. A left drag from
+// left to right zooms both axes to the rectangle, one from right to left
+// undoes it, a right drag pans; the wheel belongs to the time axis.
 class THistogramChart : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +33,18 @@ public:
     const TChartColors &Colors() const { return FColors; }
     QRectF PlotRectF() const;
 
+    struct TRange {
+        double Min = 0;
+        double Max = 0;
+        bool operator==(const TRange &) const = default;
+    };
+    // The axis ranges drawn now: the zoom's, else the bottom axis over the
+    // bars and the left axis 0..100.
+    TRange BottomRange() const;
+    TRange LeftRange() const;
+    // Both axes back to their own ranges.
+    void UndoZoom();
+
 signals:
     // The wheel turned with the mouse at `globalPos`; it acts on the time
     // axis of the channel chart, as over that chart.
@@ -36,10 +53,27 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The bars' extent and the distance between neighbours; nothing without bars.
+    struct TBarExtent {
+        double Min = 0;
+        double Max = 0;
+        double Spacing = 1;
+    };
+    std::optional<TBarExtent> BarExtent() const;
+    // A point of the widget in axis values.
+    QPointF ToValues(QPointF pos) const;
+
     const TChannelList &FChannels;
     TChartColors FColors;
+    std::optional<TRange> FZoomX, FZoomY;
+    std::optional<QPointF> FZoomStart;
+    QPointF FZoomEnd;
+    std::optional<QPointF> FPanLast;
 };
 
 }  // namespace velinta

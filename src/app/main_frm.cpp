@@ -484,6 +484,7 @@ void TMainFrm::DrawStats(bool Force) {
     const int c = FModel.FChannels.Get_ACI_();
     if (c != -1) {
         FModel.MakeBins(c, Force, D);
+        Chart2->UndoZoom();
         TBarSeries &bars = FModel.FChannels.GetItem(c).HistogramSeries;
         bars.Clear();
         for (const THistogramBar &b : HistogramBars(D)) bars.Add(b.X, b.Percent);
@@ -512,6 +513,7 @@ void TMainFrm::ViewChanged() {
 // The statistics row keeps the previous view's values until the next step.
 void TMainFrm::ZoomFitActExecute() {
     FModel.ZoomFit();
+    Chart2->UndoZoom();
     ViewChanged();
 }
 

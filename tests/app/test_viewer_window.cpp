@@ -215,6 +215,33 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     EXPECT_NEAR(TopmostRow(image, colour, column(30) - 2, column(30) + 2), expectedTop(60), 2);
     EXPECT_EQ(TopmostRow(image, colour, column(10) - 2, column(10) + 2), -1);
 
+    // The histogram zooms and pans on its own; the next refresh undoes that.
+    using TRange = THistogramChart::TRange;
+    const auto drag = [&](Qt::MouseButton button, QPointF from, QPointF to) {
+        QTest::mousePress(window->Chart2, button, Qt::NoModifier, from.toPoint());
+        QTest::mouseMove(window->Chart2, to.toPoint());
+        QTest::mouseRelease(window->Chart2, button, Qt::NoModifier, to.toPoint());
+    };
+    const auto at = [&](double x, double percent) {
+        return QPointF(column(x), expectedTop(percent));
+    };
+    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-100, 100}));
+    EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
+    drag(Qt::LeftButton, at(-40, 80), at(40, 20));
+    EXPECT_NEAR(window->Chart2->BottomRange().Min, -40, 1);
+    EXPECT_NEAR(window->Chart2->BottomRange().Max, 40, 1);
+    EXPECT_NEAR(window->Chart2->LeftRange().Min, 20, 1);
+    EXPECT_NEAR(window->Chart2->LeftRange().Max, 80, 1);
+    const TRange zoomed = window->Chart2->BottomRange();
+    drag(Qt::RightButton, at(0, 50), at(-10, 50));  // the bars move left: the range moves right
+    EXPECT_GT(window->Chart2->BottomRange().Min, zoomed.Min);
+    EXPECT_NEAR(window->Chart2->BottomRange().Max - window->Chart2->BottomRange().Min, zoomed.Max - zoomed.Min, 1e-9);
+    drag(Qt::LeftButton, at(40, 50), at(-40, 50));  // right to left: undo
+    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-100, 100}));
+    drag(Qt::LeftButton, at(-40, 80), at(40, 20));
+    Key(Qt::Key_3);  // a statistics refresh
+    EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
+
     // Pressing it again returns to the line chart of channel 2.
     Key(Qt::Key_5);
     EXPECT_TRUE(window->Chart1->isVisible());
