@@ -43,7 +43,10 @@ int ComPortErrorCode(int errnum) {
     case ENOENT:
     case ENODEV:
     case ENXIO: return kPortErrorMissing;
-    default: return errnum != 0 ? errnum : EIO;
+    // The system's number of an I/O error is 5, the code of a busy port; negated it stays non-zero
+    // without telling the user that another program holds the port.
+    case EIO: return -EIO;
+    default: return errnum != 0 ? errnum : -EIO;
     }
 }
 

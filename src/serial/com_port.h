@@ -52,7 +52,8 @@ using TReadEvent = std::function<void(TReadThread *Sender, std::span<const std::
 using TMainThreadPost = std::function<void(std::function<void()> job)>;
 
 // The error code of a failed open: 5 for a port held by another program (EWOULDBLOCK from flock,
-// EBUSY from open or a live lock file), 2 for a missing port (ENOENT, ENODEV, ENXIO), else errnum.
+// EBUSY from open or a live lock file), 2 for a missing port (ENOENT, ENODEV, ENXIO), else errnum;
+// EIO, whose number is 5, gives -EIO instead, so that it never reads as a busy port.
 int ComPortErrorCode(int errnum);
 
 class TComPort {

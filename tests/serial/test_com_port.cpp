@@ -121,6 +121,27 @@ TEST_F(ComPortTest, RateWithoutTermiosConstantIsSetThroughTheArbitraryRateInterf
     EXPECT_EQ(LineRate(pty.Slave()), std::optional<std::uint32_t>(14400));
 }
 
+TEST(ComPortErrorCode, OnlyABusyPortGives5AndOnlyAMissingOneGives2) {
+    struct Case {
+        int errnum;
+        const char *name;
+    };
+    for (const Case c : {Case{EWOULDBLOCK, "EWOULDBLOCK"}, Case{EBUSY, "EBUSY"}}) {
+        EXPECT_EQ(ComPortErrorCode(c.errnum), kPortErrorBusy) << c.name;
+    }
+    for (const Case c : {Case{ENOENT, "ENOENT"}, Case{ENODEV, "ENODEV"}, Case{ENXIO, "ENXIO"}}) {
+        EXPECT_EQ(ComPortErrorCode(c.errnum), kPortErrorMissing) << c.name;
+    }
+    // Any other failure must reach the user as neither; EIO's own number is 5.
+    for (const Case c : {Case{EIO, "EIO"}, Case{EACCES, "EACCES"}, Case{EPERM, "EPERM"}, Case{ENOTTY, "ENOTTY"},
+                         Case{0, "no errno"}}) {
+        const int code = ComPortErrorCode(c.errnum);
+        EXPECT_NE(code, 0) << c.name;
+        EXPECT_NE(code, kPortErrorBusy) << c.name;
+        EXPECT_NE(code, kPortErrorMissing) << c.name;
+    }
+}
+
 TEST_F(ComPortTest, MissingPortGivesCode2AndNamesThePath) {
     const std::string path = "/dev/velinta-no-such-port";
     try {

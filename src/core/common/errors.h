@@ -45,7 +45,8 @@ public:
 };
 
 // Serial port failure. ErrorCode 5: the port is held by another program;
-// 2: no such port; otherwise the system's error number.
+// 2: no such port; otherwise the system's error number (negated where that
+// number is 5 or 2 itself, as EIO is).
 class EComPortError : public Exception {
 public:
     EComPortError(const std::string &message, int errorCode) : Exception(message), ErrorCode(errorCode) {}
