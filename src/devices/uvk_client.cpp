@@ -158,11 +158,13 @@ void TUVKClient::TLogEventLog(const TXModemSender &, const std::string &M) {
 
 void TUVKClient::TLogEventWait(const TXModemSender &Sender, const std::string &) {
     RunOnMainThread([this, &Sender] {
+        // A copy: the handler may start the next request, which replaces Handler2 while it runs.
+        const TResponseHandler handler = Handler2;
         TResponse response;
         if (auto *stream = std::get_if<TMemoryStream *>(&Sender)) {
             response.Stream = *stream;
             response.Done = true;
-            if (Handler2) Handler2(response);
+            if (handler) handler(response);
             return;
         }
         if (auto *error = std::get_if<std::exception_ptr>(&Sender)) {
@@ -171,11 +173,11 @@ void TUVKClient::TLogEventWait(const TXModemSender &Sender, const std::string &)
                 std::rethrow_exception(*error);
             } catch (const std::exception &e) {
                 response.Exception = &e;
-                if (Handler2) Handler2(response);
+                if (handler) handler(response);
             } catch (...) {
                 const Exception unknown("Unknown error");
                 response.Exception = &unknown;
-                if (Handler2) Handler2(response);
+                if (handler) handler(response);
             }
             return;
         }
@@ -184,7 +186,7 @@ void TUVKClient::TLogEventWait(const TXModemSender &Sender, const std::string &)
         response.AA = static_cast<std::int32_t>(_m->Stream.Position());
         response.BB = ExpectedTotal();
         response.Done = false;
-        if (Handler2) Handler2(response);
+        if (handler) handler(response);
     });
 }
 

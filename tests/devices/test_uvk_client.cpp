@@ -275,6 +275,33 @@ TEST_F(UvkClient, HandlerThatRejectsTheTextGetsASecondFinalReport) {
     EXPECT_EQ(Finals(), 2u);
 }
 
+// A response handler that starts the next request from its first final report.
+struct Chain {
+    TUVKClient *client = nullptr;
+    Chain *next = nullptr;
+    int finals = 0;
+};
+
+TResponseHandler ChainHandler(Chain &c) {
+    return [&c](const TResponse &r) {
+        if (!r.Done) return;
+        if (c.next != nullptr && c.finals == 0) c.client->Request({}, ChainHandler(*c.next));
+        ++c.finals;
+    };
+}
+
+TEST_F(UvkClient, AFinalReportMayStartTheNextRequest) {
+    // The port is missing, so each request ends with its one final report.
+    client->Tag = "/dev/ttyUVK-no-such-port";
+    Chain second{client.get()};
+    Chain first{client.get(), &second};
+    client->Request({}, ChainHandler(first));
+    ASSERT_TRUE(RunUntil([&] { return first.finals + second.finals >= 2; }));
+    RunUntil([] { return false; }, 200ms);  // room for a report too many
+    EXPECT_EQ(first.finals, 1);
+    EXPECT_EQ(second.finals, 1);
+}
+
 TEST_F(UvkClient, DestroyingTheClientDuringATransferNeitherHangsNorCallsBack) {
     test::TRawPtyPair silent;
     client->Tag = silent.SlavePath();
