@@ -31,6 +31,10 @@ using test::TChildProcess;
 
 const std::string kSim = std::string(VELINTA_BIN_DIR) + "/uvk-sim";
 
+// A cancelled transfer ends within a poll or two; a lost cancel would let the start phase run on
+// for 16 x 10 s. The margin in between is for a loaded machine.
+constexpr auto kCancelLimit = 10s;
+
 struct Report {
     bool done = false;
     std::int32_t aa = 0;
@@ -202,7 +206,7 @@ TEST_F(UvkClient, CancelEndsTheTransferAndTheNextRequestRuns) {
     Request();
     ASSERT_TRUE(RunUntil([&] { return ProgressCount() >= 5; }));
     client->Cancel();
-    ASSERT_TRUE(RunUntilFinal(1, 2s));
+    ASSERT_TRUE(RunUntilFinal(1, kCancelLimit));
     EXPECT_TRUE(Final().isCancel);
     EXPECT_EQ(Final().error, "Cancel");
 
@@ -228,7 +232,7 @@ TEST_F(UvkClient, CancelBeforeTheTaskHasStartedIsNotLost) {
     Request();
     client->Cancel();
     release.count_down();
-    const bool ended = RunUntilFinal(1, 3s);
+    const bool ended = RunUntilFinal(1, kCancelLimit);
     pool->setMaxThreadCount(threads);
     ASSERT_TRUE(ended) << "the cancel was lost";
     EXPECT_TRUE(Final().isCancel);

@@ -26,6 +26,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto kHang = 10s;  // far beyond any legitimate wait: reaching it means a deadlock
 
+// Polls until done() holds; false when `limit` passed first.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::milliseconds limit = kHang) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 Bytes Sequence(std::size_t size) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF);
@@ -259,11 +270,10 @@ TEST_F(ComPortTest, BurstArrivesInOrderInChunksOfAtMost1024Bytes) {
     auto port = OpenOnMain();
     const Bytes burst = Sequence(3000);
     pty.WriteMaster(burst);
-    // Hold the first delivery until the whole burst is queued, so that the next reads meet a full
-    // queue and must split it.
+    // Hold the first delivery until the rest of the burst is queued, so that the next reads meet a
+    // full queue and must split it. The held read took at most one buffer's worth.
     ASSERT_TRUE(main.WaitForJob());
-    ASSERT_TRUE(pty.WaitSlaveQueued(1)) << "burst shorter than one read";
-    for (int last = -1; pty.SlaveQueued() != last; std::this_thread::sleep_for(20ms)) last = pty.SlaveQueued();
+    ASSERT_TRUE(pty.WaitSlaveQueued(static_cast<int>(burst.size() - TReadThread::kReadBufferSize)));
     ASSERT_TRUE(main.RunUntil([&] { return received.All().size() >= burst.size(); }));
     EXPECT_EQ(received.All(), burst);
     std::size_t largest = 0;
@@ -289,14 +299,20 @@ TEST_F(ComPortTest, MainThreadDeliveryRunsOnTheMainThreadAndPassesTheReadThreadA
 }
 
 TEST_F(ComPortTest, ClearedOnReadDropsTheBytes) {
-    auto port = OpenSynchroless();
+    auto port = OpenOnMain();
     port->SetOnRead(nullptr);
     EXPECT_FALSE(port->OnRead());
     pty.WriteMaster("dropped");
-    std::this_thread::sleep_for(50ms);
+    // The read thread reads on only after the main thread has run its delivery, so a delivery that
+    // is pending while the queue is empty holds the last of these bytes.
+    for (bool last = false; !last;) {
+        ASSERT_TRUE(main.WaitForJob()) << "the bytes were never read";
+        last = pty.SlaveQueued() == 0;
+        main.RunPending();
+    }
     port->SetOnRead(received.Handler());
     pty.WriteMaster("kept");
-    ASSERT_TRUE(received.WaitFor(4));
+    ASSERT_TRUE(main.RunUntil([&] { return received.All().size() >= 4; }));
     EXPECT_EQ(received.All(), (Bytes{'k', 'e', 'p', 't'}));
 }
 
@@ -412,7 +428,7 @@ TEST_F(ComPortTest, DestroySynchrolessPortWhileBytesArriveEndsWithoutALateDelive
     auto port = OpenSynchroless();
     port->SetOnRead(watch.Handler());
     TFlood flood(pty);
-    while (watch.deliveries < 3) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitUntil([&] { return watch.deliveries >= 3; }));
     auto destroy = std::async(std::launch::async, [&] {
         port.reset();
         watch.destroyed = true;
@@ -440,12 +456,9 @@ TEST_F(ComPortTest, HangUpEndsTheReadThreadInsteadOfSpinningAndTheDestructorStil
     std::atomic<TReadThread *> sender{nullptr};
     port->SetOnRead([&](TReadThread *s, std::span<const std::uint8_t>) { sender = s; });
     pty.WriteMaster("x");
-    while (sender == nullptr) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitUntil([&] { return sender != nullptr; }));
     pty.CloseMaster();  // the adapter is unplugged
-    const auto end = std::chrono::steady_clock::now() + kHang;
-    while (sender.load()->ErrorMessage().empty() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(1ms);
-    }
+    WaitUntil([&] { return !sender.load()->ErrorMessage().empty(); });
     EXPECT_NE(sender.load()->ErrorMessage().find(pty.SlavePath()), std::string::npos)
         << "the read thread did not end at the hang-up";
     auto destroy = std::async(std::launch::async, [&] { port.reset(); });
