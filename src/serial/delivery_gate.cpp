@@ -33,18 +33,20 @@ void TDeliveryGate::Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes
         ticket = ++FPosted;
     }
     // The job owns the bytes and the gate; Sender is only used while the gate is open, and the gate
-    // closes before the read thread is freed.
+    // closes before the read thread is freed. What the handler throws goes back to the read thread,
+    // which it ends, as an error of its own read would; the main thread's event loop never sees it.
     FPost([self = shared_from_this(), Sender, Bytes = std::move(Bytes), ticket] {
+        std::exception_ptr error;
         try {
             self->Run(Sender, Bytes);
         } catch (...) {
-            self->Finish(ticket);
-            throw;
+            error = std::current_exception();
         }
-        self->Finish(ticket);
+        self->Finish(ticket, error);
     });
     std::unique_lock lock(FLock);
     FChanged.wait(lock, [&] { return FClosed || FFinished >= ticket; });
+    if (FHandlerError) std::rethrow_exception(std::exchange(FHandlerError, nullptr));
 }
 
 void TDeliveryGate::Run(TReadThread *Sender, const std::vector<std::uint8_t> &Bytes) {
@@ -68,10 +70,12 @@ void TDeliveryGate::Run(TReadThread *Sender, const std::vector<std::uint8_t> &By
     handler(Sender, Bytes);
 }
 
-void TDeliveryGate::Finish(std::uint64_t Ticket) {
+void TDeliveryGate::Finish(std::uint64_t Ticket, std::exception_ptr HandlerError) {
     {
         std::lock_guard lock(FLock);
         if (Ticket > FFinished) FFinished = Ticket;
+        // Once the gate is closed nobody waits for it any more.
+        if (HandlerError && !FClosed) FHandlerError = std::move(HandlerError);
     }
     FChanged.notify_all();
 }

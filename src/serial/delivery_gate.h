@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,7 +26,8 @@ public:
 
     // Called by the read thread. Runs the handler with the bytes, on the main thread when a post
     // function was given, and returns once the handler has returned, the bytes were dropped (no
-    // handler) or the gate was closed meanwhile.
+    // handler) or the gate was closed meanwhile. Rethrows what the handler threw, also when it ran
+    // on the main thread.
     void Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes);
 
     // Clears the handler and releases a read thread waiting in Deliver. Returns once no handler runs
@@ -37,7 +39,7 @@ public:
 
 private:
     void Run(TReadThread *Sender, const std::vector<std::uint8_t> &Bytes);
-    void Finish(std::uint64_t Ticket);
+    void Finish(std::uint64_t Ticket, std::exception_ptr HandlerError);
 
     const TMainThreadPost FPost;
     mutable std::mutex FLock;
@@ -47,6 +49,7 @@ private:
     std::optional<std::thread::id> FRunningOn;  // the thread inside the handler, if any
     std::uint64_t FPosted = 0;                  // tickets of posted deliveries
     std::uint64_t FFinished = 0;                // the last ticket whose job has run
+    std::exception_ptr FHandlerError;           // thrown by the handler in a job, for the read thread
 };
 
 }  // namespace velinta

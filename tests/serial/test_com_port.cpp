@@ -451,6 +451,26 @@ TEST_F(ComPortTest, DestroyFromInsideOnReadOnTheMainThread) {
     EXPECT_EQ(deliveries, 1);
 }
 
+TEST_F(ComPortTest, HandlerErrorOnTheMainThreadEndsTheReadThreadAndNothingMoreIsDelivered) {
+    auto port = OpenOnMain();
+    std::atomic<TReadThread *> sender{nullptr};
+    int deliveries = 0;
+    port->SetOnRead([&](TReadThread *s, std::span<const std::uint8_t>) {
+        sender = s;
+        ++deliveries;
+        throw EConvertError("handler failed");
+    });
+    pty.WriteMaster("x");
+    ASSERT_TRUE(main.RunUntil([&] { return deliveries == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return !sender.load()->ErrorMessage().empty(); }));
+    EXPECT_EQ(sender.load()->ErrorMessage(), "handler failed");
+    pty.WriteMaster("more");
+    main.RunUntil([] { return false; }, 50ms);
+    EXPECT_EQ(deliveries, 1);
+    auto destroy = std::async(std::launch::async, [&] { port.reset(); });
+    EXPECT_EQ(destroy.wait_for(kHang), std::future_status::ready);
+}
+
 TEST_F(ComPortTest, HangUpEndsTheReadThreadInsteadOfSpinningAndTheDestructorStillReturns) {
     auto port = OpenSynchroless();
     std::atomic<TReadThread *> sender{nullptr};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "serial/delivery_gate.h"
@@ -50,6 +51,20 @@ TEST_F(DeliveryGateTest, WithoutHandlerBytesAreDroppedAndTheReadThreadGoesOn) {
     auto delivery = DeliverAsync({7});
     ASSERT_TRUE(main.RunUntil([&] { return delivery.wait_for(0s) == std::future_status::ready; }));
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(DeliveryGateTest, HandlerErrorOnTheMainThreadGoesBackToTheReadThread) {
+    gate->SetHandler([](TReadThread *, std::span<const std::uint8_t>) { throw std::runtime_error("handler failed"); });
+    auto delivery = DeliverAsync({1});
+    ASSERT_TRUE(main.WaitForJob());
+    EXPECT_NO_THROW(main.RunPending()) << "the error escaped into the main thread's event loop";
+    ASSERT_EQ(delivery.wait_for(kHang), std::future_status::ready);
+    try {
+        delivery.get();
+        ADD_FAILURE() << "the read thread did not learn of the error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "handler failed");
+    }
 }
 
 TEST_F(DeliveryGateTest, CloseOnTheMainThreadReleasesTheWaitingReadThreadAndTheQueuedJobDropsItsBytes) {
