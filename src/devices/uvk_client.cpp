@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
+
 #include "core/common/errors.h"
 #include "core/data/uvk_format.h"
 #include "core/protocol/xmodem_helpers.h"
@@ -21,6 +23,12 @@ void PostToMainThread(std::function<void()> job) {
     static const TMainThreadPost post = QtMainThreadPost();
     post(std::move(job));
 }
+
+// QThreadPool hands a task to its thread through Qt's own synchronisation, which ThreadSanitizer
+// cannot see in an uninstrumented Qt. Every request counts here (release) before it starts its
+// task, and the task reads the count (acquire) first: what the request wrote then visibly
+// precedes the transfer.
+std::atomic<std::uint64_t> gTasksPublished{0};
 
 bool OnMainThread() {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -87,7 +95,9 @@ void TUVKClient::Request(TLogHandler AHandler, TResponseHandler AHandler2) {
         std::lock_guard lock(FTasksLock);
         ++FTasks;
     }
+    gTasksPublished.fetch_add(1, std::memory_order_release);
     QThreadPool::globalInstance()->start([this] {
+        gTasksPublished.load(std::memory_order_acquire);
         Transfer();
         std::lock_guard lock(FTasksLock);
         --FTasks;

@@ -11,11 +11,12 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/common/errors.h"
@@ -227,11 +228,17 @@ TEST_F(UvkClient, CancelBeforeTheTaskHasStartedIsNotLost) {
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    std::latch release(1);
-    pool->start([&] { release.wait(); });
+    // Static and captured by nobody: the pool thread touches nothing the test thread wrote, since
+    // QThreadPool's own hand-over is invisible to ThreadSanitizer.
+    static std::atomic<bool> held;
+    held = true;
+    pool->start([] {
+        const auto end = std::chrono::steady_clock::now() + kCancelLimit;
+        while (held && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    });
     Request();
     client->Cancel();
-    release.count_down();
+    held = false;
     const bool ended = RunUntilFinal(1, kCancelLimit);
     pool->setMaxThreadCount(threads);
     ASSERT_TRUE(ended) << "the cancel was lost";
