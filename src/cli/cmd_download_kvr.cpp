@@ -1,13 +1,9 @@
 // velinta-cli download kvr PORT OUT: downloads the recording of a KVR data
 // logger and writes it as a .kvr file.
-#include <QCoreApplication>
-
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/command.h"
-#include "cli/kvr_cli_support.h"
+#include "cli/device_session.h"
 #include "core/data/jex_data.h"
 #include "devices/kvr_client.h"
 
@@ -15,31 +11,21 @@ namespace velinta::cli {
 namespace {
 
 int RunDownloadKvr(const std::vector<std::string> &args) {
-    TKvrCliOptions options = ParseKvrCliOptions(args);
+    const TDeviceCliOptions options = ParseDeviceCliOptions(args);
     if (options.Positional.size() != 2) throw UsageError{"expected PORT and OUT"};
-    const std::string &port = options.Positional[0];
     const std::string &out = options.Positional[1];
 
-    TKvrCliSession session;
+    TDeviceCliSession session;
     TKVRClient client;
-    client.Tag = port;
-    client.Request(session.Logger(options.Verbose), [&](const TResponse &r) {
-        if (!r.Done) {
-            std::fprintf(stderr, "%d из %d\n", r.AA, r.BB);
-            return;
-        }
-        if (r.Stream == nullptr) {
-            session.Fail(r.Exception);
-            return;
-        }
-        // A stream the loader rejects comes back as a second final report with that error.
-        r.Stream->Seek(0);
-        TJEXData record;
-        record.LoadFromStreamKVRRAW(*r.Stream);
-        WriteFileAtomic(out, record.Meta.Data());
-        session.Succeed();
-    });
-    return session.Wait();
+    client.Tag = options.Positional[0];
+    return session.Download(
+        [&](TLogHandler log, TResponseHandler handler) { client.Request(std::move(log), std::move(handler)); },
+        options.Verbose, [&](TMemoryStream &stream) {
+            // What the save command would write: the repacked .kvr image.
+            TJEXData record;
+            record.LoadFromStreamKVRRAW(stream);
+            WriteFileAtomic(out, record.Meta.Data());
+        });
 }
 
 const CommandRegistrar kRegistrar({"download kvr", "download kvr PORT OUT [-v]", RunDownloadKvr});

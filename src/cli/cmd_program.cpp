@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "cli/kvr_cli_support.h"
+#include "cli/device_session.h"
 #include "core/common/date_time.h"
 #include "core/common/errors.h"
 #include "core/data/adc.h"
@@ -62,7 +62,7 @@ TDateTime ParseStart(const std::string &text) {
 }
 
 int RunProgram(const std::vector<std::string> &args) {
-    const TKvrCliOptions options = ParseKvrCliOptions(args, {"--range", "--period", "--channels", "--start"});
+    const TDeviceCliOptions options = ParseDeviceCliOptions(args, {"--range", "--period", "--channels", "--start"});
     if (options.Positional.size() != 1) throw UsageError{"expected one PORT"};
     TADCRange range = TADCRange::arAuto;
     TADCPeriod period = TADCPeriod::apContinuous;
@@ -83,7 +83,7 @@ int RunProgram(const std::vector<std::string> &args) {
         }
     }
 
-    TKvrCliSession session;
+    TDeviceCliSession session;
     TKVRClient client;
     client.Tag = options.Positional[0];
     client.Request2(startDate, startManual, range, period, channels, session.Logger(options.Verbose),

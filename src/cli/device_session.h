@@ -1,11 +1,12 @@
 #pragma once
 
-// What the KVR commands share: their common options and one request run on
-// a Qt event loop until its final report.
+// What the instrument commands share: their common options and one request
+// run on a Qt event loop until its final report.
 
 #include <QCoreApplication>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@
 
 namespace velinta::cli {
 
-struct TKvrCliOptions {
+struct TDeviceCliOptions {
     std::vector<std::string> Positional;
     std::vector<std::pair<std::string, std::string>> Named;  // --name value, in order
     bool Verbose = false;                                     // -v: the exchange's log on stderr
@@ -23,16 +24,16 @@ struct TKvrCliOptions {
 
 // Splits -v/--verbose, "--name value" (for the names given) and positional arguments;
 // throws UsageError for an unknown option or a missing value.
-TKvrCliOptions ParseKvrCliOptions(const std::vector<std::string> &args, const std::vector<std::string> &names = {});
+TDeviceCliOptions ParseDeviceCliOptions(const std::vector<std::string> &args, const std::vector<std::string> &names = {});
 
-// Runs the main-thread event loop that the KVR client needs, until the
+// Runs the main-thread event loop that the device clients need, until the
 // request's final report.
-class TKvrCliSession {
+class TDeviceCliSession {
 public:
-    TKvrCliSession();
-    ~TKvrCliSession();
-    TKvrCliSession(const TKvrCliSession &) = delete;
-    TKvrCliSession &operator=(const TKvrCliSession &) = delete;
+    TDeviceCliSession();
+    ~TDeviceCliSession();
+    TDeviceCliSession(const TDeviceCliSession &) = delete;
+    TDeviceCliSession &operator=(const TDeviceCliSession &) = delete;
 
     TLogHandler Logger(bool verbose) const;
     // Records a failed final report: the user interface's text for port errors
@@ -41,6 +42,14 @@ public:
     void Succeed();
     // Waits for Fail or Succeed, prints a failure on stderr, returns the exit code.
     int Wait();
+
+    using TRequestFn = std::function<void(TLogHandler, TResponseHandler)>;
+    using TSaveFn = std::function<void(TMemoryStream &)>;
+    // One download to its end: progress "%d из %d" on stderr (the count alone
+    // while the total is unknown, a repeated report not printed again), then
+    // the received stream, rewound, handed to `save`. A `save` that throws
+    // comes back from the client as a second final report and fails the run.
+    int Download(const TRequestFn &request, bool verbose, const TSaveFn &save);
 
 private:
     void Finish(int code);

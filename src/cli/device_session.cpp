@@ -1,5 +1,6 @@
-#include "cli/kvr_cli_support.h"
+#include "cli/device_session.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,8 +11,8 @@
 
 namespace velinta::cli {
 
-TKvrCliOptions ParseKvrCliOptions(const std::vector<std::string> &args, const std::vector<std::string> &names) {
-    TKvrCliOptions options;
+TDeviceCliOptions ParseDeviceCliOptions(const std::vector<std::string> &args, const std::vector<std::string> &names) {
+    TDeviceCliOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (a == "-v" || a == "--verbose") {
@@ -31,18 +32,18 @@ TKvrCliOptions ParseKvrCliOptions(const std::vector<std::string> &args, const st
     return options;
 }
 
-TKvrCliSession::TKvrCliSession() {
+TDeviceCliSession::TDeviceCliSession() {
     if (QCoreApplication::instance() == nullptr) FApp = std::make_unique<QCoreApplication>(FArgc, FArgv);
 }
 
-TKvrCliSession::~TKvrCliSession() = default;
+TDeviceCliSession::~TDeviceCliSession() = default;
 
-TLogHandler TKvrCliSession::Logger(bool verbose) const {
+TLogHandler TDeviceCliSession::Logger(bool verbose) const {
     if (!verbose) return {};
     return [](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }
 
-void TKvrCliSession::Fail(const std::exception *E) {
+void TDeviceCliSession::Fail(const std::exception *E) {
     if (E == nullptr) {
         FMessage = "The exchange ended without a result.";
     } else {
@@ -59,20 +60,46 @@ void TKvrCliSession::Fail(const std::exception *E) {
     Finish(kExitFailure);
 }
 
-void TKvrCliSession::Succeed() {
+void TDeviceCliSession::Succeed() {
     FMessage.clear();
     Finish(kExitOk);
 }
 
-void TKvrCliSession::Finish(int code) {
+void TDeviceCliSession::Finish(int code) {
     FExit = code;
     QCoreApplication::quit();
 }
 
-int TKvrCliSession::Wait() {
+int TDeviceCliSession::Wait() {
     if (!FExit) QCoreApplication::exec();
     if (!FMessage.empty()) std::fprintf(stderr, "%s\n", FMessage.c_str());
     return FExit.value_or(kExitFailure);
+}
+
+int TDeviceCliSession::Download(const TRequestFn &request, bool verbose, const TSaveFn &save) {
+    std::int32_t shownAA = -1;
+    std::int32_t shownBB = -1;
+    request(Logger(verbose), [&](const TResponse &r) {
+        if (!r.Done) {
+            if (r.AA == shownAA && r.BB == shownBB) return;
+            shownAA = r.AA;
+            shownBB = r.BB;
+            if (r.BB == -1) {
+                std::fprintf(stderr, "%d\n", r.AA);
+            } else {
+                std::fprintf(stderr, "%d из %d\n", r.AA, r.BB);
+            }
+            return;
+        }
+        if (r.Stream == nullptr) {
+            Fail(r.Exception);
+            return;
+        }
+        r.Stream->Seek(0);
+        save(*r.Stream);
+        Succeed();
+    });
+    return Wait();
 }
 
 }  // namespace velinta::cli
