@@ -87,11 +87,12 @@ TBlockSummary SummariseChunk(const float *p, std::size_t n) {
 
 }  // namespace
 
+// The edges themselves, as the pass counts them: (v + 100) / 20 would round a
+// tiny negative v up to the bin of 0.
 int HistogramBin(float value) {
-    const double b = (static_cast<double>(value) + 100.0) / 20.0;
-    if (!(b >= 1.0)) return 0;  // below -80, and NaN
-    if (b >= kHistogramBins - 1) return kHistogramBins - 1;
-    return static_cast<int>(b);
+    int bin = 0;  // below -80, and NaN
+    for (const float edge : kBinEdges) bin += value >= edge;
+    return bin;
 }
 
 std::pair<std::size_t, std::size_t> ViewIndexRange(std::span<const double> times, double viewMin, double viewMax) {

@@ -59,8 +59,9 @@ struct TBinData {
     float Beta = 0;
 };
 
-// Bin of a value: trunc((v + 100) / 20) limited to 0..9. Edges fall at
-// -80, -60, ..., 80; NaN lands in bin 0.
+// Bin of a value: trunc((v + 100) / 20) limited to 0..9, taken exactly: edges
+// fall at -80, -60, ..., 80, so every negative value lies below bin 5; NaN
+// lands in bin 0.
 int HistogramBin(float value);
 
 // Indices [first, last) of the samples whose time lies in [viewMin, viewMax],

@@ -63,6 +63,8 @@ TEST(MakeBins, BinEdges) {
     } cases[] = {
         {-150, 0}, {-100, 0}, {-80.00001f, 0}, {-80, 1}, {-60.00001f, 1}, {-0.00001f, 4}, {0, 5},
         {79.99999f, 8}, {80, 9}, {100, 9}, {250, 9}, {std::numeric_limits<float>::quiet_NaN(), 0},
+        // Below 0 by less than 100 can hold: (v + 100) rounds to 100, yet v is negative.
+        {-1e-20f, 4}, {-std::numeric_limits<float>::denorm_min(), 4}, {-0.0f, 5},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HistogramBin(c.value), c.bin) << c.value;
