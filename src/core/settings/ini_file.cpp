@@ -286,6 +286,12 @@ std::string TIniFile::ToText() const {
 }
 
 void TIniFile::SaveToFile(const std::string &fileName) const {
+    // The rename below would replace even a file that may not be written (one
+    // its owner made read-only to keep it as it is): such a file stays.
+    if (::access(fileName.c_str(), W_OK) != 0) {
+        const int err = errno;
+        if (err != ENOENT) throw EFileError("Cannot create file \"" + fileName + "\". " + std::strerror(err));
+    }
     const std::string text = ToText();
     WriteFileAtomic(fileName, std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
 }

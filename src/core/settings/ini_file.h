@@ -45,6 +45,7 @@ public:
     // The whole document as text: ASCII stays ASCII, no byte-order mark.
     std::string ToText() const;
     // Replaces the file atomically; throws EFileError on failure, leaving the old file as it was.
+    // A file that may not be written (read-only) is not replaced.
     void SaveToFile(const std::string &fileName) const;
 
     bool SectionExists(std::string_view section) const;

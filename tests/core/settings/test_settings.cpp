@@ -299,6 +299,40 @@ TEST(SettingsSaveFailure, FullDiskLeavesTheOldFileIntact) {
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
 }
 
+// A settings file its owner made read-only is not replaced; a writable one in
+// the same folder is, so the folder itself is not what stops the save.
+TEST(SettingsSaveFailure, ReadOnlyFileIsNotReplaced) {
+    constexpr uid_t kNobody = 65534;
+    const std::string old = "[General]\r\nMainFrmLeft=250\r\n";
+    for (const mode_t mode : {mode_t{0644}, mode_t{0444}}) {
+        const bool writable = (mode & 0200) != 0;
+        SCOPED_TRACE(writable ? "writable file" : "read-only file");
+        TempDir dir;
+        const std::string file = dir.File("TALWENKO.ini");
+        WriteFile(file, old);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        // Permissions do not hold for root: the save runs as another user then.
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot) {
+            ASSERT_EQ(::chown(dir.Path().c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (asRoot && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+            ::_exit(Defaults().SaveToFile(file) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 3) << "could not change the user";
+        EXPECT_EQ(WEXITSTATUS(status), writable ? 1 : 0) << "1: saved, 0: not saved";
+        EXPECT_EQ(ReadFile(file), writable ? std::string(kDefaultFileText) : old);
+        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
+    }
+}
+
 TEST(SettingsSaveFailure, ReplacingKeepsThePermissionsOfTheOldFile) {
     TempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
