@@ -213,6 +213,9 @@ void TChannelChart::DrawTimeAxis(QPainter &p) {
         p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
         const QString text = QString::fromStdString(FormatDateTime("hh:nn:ss", t));
         const double w = fm.horizontalAdvance(text);
+        // A label at the plot's right end would overhang the chart's edge and
+        // be cut off; its grid line and tick are enough there.
+        if (x - w / 2 < 0 || x + w / 2 > width()) continue;
         p.drawText(QPointF(x - w / 2, plot.bottom() + kTickLength + kLabelGap + fm.ascent()), text);
     }
 }

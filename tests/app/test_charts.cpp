@@ -126,6 +126,20 @@ TEST_F(ChartPaintTest, ZeroLabelIsLeftOutButTheOthersAreDrawn) {
     EXPECT_GT(DarkPixels(image, labelArea(plot.bottom() - 4)), 0);    // "-100"
 }
 
+TEST_F(ChartPaintTest, TimeLabelsStayInsideTheChart) {
+    // Ten minutes from midnight: whole minutes fall on both ends of the view,
+    // so a label sits on the plot's right edge.
+    window->TakeOverRecord(FullSwing(601));
+    const QImage image = Chart1Image();
+    const QRect plot = window->Chart1->PlotRectF().toRect();
+    const QRect belowPlot(plot.left() - 40, plot.bottom() + 2, plot.width() + 80, image.height() - plot.bottom() - 2);
+    EXPECT_GT(DarkPixels(image, belowPlot), 0);
+    // Right of the plot's end nothing may be drawn: a label there overhangs
+    // the chart's edge.
+    const QRect rightOfPlot(plot.right() + 2, plot.bottom() + 2, image.width(), image.height());
+    EXPECT_EQ(DarkPixels(image, rightOfPlot), 0);
+}
+
 TEST_F(ChartPaintTest, HistogramDrawsTheShownChannelsBars) {
     window->Channel2ActExecute();
     window->HistogramActExecute();
