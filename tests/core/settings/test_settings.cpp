@@ -299,18 +299,29 @@ TEST(SettingsSaveFailure, FullDiskLeavesTheOldFileIntact) {
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
 }
 
-// A settings file its owner made read-only is not replaced; a writable one in
-// the same folder is, so the folder itself is not what stops the save.
-TEST(SettingsSaveFailure, ReadOnlyFileIsNotReplaced) {
+// A read-only settings file or folder keeps the old file as it was; a writable
+// file in a writable folder is replaced, so the set-up itself does not stop the save.
+TEST(SettingsSaveFailure, ReadOnlyFileOrFolderKeepsTheOldFile) {
     constexpr uid_t kNobody = 65534;
     const std::string old = "[General]\r\nMainFrmLeft=250\r\n";
-    for (const mode_t mode : {mode_t{0644}, mode_t{0444}}) {
-        const bool writable = (mode & 0200) != 0;
-        SCOPED_TRACE(writable ? "writable file" : "read-only file");
+    struct Case {
+        const char *name;
+        mode_t fileMode;
+        mode_t folderMode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"writable", 0644, 0755, true},
+        {"read-only file", 0444, 0755, false},
+        {"read-only folder", 0644, 0555, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string file = dir.File("TALWENKO.ini");
         WriteFile(file, old);
-        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), c.folderMode), 0);
         // Permissions do not hold for root: the save runs as another user then.
         const bool asRoot = ::geteuid() == 0;
         if (asRoot) {
@@ -325,10 +336,11 @@ TEST(SettingsSaveFailure, ReadOnlyFileIsNotReplaced) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::chmod(dir.Path().c_str(), 0755);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 3) << "could not change the user";
-        EXPECT_EQ(WEXITSTATUS(status), writable ? 1 : 0) << "1: saved, 0: not saved";
-        EXPECT_EQ(ReadFile(file), writable ? std::string(kDefaultFileText) : old);
+        EXPECT_EQ(WEXITSTATUS(status), c.saved ? 1 : 0) << "1: saved, 0: not saved";
+        EXPECT_EQ(ReadFile(file), c.saved ? std::string(kDefaultFileText) : old);
         EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
     }
 }
