@@ -302,8 +302,10 @@ void TMainFrm::FormCreate() {
     SetStartContent(*JEXData);
     FModel.SetRecord(JEXData.get());
 
-    // Sized before the settings place it, so the placement sees its real size.
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + kStatusHeight);
+    // The client area (status bar included) at its design size, below the
+    // menu bar; sized before the settings place it, so the placement sees its
+    // real size.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 
     AddCursorTool();
     DemoData();

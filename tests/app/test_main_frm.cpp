@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +85,17 @@ TEST_F(MainFrmTest, StartsWithAllChannelsOnTheDefaultAxesAndNothingToSave) {
     EXPECT_FALSE(window->SaveAct->isEnabled());
     EXPECT_EQ(window->OpenDialog1.Filter, QStringLiteral("Все файлы данных (*.kvr *.uvk *.jex);;Все файлы (*)"));
     EXPECT_EQ(window->SaveDialog2.DefaultExt, QStringLiteral("csv"));
+}
+
+TEST_F(MainFrmTest, DesignSizeIsAClientAreaOf640By480BelowTheMenu) {
+    window->show();
+    QApplication::processEvents();
+    // The client area holds everything below the menu bar, the status bar included.
+    const QRect client(window->centralWidget()->geometry().topLeft(), window->statusBar()->geometry().bottomRight());
+    EXPECT_EQ(client.size(), QSize(640, 480));
+    EXPECT_EQ(window->Layout2->height(), 50);
+    EXPECT_EQ(window->Panel1->height(), 18);
+    EXPECT_EQ(window->StatusBar1->height(), 22);
 }
 
 TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
