@@ -272,6 +272,50 @@ TEST_F(ViewerWindowTest, DarkThemePaintsAnOpaqueBlackBackWallAndTogglesBack) {
     EXPECT_EQ(Share(image, 0xFF000000u, plot), 0.0);
 }
 
+TEST_F(ViewerWindowTest, EachSchemePaintsEveryColourOfItsTable) {
+    struct Scheme {
+        const char *name;
+        QRgb panel, text, grid, cursor;
+        QRgb series[3];
+    };
+    const Scheme schemes[] = {
+        {"", 0xFFFFFFFF, 0xFF000000, 0xFFC0C0C0, 0xFF000000, {0xFF4466A3, 0xFFF14C14, 0xFFF39C35}},
+        {"dark", 0xFF515151, 0xFFFFFFFF, 0xFF045D80, 0xFFFFFFFF, {0xFF8080AB, 0xFF1CF0A9, 0xFFFF0000}},
+    };
+    window->TakeOverRecord(Recording(600, std::vector<float>(600, 5.0f)));
+    int shift = 0;
+    for (const Scheme &c : schemes) {
+        SCOPED_TRACE(c.name);
+        shift += 10;  // a mouse that does not move reports nothing
+        window->SetTheme(c.name);
+        Key(Qt::Key_1);
+        const QRect plot = window->Chart1->PlotRectF().toRect();
+        const QPoint cursorAt(plot.left() + plot.width() / 3 + shift, plot.center().y());
+        QTest::mouseMove(window->Chart1, cursorAt);
+        const QImage chart = Grab(window->Chart1);
+        EXPECT_EQ(chart.pixel(2, 2), c.panel);
+        EXPECT_GT(Share(chart, c.series[0], plot), 0.0);
+        EXPECT_GT(Share(chart, c.series[1], plot), 0.0);
+        EXPECT_GT(Share(chart, c.grid, plot), 0.01);
+        // Titles and labels of the channel axes, left of the plot; time labels below it.
+        EXPECT_GT(Share(chart, c.text, QRect(0, plot.top(), plot.left() - 1, plot.height())), 0.0);
+        EXPECT_GT(Share(chart, c.text, QRect(plot.left(), plot.bottom() + 2, plot.width(), chart.height())), 0.0);
+        EXPECT_GT(Share(chart, c.cursor, QRect(cursorAt.x(), plot.top() + 1, 1, plot.height() - 2)), 0.9);
+
+        // Channel 3 has no samples: its colour shows in its histogram, one bar of 100 %.
+        Key(Qt::Key_4);
+        Key(Qt::Key_5);
+        const QImage hist = Grab(window->Chart2);
+        const QRect histPlot = window->Chart2->PlotRectF().toRect();
+        EXPECT_EQ(hist.pixel(2, 2), c.panel);
+        EXPECT_GT(Share(hist, c.series[2], histPlot), 0.02);
+        EXPECT_GT(Share(hist, c.grid, histPlot), 0.0);
+        EXPECT_GT(Share(hist, c.text, QRect(0, histPlot.top(), histPlot.left() - 1, histPlot.height())), 0.0);
+        EXPECT_GT(Share(hist, c.text, QRect(histPlot.left(), histPlot.bottom() + 2, histPlot.width(), hist.height())), 0.0);
+        Key(Qt::Key_5);
+    }
+}
+
 TEST_F(ViewerWindowTest, ViziersFollowTheMenuAndTheShownChannels) {
     // Long enough that a coarser level than the full resolution is drawn:
     // a vizier goes with its channel, whichever level draws it.
