@@ -324,9 +324,9 @@ TEST(SettingsSaveFailure, ReadOnlyFileOrFolderKeepsTheOldFile) {
         ASSERT_EQ(::chmod(dir.Path().c_str(), c.folderMode), 0);
         // Permissions do not hold for root: the save runs as another user then.
         const bool asRoot = ::geteuid() == 0;
-        if (asRoot) {
-            ASSERT_EQ(::chown(dir.Path().c_str(), kNobody, kNobody), 0);
-            ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+        if (asRoot && (::chown(dir.Path().c_str(), kNobody, kNobody) != 0 ||
+                       ::chown(file.c_str(), kNobody, kNobody) != 0)) {
+            GTEST_SKIP() << "no other user to run as";
         }
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -338,7 +338,7 @@ TEST(SettingsSaveFailure, ReadOnlyFileOrFolderKeepsTheOldFile) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ::chmod(dir.Path().c_str(), 0755);
         ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 3) << "could not change the user";
+        if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no other user to run as";
         EXPECT_EQ(WEXITSTATUS(status), c.saved ? 1 : 0) << "1: saved, 0: not saved";
         EXPECT_EQ(ReadFile(file), c.saved ? std::string(kDefaultFileText) : old);
         EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
