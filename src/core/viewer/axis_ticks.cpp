@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 namespace velinta {
 
@@ -64,9 +65,12 @@ std::string FormatAxisValue(double value, const std::string &decimalSeparator, c
     if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
     const double rounded = std::round(value * 1000.0) / 1000.0;
     if (rounded == 0) return "0";
+    // to_chars, not printf: the GUI runs under the user's C locale, whose
+    // decimal comma would pass for part of the integer digits below.
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.3f", std::fabs(rounded));
-    std::string digits(buf);
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(rounded), std::chars_format::fixed, 3);
+    if (res.ec != std::errc()) return "";
+    std::string digits(buf, res.ptr);
     const std::size_t dot = digits.find('.');
     std::string intPart = digits.substr(0, dot);
     std::string frac = dot == std::string::npos ? "" : digits.substr(dot + 1);

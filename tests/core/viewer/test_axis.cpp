@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/common/date_time.h"
@@ -46,6 +48,19 @@ TEST(AxisLabels, ValueFormatGroupsThousandsAndKeepsThreeDecimals) {
     };
     for (const Case &c : cases) EXPECT_EQ(FormatAxisValue(c.value, ",", " "), c.text) << c.value;
     EXPECT_EQ(FormatAxisValue(1234.5, ".", ","), "1,234.5");
+}
+
+TEST(AxisLabels, ValueFormatIgnoresTheProcessLocale) {
+    // The GUI runs under the user's locale; its decimal comma must not reach the digits.
+    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr) {
+        GTEST_SKIP() << "ru_RU.UTF-8 is not installed (scripts/install-deps.sh generates it)";
+    }
+    EXPECT_EQ(FormatAxisValue(100, ",", " "), "100");
+    EXPECT_EQ(FormatAxisValue(-1234.5, ",", " "), "-1 234,5");
+    EXPECT_EQ(FormatAxisValue(2.5, ".", ","), "2.5");
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(TimeAxis, StepIsTheFinestThatKeepsLabelsApart) {
