@@ -128,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"VisibleYesIsDefault", "[Viziers.5]\r\nVisible=yes\r\n", [](TSettings &) {}},
         LoadCase{"VisibleOne", "[Viziers.5]\r\nVisible=1\r\n", [](TSettings &s) { s._Viziers[5].Visible = true; }},
         LoadCase{"ViziersHexOne", "[General]\r\nViziers=0x1\r\n", [](TSettings &) {}},
+        // Against a default of false, so that an unread hexadecimal text shows.
+        LoadCase{"VisibleHexOne", "[Viziers.4]\r\nVisible=0x1\r\n",
+                 [](TSettings &s) { s._Viziers[4].Visible = true; }},
         LoadCase{"ViziersZero", "[General]\r\nViziers=0\r\n", [](TSettings &s) { s.Viziers = false; }},
         LoadCase{"DownsamplingDollarZero", "[General]\r\nDownsampling=$0\r\n",
                  [](TSettings &s) { s.Downsampling = false; }},
