@@ -45,7 +45,8 @@ public:
     // The whole document as text: ASCII stays ASCII, no byte-order mark.
     std::string ToText() const;
     // Replaces the file atomically; throws EFileError on failure, leaving the old file as it was.
-    // A file that may not be written (read-only) is not replaced.
+    // A file that may not be written (read-only) is not replaced; a replaced
+    // file keeps its owner.
     void SaveToFile(const std::string &fileName) const;
 
     bool SectionExists(std::string_view section) const;

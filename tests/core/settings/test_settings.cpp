@@ -348,6 +348,38 @@ TEST(SettingsSaveFailure, ReadOnlyFileOrFolderKeepsTheOldFile) {
     }
 }
 
+// A run as root (for the serial ports) must not take the file from its owner,
+// who could not save it any more afterwards.
+TEST(SettingsSave, ReplacingKeepsTheOwnerOfTheOldFile) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can save over another user's file";
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    WriteFile(file, "");
+    if (::chown(dir.Path().c_str(), kNobody, kNobody) != 0 || ::chown(file.c_str(), kNobody, kNobody) != 0) {
+        GTEST_SKIP() << "no other user to own the file";
+    }
+    ASSERT_TRUE(Defaults().SaveToFile(file));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+        TSettings s = Defaults();
+        s.MainFrmLeft = 250;
+        ::_exit(s.SaveToFile(file) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no other user to run as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the owner could not save any more";
+}
+
 TEST(SettingsSaveFailure, ReplacingKeepsThePermissionsOfTheOldFile) {
     TempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
