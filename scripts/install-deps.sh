@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libpcre2-dev libgtest-dev libgmock-dev libbenchmark-dev
-  lrzsz socat xvfb xauth fonts-dejavu-core locales
+  lrzsz socat xvfb xauth fonts-dejavu-core locales qt6-translations-l10n
 )
 # Qt's xcb platform plugin needs these at run time under Xvfb.
 PACKAGES+=(libxkbcommon-x11-0 libxcb-cursor0 libgl1)

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include "app/qt_translation.h"
 #include "app/app_version.h"
 #include "app/channel_chart.h"
 #include "app/main_frm.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velinta"));
     QApplication::setApplicationVersion(velinta::GetApplicationVersionString());
+    velinta::InstallRussianQtTranslation(app);
 
     std::unique_ptr<velinta::TUserDialogs> dialogs;
     TConsoleErrorDialogs *console = nullptr;
