@@ -121,6 +121,13 @@ std::string ResolveLinkTarget(const std::string &fileName) {
 
 void WriteFileAtomic(const std::string &requestedName, std::span<const std::uint8_t> bytes) {
     const std::string fileName = ResolveLinkTarget(requestedName);
+    struct stat existing {};
+    const bool existed = ::stat(fileName.c_str(), &existing) == 0;
+    // The rename would replace even a file that may not be written (one its
+    // owner made read-only to keep it): refuse, as an overwrite in place would.
+    if (existed && ::access(fileName.c_str(), W_OK) != 0) {
+        throw EFileError(CreateError(fileName, errno));
+    }
     std::string tmpl = fileName + ".XXXXXX";
     FileDescriptor fd(::mkstemp(tmpl.data()));
     if (fd.get() < 0) {
@@ -129,9 +136,12 @@ void WriteFileAtomic(const std::string &requestedName, std::span<const std::uint
     // Keep the permissions a plain creation would give (mkstemp makes 0600).
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    struct stat existing {};
-    const mode_t mode = ::stat(fileName.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~mask);
-    ::fchmod(fd.get(), mode);
+    ::fchmod(fd.get(), existed ? (existing.st_mode & 07777) : (0666 & ~mask));
+    // An overwrite keeps the file's owner; after one run as root (for port
+    // access) its owner must still be able to save it.
+    if (existed && ::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != 0)) {
+        [[maybe_unused]] const int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
+    }
 
     auto fail = [&](int err) {
         ::unlink(tmpl.c_str());

@@ -132,28 +132,6 @@ private:
     int fd_;
 };
 
-// The replacing file belongs to whoever saved it. After a run as root (for the
-// serial ports) the file's owner could not save it any more, so root gives it
-// back. Only through a descriptor of the file just written: a link put in its
-// place meanwhile is not followed, so nothing else changes hands.
-void GiveBackToOwner(const std::string &fileName, const struct stat &old) {
-    if (::geteuid() != 0 || (old.st_uid == 0 && old.st_gid == 0)) return;
-    std::string target = fileName;
-    struct stat link {};
-    if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        // Saving wrote through the link to the file it names.
-        char *resolved = ::realpath(fileName.c_str(), nullptr);
-        if (resolved == nullptr) return;
-        target = resolved;
-        std::free(resolved);
-    }
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return;
-    FileCloser closer(fd);
-    struct stat now {};
-    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_nlink != 1 || now.st_uid != 0) return;
-    [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-}
 
 }  // namespace
 
@@ -310,17 +288,9 @@ std::string TIniFile::ToText() const {
 }
 
 void TIniFile::SaveToFile(const std::string &fileName) const {
-    // The rename below would replace even a file that may not be written (one
-    // its owner made read-only to keep it as it is): such a file stays.
-    if (::access(fileName.c_str(), W_OK) != 0) {
-        const int err = errno;
-        if (err != ENOENT) throw EFileError("Cannot create file \"" + fileName + "\". " + std::strerror(err));
-    }
-    struct stat old {};
-    const bool existed = ::stat(fileName.c_str(), &old) == 0;
+    // Atomic, refusing a read-only file and keeping the owner (see WriteFileAtomic).
     const std::string text = ToText();
     WriteFileAtomic(fileName, std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
-    if (existed) GiveBackToOwner(fileName, old);
 }
 
 const TIniFile::TSection *TIniFile::FindSection(std::string_view name) const {
