@@ -8,6 +8,8 @@ bash scripts/build.sh
 sample=samples/recording.jex
 if [[ -x build/bin/velinta ]]; then
   if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    # Qt wants a private runtime folder, which a headless session may lack.
+    export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
     xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/velinta --screenshot build/screenshot.png "$sample"
     echo "$(pwd)/build/screenshot.png"
   else
