@@ -31,8 +31,6 @@ int Triangle(int i, int period, int amplitude) {
     return (up * 4 * amplitude) / period - amplitude;
 }
 
-void WriteBytes(const std::string &path, const Bytes &bytes) { WriteFileAtomic(path, bytes); }
-
 }  // namespace
 
 // kvr-two-channels.kvrraw: a download of 1200 sample pairs at 1 s in the 10 V
@@ -59,13 +57,13 @@ void WriteKvrSamples(const std::string &dir) {
         if (i == 899) two.AddDateMark(5, 15, 10, 50);
     }
     const Bytes raw = two.ToBytes();
-    WriteBytes(dir + "/kvr-two-channels.kvrraw", raw);
+    WriteFileAtomic(dir + "/kvr-two-channels.kvrraw", raw);
 
     const TFixedYearClock clock(kImageYear);
     TKVRRAWFileFormat repacker(clock);
     TMemoryStream stream(raw);
     repacker.LoadFromStream(stream);
-    WriteBytes(dir + "/kvr-two-channels.kvr", repacker.RAW.Data());
+    WriteFileAtomic(dir + "/kvr-two-channels.kvr", repacker.RAW.Data());
 
     TKVRRawRecording fast;
     fast.FastMode = true;
@@ -80,7 +78,7 @@ void WriteKvrSamples(const std::string &dir) {
     for (int i = 0; i < 2000; ++i) {
         fast.AddSample(TADCRange::ar1V, 512 + Triangle(i, 250, 300) + noise.Next(21) - 10);
     }
-    WriteBytes(dir + "/kvr-fast-one-channel.kvrraw", fast.ToBytes());
+    WriteFileAtomic(dir + "/kvr-fast-one-channel.kvrraw", fast.ToBytes());
 }
 
 }  // namespace velinta::samples
