@@ -1,6 +1,7 @@
 #include "core/data/jex_format.h"
 
 #include "core/common/errors.h"
+#include "core/data/kvr_format.h"
 
 namespace velinta {
 namespace {
@@ -39,9 +40,7 @@ void TJEXFileFormat::LoadFromStream(TMemoryStream &stream) {
     }
     const std::uint8_t *d = data.data() + kDurationOffset;
     const int duration = d[0] + 256 * d[1] + 65536 * d[2];
-    DurHour = duration / 3600;
-    DurMin = (duration - 3600 * DurHour) / 60;
-    DurSec = duration - 3600 * DurHour - 60 * DurMin;
+    SplitDuration(duration, DurHour, DurMin, DurSec);
 
     const std::uint8_t *t = data.data() + kDateOffset;
     const int second = BCDToInt(t[0]);
