@@ -194,7 +194,9 @@ void TUVKFileFormat::LoadFromFile(const std::string &fileName) {
 
 void TUVKFileFormat::LoadFromStream(TMemoryStream &stream) {
     stream.Seek(0);
-    const std::string text = DosToWin(MemoryStreamToString(stream));
+    // Decoded straight from the stream's bytes: no intermediate copy of the whole file.
+    const Bytes &raw = stream.Data();
+    const std::string text = DosToWin(std::string_view(reinterpret_cast<const char *>(raw.data()), raw.size()));
     stream.Seek(stream.Size());
     const std::vector<std::string_view> lines = SplitLines(text);
     const std::size_t n = lines.size();
