@@ -18,6 +18,7 @@
 #include "core/protocol/kvr_frames.h"
 #include "devices/kvr_client.h"
 #include "serial/com_port.h"
+#include "support/chain_handler.h"
 #include "support/pty.h"
 
 namespace velinta {
@@ -211,20 +212,7 @@ TEST_F(KvrClient, ProgramThenAHandlerThatRejectsTheResultGetsASecondFinalReport)
     EXPECT_EQ(reports[1].error, "Invalid argument to date encode");
 }
 
-// A response handler that starts the next request from its first final report.
-struct Chain {
-    TKVRClient *client = nullptr;
-    Chain *next = nullptr;
-    int finals = 0;
-};
-
-TResponseHandler ChainHandler(Chain &c) {
-    return [&c](const TResponse &r) {
-        if (!r.Done) return;
-        if (c.next != nullptr && c.finals == 0) c.client->Request({}, ChainHandler(*c.next));
-        ++c.finals;
-    };
-}
+using Chain = test::TChain<TKVRClient>;
 
 TEST_F(KvrClient, AFinalReportMayStartTheNextRequest) {
     // The port is missing, so both final reports come inside the Request calls.

@@ -21,6 +21,7 @@
 
 #include "core/common/errors.h"
 #include "devices/uvk_client.h"
+#include "support/chain_handler.h"
 #include "support/xmodem_peer.h"
 
 namespace velinta {
@@ -286,20 +287,7 @@ TEST_F(UvkClient, HandlerThatRejectsTheTextGetsASecondFinalReport) {
     EXPECT_EQ(Finals(), 2u);
 }
 
-// A response handler that starts the next request from its first final report.
-struct Chain {
-    TUVKClient *client = nullptr;
-    Chain *next = nullptr;
-    int finals = 0;
-};
-
-TResponseHandler ChainHandler(Chain &c) {
-    return [&c](const TResponse &r) {
-        if (!r.Done) return;
-        if (c.next != nullptr && c.finals == 0) c.client->Request({}, ChainHandler(*c.next));
-        ++c.finals;
-    };
-}
+using Chain = test::TChain<TUVKClient>;
 
 TEST_F(UvkClient, AFinalReportMayStartTheNextRequest) {
     // The port is missing, so each request ends with its one final report.
