@@ -37,15 +37,19 @@ void TViewModel::SetChartSize(int width, int height) {
     Time.PlotWidth = FPlot.Width;
 }
 
-void TViewModel::SetUpAxes() {
+void TViewModel::ApplyViewScales() {
     for (int k = 0; k < kChannels; ++k) {
         TChannelAxis &ax = Axes[static_cast<std::size_t>(k)];
         const double v = getviewscale(k + 1);
         ax.Minimum = -v;
         ax.Maximum = v;
         ax.Increment = v;
-        ax.Title = kDefaultTitles[k];
     }
+}
+
+void TViewModel::SetUpAxes() {
+    ApplyViewScales();
+    for (int k = 0; k < kChannels; ++k) Axes[static_cast<std::size_t>(k)].Title = kDefaultTitles[k];
 }
 
 void TViewModel::RefillSeries() {
@@ -181,14 +185,11 @@ void TViewModel::UpViewScale(int c, int v) {
 }
 
 void TViewModel::UpdateVS() {
+    ApplyViewScales();
+    if (FRecord == nullptr) return;
     for (int k = 0; k < kChannels; ++k) {
-        TChannelAxis &ax = Axes[static_cast<std::size_t>(k)];
-        const double v = getviewscale(k + 1);
-        ax.Minimum = -v;
-        ax.Maximum = v;
-        ax.Increment = v;
-        if (FRecord != nullptr && static_cast<std::size_t>(k) < FRecord->Channels.size()) {
-            ax.Title = FRecord->Channels[static_cast<std::size_t>(k)];
+        if (static_cast<std::size_t>(k) < FRecord->Channels.size()) {
+            Axes[static_cast<std::size_t>(k)].Title = FRecord->Channels[static_cast<std::size_t>(k)];
         }
     }
 }

@@ -184,6 +184,8 @@ private:
         void Add(double v);
     };
     const std::vector<float> *LadderOf(int channelIndex) const;
+    // Every axis's range and step from its channel's current view scale.
+    void ApplyViewScales();
 
     const TJEXData *FRecord = nullptr;
     int FWidth = 0;
