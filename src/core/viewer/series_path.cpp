@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/viewer/lod.h"
+
 namespace velinta {
 
 namespace {
@@ -62,13 +64,7 @@ void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, dou
     Reset();
     const std::size_t n = std::min(x.size(), y.size());
     if (n == 0 || !(xMax >= xMin)) return;
-    const auto xs = x.first(n);
-    std::size_t begin = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), xMin) - xs.begin());
-    std::size_t end = static_cast<std::size_t>(std::upper_bound(xs.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                                xs.end(), xMax) -
-                                               xs.begin());
-    if (begin > 0) --begin;
-    if (end < n) ++end;
+    const auto [begin, end] = VisibleIndexRange(x.first(n), xMin, xMax);
     BuildRange(
         begin, end, [&](std::size_t i) { return x[i]; }, [&](std::size_t i) { return y[i]; }, mx, my);
 }
@@ -81,14 +77,7 @@ void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, std
     const auto valid = std::partition_point(index.begin(), index.end(), [n](std::uint32_t i) { return i < n; });
     const auto idx = index.first(static_cast<std::size_t>(valid - index.begin()));
     if (idx.empty() || !(xMax >= xMin)) return;
-    std::size_t begin = static_cast<std::size_t>(
-        std::partition_point(idx.begin(), idx.end(), [&](std::uint32_t i) { return x[i] < xMin; }) - idx.begin());
-    std::size_t end = static_cast<std::size_t>(
-        std::partition_point(idx.begin() + static_cast<std::ptrdiff_t>(begin), idx.end(),
-                             [&](std::uint32_t i) { return x[i] <= xMax; }) -
-        idx.begin());
-    if (begin > 0) --begin;
-    if (end < idx.size()) ++end;
+    const auto [begin, end] = VisibleIndexRange(idx, x, xMin, xMax);
     BuildRange(
         begin, end, [&](std::size_t k) { return x[idx[k]]; }, [&](std::size_t k) { return y[idx[k]]; }, mx, my);
 }
