@@ -58,33 +58,28 @@ void TViewModel::RefillSeries() {
         s.XValues = {};
         s.YValues = {};
     }
-    FSeriesX = {};
     FSeriesY = {};
     FStats = TRecordStats();
+    TExtent time;
     if (FRecord != nullptr) {
         const TTimeVector &da = FRecord->da;
         const TSampleVector *data[2] = {&FRecord->po, &FRecord->po2};
+        // Both series share the leading times, so the longer one's span covers both.
+        std::size_t timed = 0;
         for (int k = 0; k < 2; ++k) {
             // A point needs both its time and its value.
             const std::size_t n = std::min(data[k]->size(), da.size());
             TLineSeries &s = FChannels.GetItem(k).Series;
             s.XValues = std::span<const double>(da.data(), n);
             s.YValues = std::span<const float>(data[k]->data(), n);
-            for (std::size_t i = 0; i < n; ++i) {
-                FSeriesX[static_cast<std::size_t>(k)].Add(da[i]);
-                FSeriesY[static_cast<std::size_t>(k)].Add((*data[k])[i]);
-            }
+            for (std::size_t i = 0; i < n; ++i) FSeriesY[static_cast<std::size_t>(k)].Add((*data[k])[i]);
+            timed = std::max(timed, n);
         }
+        for (std::size_t i = 0; i < timed; ++i) time.Add(da[i]);
         FStats = TRecordStats(da, FRecord->po, FRecord->po2);
     }
     for (int k = 0; k < kChannels; ++k) FChannels.GetItem(k).Series.Active = true;
-    TExtent all;
-    for (const TExtent &e : FSeriesX) {
-        if (!e.Valid) continue;
-        all.Add(e.Min);
-        all.Add(e.Max);
-    }
-    Time.SetRecord(all.Valid, all.Min, all.Max);
+    Time.SetRecord(time.Valid, time.Min, time.Max);
 }
 
 void TViewModel::DeactivateSeries() {

@@ -191,7 +191,6 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     TPlotRect FPlot;
-    std::array<TExtent, 2> FSeriesX;
     std::array<TExtent, 2> FSeriesY;
     TRecordStats FStats;
 };
