@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTime>
 #include <QTimer>
 
 #include "app/qt_translation.h"
@@ -31,6 +32,8 @@ struct TOptions {
                             QStringLiteral("Show this help and quit.")};
     QCommandLineOption Version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Show the version and quit.")};
+    QCommandLineOption Verbose{QStringLiteral("verbose"),
+                               QStringLiteral("Write every line of the instruments' exchanges to stderr, time-stamped.")};
     QCommandLineOption Screenshot{
         QStringLiteral("screenshot"),
         QStringLiteral("Open the window, save a PNG of it to <path> once it has painted, and quit. "
@@ -43,6 +46,7 @@ struct TOptions {
         Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         Parser.addOption(Help);
         Parser.addOption(Version);
+        Parser.addOption(Verbose);
         Parser.addOption(Screenshot);
         // Qt's own options, which QApplication takes from the command line later.
         for (const char *name : {"platform", "style", "stylesheet", "display", "geometry", "qwindowgeometry"}) {
@@ -100,6 +104,12 @@ int main(int argc, char *argv[]) {
         dialogs = std::move(d);
     }
     velinta::TMainFrm MainFrm(std::move(dialogs));
+    if (parser.isSet(options.Verbose)) {
+        MainFrm.LogSink = [](const QString &line) {
+            std::fprintf(stderr, "%s %s\n", qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))),
+                         qPrintable(line));
+        };
+    }
 
     if (screenshotMode) {
         if (!files.isEmpty() && (!MainFrm.OpenFile(files.front()) || console->Failed)) return 1;

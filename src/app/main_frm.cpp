@@ -19,8 +19,10 @@
 
 #include "app/app_version.h"
 #include "app/channel_chart.h"
+#include "app/device_menu.h"
 #include "app/file_filters.h"
 #include "app/histogram_chart.h"
+#include "app/instrument_ops.h"
 #include "app/layout_keys.h"
 #include "app/overview_strip.h"
 #include "app/settings_form.h"
@@ -81,7 +83,10 @@ TMainFrm::TMainFrm(std::unique_ptr<TUserDialogs> dialogs, QWidget *parent)
 }
 
 TMainFrm::~TMainFrm() {
-    // The charts look into the model and the record: they go first.
+    // The device clients first: a running exchange must not report into a window half gone.
+    DeviceMenu.reset();
+    Instruments.reset();
+    // The charts look into the model and the record: they go next.
     delete centralWidget();
 }
 
@@ -262,7 +267,8 @@ void TMainFrm::CreateActions() {
         // Also on the window, so that the shortcut works with every menu closed.
         addAction(e.Action);
     }
-    // The port items of "Прибор" carry these; the port scan attaches them.
+    // Not in a menu themselves: every port item of "Прибор" shows their captions and runs their
+    // operations with its own port.
     for (QAction *a : {KVRDownloadAct, KVR2Act, UVKDownloadAct}) a->setEnabled(false);
 }
 
@@ -307,10 +313,19 @@ void TMainFrm::FormCreate() {
     // real size.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 
-    AddCursorTool();
     DemoData();
     LoadSettings();
     UpdateData();
+    Instruments = std::make_unique<TInstrumentOps>(*this);
+    DeviceMenu = std::make_unique<TDeviceMenu>(
+        menuBar(), MenuItem24,
+        std::vector<TDeviceMenu::TOperation>{
+            {KVRDownloadAct,
+             [this](const std::string &port) { RunCommand([&] { Instruments->KVRDownloadActExecute(port); }); }},
+            {KVR2Act, [this](const std::string &port) { RunCommand([&] { Instruments->KVR2ActExecute(port); }); }},
+            {UVKDownloadAct,
+             [this](const std::string &port) { RunCommand([&] { Instruments->UVKDownloadActExecute(port); }); }}},
+        [this] { return FSettings.ExtraPorts; });
     UCPAll();
 }
 
@@ -320,9 +335,6 @@ void TMainFrm::DemoData() {
     LightTheme();
 }
 
-// The cursor line is part of Chart1's painting; it follows the mouse by itself.
-void TMainFrm::AddCursorTool() {}
-
 void TMainFrm::AddVis() { Chart1->SetViziers(FViziers.get()); }
 
 void TMainFrm::UpdateViziers() {
@@ -330,8 +342,7 @@ void TMainFrm::UpdateViziers() {
     Chart1->update();
 }
 
-// Filled in by port discovery.
-void TMainFrm::UCPAll() {}
+void TMainFrm::UCPAll() { DeviceMenu->UCPAll(); }
 
 void TMainFrm::MakeDownSample() { FModel.MakeLOD(); }
 
@@ -436,7 +447,11 @@ void TMainFrm::ExitActExecute() { close(); }
 
 void TMainFrm::AboutActExecute() { AboutDlg.Execute(this); }
 
-void TMainFrm::Log(QObject *, const QString &) {}
+void TMainFrm::Log(QObject *, const QString &Message) {
+    if (LogSink) LogSink(Message);
+}
+
+void TMainFrm::ShowMessage(QWidget *parent, const QString &text) { FDialogs->ShowError(parent, text); }
 
 // --- Viewer --------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include "app/about_dialog.h"
+#include "app/instrument_host.h"
 #include "app/user_dialogs.h"
 #include "core/settings/settings.h"
 #include "core/viewer/view_model.h"
@@ -24,13 +26,15 @@ namespace velinta {
 
 class TJEXData;
 class TChannelChart;
+class TDeviceMenu;
+class TInstrumentOps;
 class THistogramChart;
 class TOverviewStrip;
 class TSettingsFrm;
 
 // The main window: owns the measurement record and the viewer state, carries
 // every user command, and hosts the chart area.
-class TMainFrm : public QMainWindow {
+class TMainFrm : public QMainWindow, public TInstrumentHost {
     Q_OBJECT
 public:
     static constexpr int kStatLabels = 11;
@@ -64,6 +68,10 @@ public:
     THistogramChart *Chart2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     TSettingsFrm *SettingsFrm = nullptr;  // created once, reused
+    // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
+    // (Devices, Client_, the download and program dialogs).
+    std::unique_ptr<TInstrumentOps> Instruments;
+    std::unique_ptr<TDeviceMenu> DeviceMenu;
 
     QMenu *MenuFile = nullptr;
     QMenu *MenuView = nullptr;
@@ -98,7 +106,7 @@ public:
 
     // --- File commands ---------------------------------------------------
     // True when the caller may go on: nothing unsaved, saved, or dropped.
-    bool DoSave();
+    bool DoSave() override;
     void OpenActExecute();
     void SaveActExecute();
     void SaveActUpdate();
@@ -111,9 +119,17 @@ public:
     // Shows a freshly filled record in place of the current one. Whatever
     // fills a record (a file, a finished download) fills a new one and hands
     // it over here only on success, so a failure never touches what is shown.
-    void TakeOverRecord(std::unique_ptr<TJEXData> record);
-    // Sink of the instruments' progress lines: discarded.
+    void TakeOverRecord(std::unique_ptr<TJEXData> record) override;
+    // The instruments' exchange lines go to LogSink; without one they are discarded.
     void Log(QObject *Sender, const QString &Message);
+    std::function<void(const QString &)> LogSink;
+
+    // --- Instruments -----------------------------------------------------
+    // One refresh of the "Прибор" menu.
+    void UCPAll();
+    QWidget *HostWindow() override { return this; }
+    void ShowMessage(QWidget *parent, const QString &text) override;
+    void Log(const QString &text) override { Log(nullptr, text); }
 
     // --- Viewer ----------------------------------------------------------
     void UpdateData();
@@ -184,7 +200,6 @@ private:
     // shortcut sits on the same key of the Latin layout.
     bool FormKeyDown(QKeyEvent *event);
 
-    void AddCursorTool();
     void AddVis();
     void UpdateViziers();
     void ApplyThemeColours(bool dark);
@@ -192,8 +207,6 @@ private:
     // still follows the view (so a zoomed-out view never draws every
     // sample), and the chart and strip repaint.
     void ViewChanged();
-    // Filled in by port discovery.
-    void UCPAll();
 
     std::unique_ptr<TUserDialogs> FDialogs;
 };

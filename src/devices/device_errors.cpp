@@ -1,5 +1,7 @@
 #include "devices/device_errors.h"
 
+#include <cerrno>
+
 #include "core/common/errors.h"
 
 namespace velinta {
@@ -12,6 +14,16 @@ std::string RequestErrorText(const std::exception &E) {
     }
     if (dynamic_cast<const ETimeoutException *>(&E) != nullptr) return kTimeoutText;
     return {};
+}
+
+std::string RequestErrorNotice(const std::exception &E) {
+    std::string text = RequestErrorText(E);
+    if (const auto *port = dynamic_cast<const EComPortError *>(&E); port != nullptr && port->ErrorCode == EACCES) {
+        text += "\n";
+        text += kPortPermissionHint;
+    }
+    if (text.empty() && dynamic_cast<const ECancelException *>(&E) == nullptr) text = E.what();
+    return text;
 }
 
 }  // namespace velinta

@@ -11,9 +11,20 @@ inline constexpr const char *kPortMissingText = "Ошибка открытия �
 inline constexpr const char *kPortErrorText = "Ошибка открытия порта.";
 inline constexpr const char *kTimeoutText = "Превышено время ожидания.";
 
+// The second line under kPortErrorText when the system refused the port for lack of permission.
+inline constexpr const char *kPortPermissionHint =
+    "Нет прав доступа к порту: добавьте пользователя в группу dialout (sudo usermod -aG dialout $USER) и войдите "
+    "в систему заново.";
+
 // The message box text for the exception of a final report: the port and
 // time-out texts above, or "" for every other failure (a cancel among them),
 // which the user interface does not announce.
 std::string RequestErrorText(const std::exception &E);
+
+// What the window tells the user about a failed request: RequestErrorText with the permission
+// hint on a second line where it applies; for any other failure but a cancel the error's own
+// message (an instrument's "CRC", a stream the reader refuses), so that no download fails
+// unannounced; "" for a cancel.
+std::string RequestErrorNotice(const std::exception &E);
 
 }  // namespace velinta

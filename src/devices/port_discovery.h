@@ -45,6 +45,16 @@ private:
     std::vector<std::string> FPaths;
 };
 
+// Ports found earlier (by a pass on another thread, or by a test).
+class TPortListSource final : public TPortSource {
+public:
+    explicit TPortListSource(std::vector<TDetectedPort> Ports) : FPorts(std::move(Ports)) {}
+    std::vector<TDetectedPort> Ports() const override { return FPorts; }
+
+private:
+    std::vector<TDetectedPort> FPorts;
+};
+
 // The port as a system source reports it: description, or the manufacturer when there is none,
 // as the friendly name.
 TDetectedPort SystemPort(const std::string &Name, const std::string &Path, const std::string &Description,

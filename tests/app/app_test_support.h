@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,9 @@ public:
     int SaveShown = 0;
     TFileDialogSetup LastSave;
     QStringList Errors;
+    QList<QWidget *> ErrorParents;
+    // Runs while an error is "on screen" (before ShowError returns).
+    std::function<void(const QString &)> OnError;
 
     TSaveAnswer AskSaveChanges(QWidget *) override {
         ++QuestionsAsked;
@@ -43,7 +48,11 @@ public:
         LastSave = dialog;
         return SaveName;
     }
-    void ShowError(QWidget *, const QString &message) override { Errors << message; }
+    void ShowError(QWidget *parent, const QString &message) override {
+        Errors << message;
+        ErrorParents << parent;
+        if (OnError) OnError(message);
+    }
 };
 
 // A JEX file: 98-byte header (duration, BCD start) and 5-byte records of a

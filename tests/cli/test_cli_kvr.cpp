@@ -4,11 +4,7 @@
 #include <ostream>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +15,7 @@
 #include "core/common/memory_stream.h"
 #include "support/pty.h"
 #include "support/run_process.h"
+#include "support/stand_in.h"
 
 namespace {
 
@@ -28,67 +25,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kCli = std::string(VELINTA_BIN_DIR) + "/velinta-cli";
-const std::string kSim = std::string(VELINTA_BIN_DIR) + "/kvr-sim";
 
 // kvr-sim as a child process: the first line it prints is the port to open.
-class KvrSim {
+class KvrSim : public velinta::test::TStandIn {
 public:
-    explicit KvrSim(std::vector<std::string> options) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> argv = {kSim};
-        argv.insert(argv.end(), options.begin(), options.end());
-        std::vector<char *> args;
-        for (auto &a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        if (::posix_spawn(&FPid, kSim.c_str(), &actions, nullptr, args.data(), environ) != 0) FPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        FOut = out[0];
-        const auto newline = ReadUntil([&] { return FText.find('\n') != std::string::npos; }, 10s);
-        if (newline) FPath = FText.substr(0, FText.find('\n'));
-    }
-    ~KvrSim() {
-        if (FPid > 0) {
-            ::kill(FPid, SIGTERM);
-            ::waitpid(FPid, nullptr, 0);
-        }
-        if (FOut >= 0) ::close(FOut);
-    }
-    KvrSim(const KvrSim &) = delete;
-    KvrSim &operator=(const KvrSim &) = delete;
-
-    const std::string &Path() const { return FPath; }
-    // Everything printed so far, after waiting up to `limit` for `text` to appear.
-    std::string Output(const std::string &text, std::chrono::milliseconds limit = 10s) {
-        ReadUntil([&] { return FText.find(text) != std::string::npos; }, limit);
-        return FText;
-    }
-
-private:
-    template <typename Done>
-    bool ReadUntil(Done done, std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || FOut < 0) return false;
-            pollfd p{FOut, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-            char buf[4096];
-            const ssize_t n = ::read(FOut, buf, sizeof buf);
-            if (n <= 0) return done();
-            FText.append(buf, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    pid_t FPid = -1;
-    int FOut = -1;
-    std::string FText;
-    std::string FPath;
+    explicit KvrSim(std::vector<std::string> options) : TStandIn("kvr-sim", std::move(options)) {}
 };
 
 void PutWord(Bytes &b, std::uint16_t w) {

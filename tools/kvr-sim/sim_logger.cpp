@@ -54,7 +54,10 @@ void TSimLogger::AwaitClientClose() const {
         int queued = 0;
         const bool delivered = ioctl(FSlave, FIONREAD, &queued) != 0 || queued == 0;
         if (delivered && RestoreIdleSettings()) return;
-        std::this_thread::sleep_for(kStep);
+        // A client that closes and opens again between two looks keeps the port exclusive: its
+        // next request is what tells that it is there.
+        pollfd p{FMaster, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(kStep.count())) > 0) return;
     }
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QThreadPool>
+
+#include "devices/port_list.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QTimer;
+
+namespace velinta {
+
+// The "Прибор" menu: one item per serial port, each with the instrument operations, kept in step
+// with the ports present by a scan every 3 s. A scan runs on a worker thread (the device database
+// and sysfs may be slow to answer) and its result is applied on the main thread; the menu never
+// changes while a menu of the menu bar is open.
+class TDeviceMenu : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshIntervalMs = 3000;
+
+    // One operation of a port's sub-menu: the item shows Action's caption and runs Run with the
+    // port's device path.
+    struct TOperation {
+        QAction *Action;
+        std::function<void(const std::string &Port)> Run;
+    };
+    // The extra device paths of the settings, read afresh for every scan.
+    using TExtraPorts = std::function<std::vector<std::string>()>;
+
+    TDeviceMenu(QMenuBar *Bar, QMenu *Menu, std::vector<TOperation> Operations, TExtraPorts ExtraPorts,
+                QObject *parent = nullptr);
+    // Waits for a scan still running.
+    ~TDeviceMenu() override;
+
+    // One refresh: nothing while a menu is open, else a scan whose result rebuilds the menu when
+    // the ports changed.
+    void UCPAll();
+    void Timer1Timer() { UCPAll(); }
+    // True while a menu of the menu bar is open.
+    bool ismo() const;
+    // Rebuilds the menu from ComPorts.
+    void FillWithPorts();
+    // Gives one port item its sub-items, each carrying the port's path.
+    void FillWithSubItems(QMenu *item, const std::string &Port);
+
+    TComPortList ComPorts;
+    QTimer *Timer1;
+
+signals:
+    // A scan's result has been applied (whether or not the menu changed).
+    void Scanned();
+
+private:
+    void Apply(std::vector<TDetectedPort> Ports);
+
+    QMenuBar *FBar;
+    QMenu *FMenu;
+    std::vector<TOperation> FOperations;
+    TExtraPorts FExtraPorts;
+    QThreadPool FPool;
+    bool FScanning = false;
+};
+
+// The caption of a port's item: its device name, then its description in parentheses.
+QString PortItemCaption(const TComPortX &Port);
+
+}  // namespace velinta

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace velinta {
+
+enum class TDownloadKind { KVR, UVK };
+
+// What one progress report shows: the bar's value and maximum and the label's text.
+struct TDownloadProgress {
+    int Value = 0;
+    int Maximum = 0;
+    QString Text;
+};
+
+// KVR: "AA из BB" of BB. UVK: the same once a total is known; without one (BB = -1) the count
+// alone, the bar almost full.
+TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t AA, std::int32_t BB);
+
+// A small spinner that turns for as long as it is shown.
+class TBusyIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBusyIndicator(QWidget *parent = nullptr);
+    bool IsRunning() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QTimer *FTimer;
+    int FStep = 0;
+};
+
+// The download dialog: a progress text, a bar and "Отмена". It has no behaviour of its own; the
+// download flow sets its texts and handlers before each use.
+class TDownloadFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDownloadFrm(QWidget *parent = nullptr);
+
+    // Shows one progress report.
+    void SetProgress(const TDownloadProgress &Progress);
+
+    QLabel *DownloadLbl;
+    QProgressBar *DownloadPrB;
+    QPushButton *CancelBtn;
+    TBusyIndicator *AniIndicator1;
+
+    // Runs when the user closes the dialog (close box or Escape) while set; it closes either way.
+    std::function<void()> OnClose;
+    // Runs when "Отмена" is clicked.
+    std::function<void()> OnCancelClick;
+
+public slots:
+    void reject() override;
+};
+
+}  // namespace velinta

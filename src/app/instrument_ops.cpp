@@ -1,0 +1,167 @@
+#include "app/instrument_ops.h"
+
+#include <memory>
+
+#include <QDateTime>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/instrument_host.h"
+#include "app/program_dialog.h"
+#include "core/data/jex_data.h"
+#include "devices/device_errors.h"
+#include "devices/kvr_client.h"
+#include "devices/uvk_client.h"
+
+namespace velinta {
+
+namespace {
+
+constexpr int kInitialMaximum = 100;
+
+}  // namespace
+
+TInstrumentOps::TInstrumentOps(TInstrumentHost &Host, QObject *parent)
+    : QObject(parent),
+      DownloadFrm(new TDownloadFrm(Host.HostWindow())),
+      Form5(new TForm5(Host.HostWindow())),
+      FHost(Host) {}
+
+TInstrumentOps::~TInstrumentOps() {
+    Devices.Clear();
+    delete Form5;
+    delete DownloadFrm;
+}
+
+TLogHandler TInstrumentOps::LogHandler() {
+    return [this](const std::string &line) { FHost.Log(QString::fromStdString(line)); };
+}
+
+void TInstrumentOps::ReportFailure(const std::exception &E, QWidget *over) {
+    FHost.Log(QStringLiteral("Done Excetpion ") + QString::fromUtf8(E.what()));
+    const std::string text = RequestErrorNotice(E);
+    if (!text.empty()) FHost.ShowMessage(over, QString::fromStdString(text));
+}
+
+// --- Downloads -----------------------------------------------------------
+
+void TInstrumentOps::KVRDownloadActExecute(const std::string &Port) { StartDownload(TDownloadKind::KVR, Port); }
+
+void TInstrumentOps::UVKDownloadActExecute(const std::string &Port) { StartDownload(TDownloadKind::UVK, Port); }
+
+void TInstrumentOps::StartDownload(TDownloadKind Kind, const std::string &Port) {
+    if (!FHost.DoSave()) return;
+
+    DownloadFrm->DownloadPrB->setMaximum(kInitialMaximum);
+    DownloadFrm->DownloadPrB->setValue(0);
+    DownloadFrm->DownloadLbl->setText(QString());
+    DownloadFrm->CancelBtn->setText(QStringLiteral("Отмена"));
+    DownloadFrm->setWindowTitle(FHost.HostWindow()->windowTitle());
+    DownloadFrm->OnClose = [this] { OnFormClose(); };
+    DownloadFrm->OnCancelClick = [this] { OnCancel(); };
+
+    const std::uint64_t session = ++FSession;
+    FDownloadDone = false;
+    const TResponseHandler response = [this, Kind, session](const TResponse &R) { DownloadResponse(Kind, session, R); };
+    if (Kind == TDownloadKind::KVR) {
+        TKVRClient &client = GetKVRClient(Port);
+        Client_ = &client;
+        client.Request(LogHandler(), response);
+    } else {
+        TUVKClient &client = GetUVKClient(Port);
+        Client_ = &client;
+        client.Request(LogHandler(), response);
+    }
+    // A port that could not be opened has ended the download already, and its message has been
+    // shown: a progress dialog for it would wait for nothing.
+    if (!FDownloadDone) DownloadFrm->exec();
+}
+
+void TInstrumentOps::DownloadResponse(TDownloadKind Kind, std::uint64_t Session, const TResponse &R) {
+    const bool current = Session == FSession;
+    if (!R.Done) {
+        if (current) DownloadFrm->SetProgress(DownloadProgress(Kind, R.AA, R.BB));
+        return;
+    }
+    if (current) FDownloadDone = true;
+    if (R.Exception != nullptr) {
+        ReportFailure(*R.Exception, DownloadFrm->isVisible() ? static_cast<QWidget *>(DownloadFrm) : FHost.HostWindow());
+    }
+    if (R.Stream != nullptr) {
+        FHost.Log(QStringLiteral("Done OK"));
+        R.Stream->Seek(0);
+        // Loaded into a record of its own: a stream the reader refuses leaves the shown record
+        // alone, and the error travels back to the client, which reports it once more.
+        auto record = std::make_unique<TJEXData>();
+        if (Kind == TDownloadKind::KVR) {
+            record->LoadFromStreamKVRRAW(*R.Stream);
+        } else {
+            record->LoadFromStreamUVKRAW(*R.Stream);
+        }
+        FHost.TakeOverRecord(std::move(record));
+    } else {
+        FHost.Log(QStringLiteral("Done BAD"));
+    }
+    if (!current) return;
+    DownloadFrm->OnClose = nullptr;
+    DownloadFrm->accept();
+}
+
+void TInstrumentOps::OnCancel() {
+    DownloadFrm->OnClose = nullptr;
+    if (Client_ != nullptr) Client_->Cancel();
+}
+
+void TInstrumentOps::OnFormClose() {
+    if (Client_ != nullptr) Client_->Cancel();
+}
+
+// --- Measurement program -------------------------------------------------
+
+void TInstrumentOps::KVR2ActExecute(const std::string &Port) {
+    const QDateTime now = QDateTime::currentDateTime();
+    Form5->OKBtn->setText(QStringLiteral("ОК"));
+    Form5->CancelBtn->setText(QStringLiteral("Отмена"));
+    Form5->setWindowTitle(FHost.HostWindow()->windowTitle());
+    Form5->OnClose = nullptr;
+    Form5->OnOKClick = [this] { OnClick1(); };
+    Form5->OnCancelClick = [this] { OnClick22(); };
+    Form5->SetStart(now);
+    FProgramClient = &GetKVRClient(Port);
+    Client_ = FProgramClient;
+    Form5->exec();
+}
+
+void TInstrumentOps::OnClick22() { Form5->accept(); }
+
+void TInstrumentOps::OnClick1() {
+    Form5->OnClose = [this] { OnFormClose(); };
+    Form5->OnCancelClick = [this] { OnClick2(); };
+    const TKVRProgram p = Form5->ReadProgram();
+    const std::uint64_t session = ++FSession;
+    // The dialog stays open until the final report.
+    FProgramClient->Request2(p.StartDate, p.StartManual, p.Range, p.Period, p.ChannelsCount, LogHandler(),
+                             [this, session](const TResponse &R) { ProgramResponse(session, R); });
+}
+
+void TInstrumentOps::OnClick2() {
+    Form5->OnClose = nullptr;
+    if (Client_ != nullptr) Client_->Cancel();
+}
+
+void TInstrumentOps::ProgramResponse(std::uint64_t Session, const TResponse &R) {
+    if (!R.Done) {
+        FHost.Log(QStringLiteral("NOP"));
+        return;
+    }
+    if (R.Exception != nullptr) {
+        ReportFailure(*R.Exception, Form5->isVisible() ? static_cast<QWidget *>(Form5) : FHost.HostWindow());
+    }
+    FHost.Log(R.Stream != nullptr ? QStringLiteral("Done OK") : QStringLiteral("Done BAD"));
+    if (Session != FSession) return;
+    Form5->OnClose = nullptr;
+    Form5->accept();
+}
+
+}  // namespace velinta
