@@ -64,11 +64,8 @@ void TBusyIndicator::paintEvent(QPaintEvent *) {
     }
 }
 
-TDownloadFrm::TDownloadFrm(QWidget *parent) : QDialog(parent) {
+TDownloadFrm::TDownloadFrm(QWidget *parent) : TOperationDialog(parent, {kClientWidth, kClientHeight}) {
     setObjectName(QStringLiteral("DownloadFrm"));
-    // Only the close box in the title bar.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
 
     AniIndicator1 = new TBusyIndicator(this);
     AniIndicator1->setObjectName(QStringLiteral("AniIndicator1"));
@@ -101,12 +98,6 @@ void TDownloadFrm::SetProgress(const TDownloadProgress &Progress) {
     DownloadPrB->setMaximum(Progress.Maximum);
     DownloadPrB->setValue(Progress.Value);
     DownloadLbl->setText(Progress.Text);
-}
-
-void TDownloadFrm::reject() {
-    const std::function<void()> handler = OnClose;
-    if (handler) handler();
-    QDialog::reject();
 }
 
 }  // namespace velinta

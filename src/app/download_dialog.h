@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <functional>
 
-#include <QDialog>
 #include <QString>
 #include <QWidget>
+
+#include "app/operation_dialog.h"
 
 class QLabel;
 class QProgressBar;
@@ -46,7 +47,7 @@ private:
 
 // The download dialog: a progress text, a bar and "Отмена". It has no behaviour of its own; the
 // download flow sets its texts and handlers before each use.
-class TDownloadFrm : public QDialog {
+class TDownloadFrm : public TOperationDialog {
     Q_OBJECT
 public:
     explicit TDownloadFrm(QWidget *parent = nullptr);
@@ -59,13 +60,8 @@ public:
     QPushButton *CancelBtn;
     TBusyIndicator *AniIndicator1;
 
-    // Runs when the user closes the dialog (close box or Escape) while set; it closes either way.
-    std::function<void()> OnClose;
     // Runs when "Отмена" is clicked.
     std::function<void()> OnCancelClick;
-
-public slots:
-    void reject() override;
 };
 
 }  // namespace velinta

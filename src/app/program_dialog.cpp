@@ -34,6 +34,16 @@ QRadioButton *MakeRadio(QGroupBox *box, const char *name, const QString &text, Q
     return button;
 }
 
+// A field shows no text of its own: the accessible name says what it holds.
+template <class TField>
+TField *PlaceField(TField *field, const char *name, const QString &accessibleName, const QString &format, QPoint at) {
+    field->setObjectName(QString::fromLatin1(name));
+    field->setAccessibleName(accessibleName);
+    field->setDisplayFormat(format);
+    field->setGeometry(at.x(), at.y(), kFieldWidth, field->sizeHint().height());
+    return field;
+}
+
 QPushButton *MakeButton(QWidget *parent, const char *name, QPoint at) {
     auto *button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -44,10 +54,8 @@ QPushButton *MakeButton(QWidget *parent, const char *name, QPoint at) {
 
 }  // namespace
 
-TForm5::TForm5(QWidget *parent) : QDialog(parent) {
+TForm5::TForm5(QWidget *parent) : TOperationDialog(parent, {kClientWidth, kClientHeight}) {
     setObjectName(QStringLiteral("Form5"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
 
     GroupBox1 = MakeGroup(this, "GroupBox1", QStringLiteral("Пределы измерений"), {10, 12, 208, 174});
     RadioButton5 = MakeRadio(GroupBox1, "RadioButton5", QStringLiteral("Автоматические"), {11, 29}, true);
@@ -77,17 +85,11 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent) {
     GroupBox4 = MakeGroup(this, "GroupBox4", QStringLiteral("Время начала измерений"), {256, 8, 192, 400});
     RadioButton3 = MakeRadio(GroupBox4, "RadioButton3", QStringLiteral("Ручной запуск"), {11, 29}, true);
     RadioButton4 = MakeRadio(GroupBox4, "RadioButton4", QStringLiteral("Запуск по дате"), {11, 49});
-    DateEdit1 = new QDateEdit(GroupBox4);
-    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setAccessibleName(QStringLiteral("Дата начала измерений"));
-    DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    DateEdit1 = PlaceField(new QDateEdit(GroupBox4), "DateEdit1", QStringLiteral("Дата начала измерений"),
+                           QStringLiteral("dd.MM.yyyy"), {8, 76});
     DateEdit1->setCalendarPopup(true);
-    DateEdit1->setGeometry(8, 76, kFieldWidth, DateEdit1->sizeHint().height());
-    TimeEdit1 = new QTimeEdit(GroupBox4);
-    TimeEdit1->setObjectName(QStringLiteral("TimeEdit1"));
-    TimeEdit1->setAccessibleName(QStringLiteral("Время начала измерений"));
-    TimeEdit1->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    TimeEdit1->setGeometry(8, 106, kFieldWidth, TimeEdit1->sizeHint().height());
+    TimeEdit1 = PlaceField(new QTimeEdit(GroupBox4), "TimeEdit1", QStringLiteral("Время начала измерений"),
+                           QStringLiteral("HH:mm:ss"), {8, 106});
 
     // Read by nothing and not sent to the instrument.
     CheckBox1 = new QCheckBox(QStringLiteral("Аккумулятор"), this);
@@ -140,12 +142,6 @@ TKVRProgram TForm5::ReadProgram() const {
     const QTime t = TimeEdit1->time();
     p.StartDate = EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
     return p;
-}
-
-void TForm5::reject() {
-    const std::function<void()> handler = OnClose;
-    if (handler) handler();
-    QDialog::reject();
 }
 
 }  // namespace velinta

@@ -4,7 +4,8 @@
 #include <functional>
 
 #include <QDateTime>
-#include <QDialog>
+
+#include "app/operation_dialog.h"
 
 #include "core/common/date_time.h"
 #include "core/data/adc.h"
@@ -31,7 +32,7 @@ struct TKVRProgram {
 
 // The KVR program dialog. Its choices persist from one opening to the next; the program flow
 // sets its texts and handlers before each use.
-class TForm5 : public QDialog {
+class TForm5 : public TOperationDialog {
     Q_OBJECT
 public:
     explicit TForm5(QWidget *parent = nullptr);
@@ -52,13 +53,8 @@ public:
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
 
-    // Runs when the user closes the dialog (close box or Escape) while set; it closes either way.
-    std::function<void()> OnClose;
     std::function<void()> OnOKClick;
     std::function<void()> OnCancelClick;
-
-public slots:
-    void reject() override;
 };
 
 }  // namespace velinta
