@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <pcre2.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -15,8 +16,9 @@ namespace velinta {
 namespace {
 
 constexpr char kTab = '\t';
-constexpr int kFirstValueField = 2;  // fields 3, 4, 5 (0-based 2, 3, 4)
-constexpr int kFieldsNeeded = 5;
+constexpr std::size_t kFirstValueField = 2;  // fields 3, 4, 5 (0-based 2, 3, 4)
+constexpr std::size_t kFieldsNeeded = 5;
+constexpr std::size_t kChannels = 3;
 constexpr char kHeaderPattern[] = "З([0-9]{4}),Ш([0-9]{4})";
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -27,6 +29,78 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsSpaceOrControl(s.back())) s.remove_suffix(1);
     return s;
 }
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+bool IsAscii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Bytes above CR are never TAB, LF or CR: the record scan passes them with one comparison.
+constexpr unsigned char kHighestSeparator = '\r';
+bool CannotSeparate(char c) { return static_cast<unsigned char>(c) > kHighestSeparator; }
+
+struct TRecordFields {
+    std::array<std::string_view, kFieldsNeeded> Field;
+    std::size_t Count = 0;
+};
+
+// Walks text line by line: a line ends at CR LF, LF or CR, and a break at the
+// very end starts no line. SplitLines, the header search, the blank-line
+// search and the records all walk with it (CountLines counts by its rules).
+class TLineCursor {
+public:
+    explicit TLineCursor(std::string_view text) : FText(text) {}
+
+    bool AtEnd() const { return FPos >= FText.size(); }
+
+    // The next line without its break; moves past the break.
+    std::string_view Next() {
+        const std::size_t start = FPos;
+        std::size_t i = start;
+        while (i < FText.size() && !IsLineBreak(FText[i])) ++i;
+        FPos = PastBreak(i);
+        return FText.substr(start, i - start);
+    }
+
+    // The next line's first five TAB-separated fields (the fifth ends at the
+    // next TAB, whatever follows it), split in the same pass that finds the
+    // line's end; moves past the break. Fewer fields when the line has fewer.
+    TRecordFields NextRecord() {
+        TRecordFields f;
+        std::size_t start = FPos;
+        std::size_t i = start;
+        for (; i < FText.size(); ++i) {
+            const char c = FText[i];
+            if (CannotSeparate(c)) continue;
+            if (IsLineBreak(c)) break;
+            if (c == kTab && f.Count < kFieldsNeeded) {
+                f.Field[f.Count++] = FText.substr(start, i - start);
+                start = i + 1;
+            }
+        }
+        if (f.Count < kFieldsNeeded) f.Field[f.Count++] = FText.substr(start, i - start);
+        FPos = PastBreak(i);
+        return f;
+    }
+
+    // The text after the lines read so far.
+    std::string_view Rest() const { return FText.substr(FPos); }
+
+private:
+    // Where the line ending at `i` (a break or the end of the text) is left.
+    std::size_t PastBreak(std::size_t i) const {
+        if (i >= FText.size()) return i;
+        if (FText[i] == '\r' && i + 1 < FText.size() && FText[i + 1] == '\n') return i + 2;
+        return i + 1;
+    }
+
+    std::string_view FText;
+    std::size_t FPos = 0;
+};
 
 struct IconvCloser {
     void operator()(void *cd) const { iconv_close(static_cast<iconv_t>(cd)); }
@@ -96,6 +170,119 @@ bool IsDecimalNumber(std::string_view s) {
     return i == s.size();
 }
 
+// 10^0 .. 10^22: every one of them is exact in a double.
+constexpr std::size_t kExactPowersOfTen = 23;
+constexpr std::array<double, kExactPowersOfTen> kPowersOfTen = [] {
+    std::array<double, kExactPowersOfTen> p{};
+    double v = 1;
+    for (double &x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}();
+// Every integer up to 2^53 is exact in a double.
+constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+// At most 19 characters hold at most 19 digits: no overflow of a 64-bit
+// mantissa, and never more fraction digits than there are exact powers of ten.
+constexpr std::size_t kMaxShortDecimalLength = 19;
+static_assert(kMaxShortDecimalLength < kExactPowersOfTen);
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Appends the digits from t[i] on to `mantissa`; returns where they end.
+std::size_t AccumulateDigits(std::string_view t, std::size_t i, std::uint64_t &mantissa) {
+    for (; i < t.size() && IsDigit(t[i]); ++i) mantissa = mantissa * 10 + static_cast<std::uint64_t>(t[i] - '0');
+    return i;
+}
+
+// The common trimmed "[+-]digits[.digits]" without an exponent, read as the
+// slow path reads it (the correctly rounded double, then rounded to float),
+// but only where that is provably the same: with an exact mantissa m and an
+// exact 10^k, IEEE division gives the correctly rounded double of m / 10^k.
+// Anything else (exponents, long mantissas, anything malformed) is left to
+// the slow path, which also gives the verdict on errors.
+// Inlined into the record loop: a call and the optional's round trip through
+// memory cost about as much as the parse itself.
+[[gnu::always_inline]] inline std::optional<float> ShortDecimalToFloat(std::string_view t) {
+    if (t.empty() || t.size() > kMaxShortDecimalLength) return std::nullopt;
+    std::size_t i = 0;
+    const bool negative = t[0] == '-';
+    if (negative || t[0] == '+') ++i;
+    std::uint64_t mantissa = 0;
+    const std::size_t integerFrom = i;
+    i = AccumulateDigits(t, i, mantissa);
+    std::size_t digits = i - integerFrom;
+    std::size_t fractionDigits = 0;
+    if (i < t.size() && t[i] == '.') {
+        const std::size_t fractionFrom = ++i;
+        i = AccumulateDigits(t, i, mantissa);
+        fractionDigits = i - fractionFrom;
+        digits += fractionDigits;
+    }
+    if (i != t.size() || digits == 0 || mantissa > kMaxExactMantissa) return std::nullopt;
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+    return static_cast<float>(negative ? -magnitude : magnitude);
+}
+
+// How many lines TLineCursor finds, counted without walking them line by
+// line, so that the channels are sized once.
+std::size_t CountLines(std::string_view text) {
+    if (text.empty()) return 0;
+    // Every LF ends a line, and so does a CR without an LF after it. Whatever
+    // the last byte is, it ends the last line (as a break or as its end).
+    const char *p = text.data();
+    const std::size_t last = text.size() - 1;
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+        breaks += static_cast<std::size_t>((p[i] == '\n') | ((p[i] == '\r') & (p[i + 1] != '\n')));
+    }
+    return breaks + 1;
+}
+
+// The start of the text as the header search sees it: every line followed by
+// CR LF, whatever break the file has, cut to `count` bytes. In code page 866
+// one byte is one character, so only these bytes need decoding.
+std::string HeaderSearchText(std::string_view text, std::size_t count) {
+    std::string joined;
+    for (TLineCursor lines(text); !lines.AtEnd() && joined.size() < count;) {
+        joined.append(lines.Next().substr(0, count));
+        joined.append("\r\n");
+    }
+    if (joined.size() > count) joined.resize(count);
+    return joined;
+}
+
+// The step in seconds announced by the header, else 1.
+int StepFromHeader(std::string_view text) {
+    const std::string header = DosToWin(HeaderSearchText(text, TUVKFileFormat::kHeaderSearchCharacters));
+    if (const std::optional<TUVKHeaderParameters> parameters = FindUVKHeaderParameters(header)) {
+        return parameters->Step;
+    }
+    return 1;
+}
+
+// The text after the first blank line: the records and the last line. Empty
+// when there is no blank line, which means no records.
+std::string_view RecordLines(std::string_view text) {
+    for (TLineCursor lines(text); !lines.AtEnd();) {
+        if (IsBlankLine(lines.Next())) return lines.Rest();
+    }
+    return {};
+}
+
+// A channel field as read from the undecoded text; a blank field is 0.
+// Spaces and controls are the same bytes before and after decoding, so
+// trimming and the fast path need no decoding.
+float ChannelValue(std::string_view field) {
+    const std::string_view t = Trim(field);
+    if (t.empty()) return 0.0f;
+    if (const std::optional<float> value = ShortDecimalToFloat(t)) return *value;
+    // A byte beyond ASCII is a letter, never part of a number: decoded, the
+    // error shows the text as the user would read it.
+    return IsAscii(field) ? StoF(field) : StoF(DosToWin(field));
+}
+
 }  // namespace
 
 std::string MemoryStreamToString(const TMemoryStream &m) {
@@ -138,6 +325,7 @@ std::string DosToWin(std::string_view st) {
 
 float StoF(std::string_view s) {
     const std::string_view t = Trim(s);
+    if (const std::optional<float> fast = ShortDecimalToFloat(t)) return *fast;
     double value = 0;
     if (IsDecimalNumber(t)) {
         const char *first = t.data() + (t.front() == '+' ? 1 : 0);
@@ -167,21 +355,7 @@ std::optional<TUVKHeaderParameters> FindUVKHeaderParameters(std::string_view utf
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
+    for (TLineCursor cursor(text); !cursor.AtEnd();) lines.push_back(cursor.Next());
     return lines;
 }
 
@@ -194,58 +368,31 @@ void TUVKFileFormat::LoadFromFile(const std::string &fileName) {
 
 void TUVKFileFormat::LoadFromStream(TMemoryStream &stream) {
     stream.Seek(0);
-    // Decoded straight from the stream's bytes: no intermediate copy of the whole file.
+    // Read straight from the stream's bytes, undecoded: only the header search
+    // and error messages need the text as characters, and the bytes that
+    // matter here (TAB, breaks, digits, spaces and controls) decode to themselves.
     const Bytes &raw = stream.Data();
-    const std::string text = DosToWin(std::string_view(reinterpret_cast<const char *>(raw.data()), raw.size()));
+    const std::string_view text(reinterpret_cast<const char *>(raw.data()), raw.size());
+    const int step = StepFromHeader(text);
     stream.Seek(stream.Size());
-    const std::vector<std::string_view> lines = SplitLines(text);
-    const std::size_t n = lines.size();
 
-    std::size_t first = n == 0 ? 0 : n - 1;  // without a blank line no record is read
-    for (std::size_t i = 0; i < n; ++i) {
-        if (IsBlankLine(lines[i])) {
-            first = i + 1;
-            break;
-        }
-    }
-
-    // The header parameters are looked for in the lines as joined with CR LF.
-    // 128 characters are at most 512 UTF-8 bytes; longer lines need not be copied whole.
-    constexpr std::size_t kSearchBytes = kHeaderSearchCharacters * 4;
-    std::string joined;
-    for (std::size_t i = 0; i < n && joined.size() < kSearchBytes; ++i) {
-        joined.append(lines[i].substr(0, kSearchBytes));
-        joined.append("\r\n");
-    }
-    int step = 1;
-    if (const auto header = FindUVKHeaderParameters(FirstCharacters(joined, kHeaderSearchCharacters))) {
-        step = header->Step;
-    }
-
+    const std::string_view body = RecordLines(text);
     // The last line is never a record.
-    const std::size_t records = (n >= 1 && first < n - 1) ? n - 1 - first : 0;
+    const std::size_t lineCount = CountLines(body);
+    const std::size_t records = lineCount > 0 ? lineCount - 1 : 0;
     TSampleVector ch1(records);
     TSampleVector ch2(records);
     TSampleVector ch3(records);
     TTimeVector axis(records);
-    float *out[3] = {ch1.data(), ch2.data(), ch3.data()};
+    float *out[kChannels] = {ch1.data(), ch2.data(), ch3.data()};
+    TLineCursor lines(body);
     for (std::size_t r = 0; r < records; ++r) {
-        const std::string_view line = lines[first + r];
-        std::string_view fields[kFieldsNeeded];
-        int count = 0;
-        std::size_t start = 0;
-        while (count < kFieldsNeeded) {
-            const std::size_t tab = line.find(kTab, start);
-            fields[count++] = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
-            if (tab == std::string_view::npos) break;
-            start = tab + 1;
-        }
-        if (count < kFieldsNeeded) {
+        const TRecordFields fields = lines.NextRecord();
+        if (fields.Count < kFieldsNeeded) {
             throw ERangeError();
         }
-        for (int ch = 0; ch < 3; ++ch) {
-            const std::string_view field = fields[kFirstValueField + ch];
-            out[ch][r] = IsBlankLine(field) ? 0.0f : StoF(field);
+        for (std::size_t ch = 0; ch < kChannels; ++ch) {
+            out[ch][r] = ChannelValue(fields.Field[kFirstValueField + ch]);
         }
         axis[r] = static_cast<double>(r) * step / kSecondsPerDay;
     }

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "core/common/errors.h"
@@ -40,6 +47,20 @@ std::string ErrorOf(const std::string &text) {
     return "no error";
 }
 
+// The reading every decimal must get: the correctly rounded double of the text (std::from_chars),
+// narrowed to float. For valid decimal text only.
+float DoubleNarrowedToFloat(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size()) {
+        ADD_FAILURE() << "no decimal: " << text;
+    }
+    return static_cast<float>(value);
+}
+
+std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
 // --- helpers -----------------------------------------------------------------
 
 TEST(UVKText, DosToWinDecodesCodePage866) {
@@ -77,6 +98,54 @@ TEST(UVKText, StoFRefusesOtherNotations) {
         } catch (const EConvertError &e) {
             EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid floating point value");
         }
+    }
+}
+
+TEST(UVKText, StoFReadsEveryDecimalAsTheDoubleNarrowedToFloat) {
+    for (const char *text : {
+             "0.1", "-0.1", "220.45", "0.52", "-0", "-0.00", "+0", "+.5", "-.5", "5.", "-5.", "007.50",
+             // Float ties, exact in double: to even.
+             "16777217", "-16777217", "16777219", "8388608.5", "8388609.5", "33554435",
+             // Near a float tie: the double lands on it (1 + 2^-24) or just past it.
+             "1.0000000596046448", "1.0000000596046449", "1.000000059604645", "1.00000005960464477539062",
+             // Around 2^53, the largest mantissa exact in double, and around 19 characters.
+             "9007199254740992", "9007199254740993", "900719925474099.3", "9007199254740.993",
+             "0.00000000000000001", "0.000000000000000001", "1234567890123456789", "12345678901234567890",
+             "0.0000000000000000000000001", "1234567.8901234567890123",
+             // Exponents.
+             "1.5e3", "2.5E-1", "-7e+2", "3.4e-39"}) {
+        EXPECT_EQ(Bits(StoF(text)), Bits(DoubleNarrowedToFloat(text))) << text;
+    }
+    // Rounded twice, as the double then to float, not straight to the nearest float (1.0000001f).
+    EXPECT_EQ(StoF("1.0000000596046448"), 1.0f);
+    EXPECT_TRUE(std::signbit(StoF("-0.00")));
+    EXPECT_FALSE(std::signbit(StoF("+0")));
+}
+
+// Every two-decimal value within +-1000 (as the instrument writes them), and decimals of every
+// length, sign and point position: the short ones take a quicker path that must give the same bits.
+TEST(UVKText, StoFReadsGeneratedDecimalsAsTheDoubleNarrowedToFloat) {
+    constexpr int kHundredths = 100000;
+    char text[32];
+    for (int v = -kHundredths; v <= kHundredths; ++v) {
+        std::snprintf(text, sizeof text, "%s%d.%02d", v < 0 ? "-" : "", std::abs(v) / 100, std::abs(v) % 100);
+        ASSERT_EQ(Bits(StoF(text)), Bits(DoubleNarrowedToFloat(text))) << text;
+    }
+    constexpr std::uint64_t kSeed = 866;  // fixed: a failure must reproduce
+    std::mt19937_64 random(kSeed);
+    constexpr int kGenerated = 200000;
+    constexpr int kMaxDigits = 22;
+    const char *signs[] = {"", "-", "+"};
+    for (int n = 0; n < kGenerated; ++n) {
+        const int digits = 1 + static_cast<int>(random() % kMaxDigits);
+        const int point = static_cast<int>(random() % static_cast<std::uint64_t>(digits + 2));  // digits + 1: none
+        std::string s = signs[random() % 3];
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) s += '.';
+            s += static_cast<char>('0' + random() % 10);
+        }
+        if (point == digits) s += '.';
+        ASSERT_EQ(Bits(StoF(s)), Bits(DoubleNarrowedToFloat(s))) << s;
     }
 }
 
@@ -199,6 +268,76 @@ TEST(UVKFileFormat, BadRecordsFailTheLoad) {
     EXPECT_EQ(ErrorOf(head + "1\t2\t3\t4\tx5\r\nend"), "'x5' is not a valid floating point value");
     // The last line is never read, so nothing there can fail.
     EXPECT_EQ(ErrorOf(head + "1\t2\t3\t4\t5\r\ngarbage"), "no error");
+}
+
+TEST(UVKFileFormat, RecordsReadTheSameWhateverTheLineBreaks) {
+    const std::string r1 = "1\t\t1\t2\t3";
+    const std::string r2 = "2\t\t4\t5\t6";
+    struct Case {
+        const char *name;
+        std::string text;
+        std::vector<float> po;
+    } cases[] = {
+        {"CR LF", "h\r\n\r\n" + r1 + "\r\n" + r2 + "\r\nend", {1, 4}},
+        {"LF", "h\n\n" + r1 + "\n" + r2 + "\nend", {1, 4}},
+        {"CR", "h\r\r" + r1 + "\r" + r2 + "\rend", {1, 4}},
+        {"mixed", "h\n\r" + r1 + "\r\n" + r2 + "\rend\n", {1, 4}},
+        {"last line empty", "h\n\n" + r1 + "\n" + r2 + "\n\r", {1, 4}},
+        {"break after the last line", "h\r\n\r\n" + r1 + "\r\n" + r2 + "\r\n", {1}},
+        {"lone CR at the end", "h\r\n\r\n" + r1 + "\r\n" + r2 + "\r", {1}},
+        {"blank line last", "h\r\n\r\n", {}},
+        {"blank line ends the text", "h\r\n \t", {}},
+    };
+    for (const Case &c : cases) {
+        const auto r = Read(c.text);
+        EXPECT_EQ(Vec(r->po), c.po) << c.name;
+        EXPECT_EQ(r->po2.size(), c.po.size()) << c.name;
+        EXPECT_EQ(r->da.size(), c.po.size()) << c.name;
+    }
+}
+
+TEST(UVKFileFormat, ChannelFieldsReadAsStoFReadsThem) {
+    const std::vector<std::string> fields = {
+        " -0 ", "+.5", "5.", "1e3", "0.1", "1.0000000596046448", "\x1A" "7\x1A", "16777217", "9007199254740993",
+        "123456789012345678901234567890", "-220.45", "0.00000000000000001"};
+    std::string text = "h\r\n\r\n";
+    for (std::size_t i = 0; i < fields.size(); i += 3) {
+        text += "1\t00:00:01\t" + fields[i] + "\t" + fields[i + 1] + "\t" + fields[i + 2] + "\r\n";
+    }
+    const auto r = Read(text + "end");
+    const TSampleVector *channels[] = {&r->po, &r->po2, &r->po3};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const TSampleVector &channel = *channels[i % 3];
+        ASSERT_EQ(channel.size(), fields.size() / 3);
+        EXPECT_EQ(Bits(channel[i / 3]), Bits(StoF(fields[i]))) << fields[i];
+    }
+    // A blank field is a positive 0, unlike "-0".
+    const auto blank = Read("h\r\n\r\n1\t\t \t-0\t\r\nend");
+    EXPECT_FALSE(std::signbit(blank->po[0]));
+    EXPECT_TRUE(std::signbit(blank->po2[0]));
+    EXPECT_FALSE(std::signbit(blank->po3[0]));
+}
+
+TEST(UVKFileFormat, RecordErrorsComeInReadingOrderWithTheTextAsRead) {
+    struct Case {
+        const char *name;
+        std::string records;
+        std::string error;
+    } cases[] = {
+        {"too few fields beat a bad number", "1\t2\tx\t4\r\n", "Range check error"},
+        {"first bad record wins", "1\t2\t3\t4\t5\r\n1\t2\tx\t4\t5\r\n1\t2\r\n",
+         "'x' is not a valid floating point value"},
+        {"channels in order", "1\t2\ta\tb\tc\r\n", "'a' is not a valid floating point value"},
+        {"letters decoded", "1\t2\t3\t\x80\x87\t5\r\n", "'АЗ' is not a valid floating point value"},
+        {"spaces kept", "1\t2\t 12,5 \t4\t5\r\n", "' 12,5 ' is not a valid floating point value"},
+        {"second point", "1\t2\t1.5.\t4\t5\r\n", "'1.5.' is not a valid floating point value"},
+        {"sign alone", "1\t2\t3\t4\t-\r\n", "'-' is not a valid floating point value"},
+        {"long and bad", "1\t2\t3\t1234567890.1234567890x\t5\r\n",
+         "'1234567890.1234567890x' is not a valid floating point value"},
+        {"blank line among records", "1\t2\t3\t4\t5\r\n\r\n1\t2\t3\t4\t5\r\n", "Range check error"},
+        {"LF CR is two breaks", "1\t2\t3\t4\t5\n\r1\t2\t3\t4\t5\r\n", "Range check error"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ErrorOf("h\r\n\r\n" + c.records + "end"), c.error) << c.name;
 }
 
 TEST(UVKFileFormat, BlankLineMayHoldSpacesAndControls) {
