@@ -12,6 +12,9 @@ namespace {
 // The raster engine misbehaves with coordinates far outside the device.
 constexpr double kCoordinateLimit = 1e6;
 
+// Points of a level's index walked ahead of the one being drawn.
+constexpr std::size_t kPrefetchAhead = 16;
+
 double ClampCoordinate(double v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
 
 }  // namespace
@@ -78,8 +81,18 @@ void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, std
     const auto idx = index.first(static_cast<std::size_t>(valid - index.begin()));
     if (idx.empty() || !(xMax >= xMin)) return;
     const auto [begin, end] = VisibleIndexRange(idx, x, xMin, xMax);
+    // A coarse level's samples lie far apart in the record, each on a cache line of its own: the
+    // lines a few points ahead are asked for early, so that the walk does not wait for each.
     BuildRange(
-        begin, end, [&](std::size_t k) { return x[idx[k]]; }, [&](std::size_t k) { return y[idx[k]]; }, mx, my);
+        begin, end,
+        [&](std::size_t k) {
+            if (k + kPrefetchAhead < end) {
+                __builtin_prefetch(&x[idx[k + kPrefetchAhead]]);
+                __builtin_prefetch(&y[idx[k + kPrefetchAhead]]);
+            }
+            return x[idx[k]];
+        },
+        [&](std::size_t k) { return y[idx[k]]; }, mx, my);
 }
 
 template <class TimeAt, class ValueAt>

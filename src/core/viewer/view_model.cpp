@@ -16,17 +16,6 @@ constexpr const char *kDefaultTitles[TViewModel::kChannels] = {"Ur [Ð’]", "Us [Ð
 
 }  // namespace
 
-void TViewModel::TExtent::Add(double v) {
-    if (std::isnan(v)) return;
-    if (!Valid) {
-        Min = Max = v;
-        Valid = true;
-        return;
-    }
-    Min = std::min(Min, v);
-    Max = std::max(Max, v);
-}
-
 void TViewModel::SetChartSize(int width, int height) {
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
@@ -60,7 +49,7 @@ void TViewModel::RefillSeries() {
     }
     FSeriesY = {};
     FStats = TRecordStats();
-    TExtent time;
+    TValueRange time;
     if (FRecord != nullptr) {
         const TTimeVector &da = FRecord->da;
         const TSampleVector *data[2] = {&FRecord->po, &FRecord->po2};
@@ -72,10 +61,10 @@ void TViewModel::RefillSeries() {
             TLineSeries &s = FChannels.GetItem(k).Series;
             s.XValues = std::span<const double>(da.data(), n);
             s.YValues = std::span<const float>(data[k]->data(), n);
-            for (std::size_t i = 0; i < n; ++i) FSeriesY[static_cast<std::size_t>(k)].Add((*data[k])[i]);
+            FSeriesY[static_cast<std::size_t>(k)] = RangeOf(s.YValues);
             timed = std::max(timed, n);
         }
-        for (std::size_t i = 0; i < timed; ++i) time.Add(da[i]);
+        time = RangeOf(std::span<const double>(da.data(), timed));
         FStats = TRecordStats(da, FRecord->po, FRecord->po2);
     }
     for (int k = 0; k < kChannels; ++k) FChannels.GetItem(k).Series.Active = true;
@@ -195,7 +184,7 @@ double TViewModel::getmaxx() const { return Time.getmaxx(); }
 
 double TViewModel::getminy() const {
     double v = LeftAxis.Minimum;
-    for (const TExtent &e : FSeriesY) {
+    for (const TValueRange &e : FSeriesY) {
         if (e.Valid) v = std::min(v, e.Min);
     }
     return v;
@@ -203,7 +192,7 @@ double TViewModel::getminy() const {
 
 double TViewModel::getmaxy() const {
     double v = LeftAxis.Maximum;
-    for (const TExtent &e : FSeriesY) {
+    for (const TValueRange &e : FSeriesY) {
         if (e.Valid) v = std::max(v, e.Max);
     }
     return v;

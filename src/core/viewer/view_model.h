@@ -10,6 +10,7 @@
 #include "core/viewer/channels.h"
 #include "core/viewer/navigation.h"
 #include "core/viewer/statistics.h"
+#include "core/viewer/value_range.h"
 
 namespace velinta {
 
@@ -177,12 +178,6 @@ public:
     std::pair<double, double> OverviewWindow(double width) const;
 
 private:
-    struct TExtent {
-        double Min = 0;
-        double Max = 0;
-        bool Valid = false;
-        void Add(double v);
-    };
     const std::vector<float> *LadderOf(int channelIndex) const;
     // Every axis's range and step from its channel's current view scale.
     void ApplyViewScales();
@@ -191,7 +186,7 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     TPlotRect FPlot;
-    std::array<TExtent, 2> FSeriesY;
+    std::array<TValueRange, 2> FSeriesY;
     TRecordStats FStats;
 };
 

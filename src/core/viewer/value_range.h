@@ -1,0 +1,19 @@
+#pragma once
+
+#include <span>
+
+namespace velinta {
+
+// The smallest and largest value of an array, NaN left out; Valid is false when no value is left.
+struct TValueRange {
+    double Min = 0;
+    double Max = 0;
+    bool Valid = false;
+};
+
+// One pass over millions of samples on a load, so it runs in vector lanes: a NaN never replaces a
+// bound because every comparison with it is false.
+TValueRange RangeOf(std::span<const float> values);
+TValueRange RangeOf(std::span<const double> values);
+
+}  // namespace velinta
