@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace velinta {
 
@@ -95,6 +96,49 @@ std::string FormatFixed2(double value, char decimalSeparator) {
         if (c == '.') c = decimalSeparator;
     }
     return out;
+}
+
+TFloatTextCache::TFloatTextCache(char decimalSeparator, unsigned slotBits) : FSeparator(decimalSeparator) {
+    slotBits = std::clamp(slotBits, kMinSlotBits, kMaxSlotBits);
+    FShift = static_cast<unsigned>(std::numeric_limits<std::uint32_t>::digits) - slotBits;
+    FSlotMask = (std::size_t{1} << slotBits) - 1;
+    // At most half full: a missing value's search ends after a few slots.
+    FCapacity = (FSlotMask + 1) / 2;
+    char text[kFloatGeneralMaxLength];
+    const std::size_t length =
+        FormatFloatGeneral(text, static_cast<long double>(std::bit_cast<float>(kFreeBits)), FSeparator, kPrecision);
+    std::memcpy(FFree.Text, text, std::min(length, sizeof FFree.Text));
+    FFree.Bits = kFreeBits;
+    FFree.Length = static_cast<std::uint8_t>(length);
+    FEntries.assign(FSlotMask + 1, FFree);
+}
+
+unsigned TFloatTextCache::SlotBitsFor(std::size_t values) {
+    unsigned bits = kMinSlotBits;
+    while (bits < kDefaultSlotBits && (std::size_t{1} << bits) / 2 < values) ++bits;
+    return bits;
+}
+
+std::size_t TFloatTextCache::FormatAndRemember(char *dest, float value, std::uint32_t bits, std::size_t slot) {
+    const std::size_t length = FormatFloatGeneral(dest, static_cast<long double>(value), FSeparator, kPrecision);
+    if (length > sizeof(TEntry::Text)) {
+        return length;
+    }
+    if (FCount == FCapacity) {
+        Clear();
+        slot = HomeSlot(bits);
+    }
+    TEntry &entry = FEntries[slot];
+    std::memcpy(entry.Text, dest, length);
+    entry.Bits = bits;
+    entry.Length = static_cast<std::uint8_t>(length);
+    ++FCount;
+    return length;
+}
+
+void TFloatTextCache::Clear() {
+    std::fill(FEntries.begin(), FEntries.end(), FFree);
+    FCount = 0;
 }
 
 }  // namespace velinta

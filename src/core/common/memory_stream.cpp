@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "core/common/atomic_file.h"
 #include "core/common/errors.h"
 
 namespace velinta {
@@ -50,11 +50,6 @@ public:
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
 
 private:
     int fd_;
@@ -62,10 +57,6 @@ private:
 
 std::string OpenError(const std::string &fileName, int err) {
     return "Cannot open file \"" + fileName + "\". " + std::strerror(err);
-}
-
-std::string CreateError(const std::string &fileName, int err) {
-    return "Cannot create file \"" + fileName + "\". " + std::strerror(err);
 }
 
 }  // namespace
@@ -99,72 +90,10 @@ Bytes ReadWholeFile(const std::string &fileName) {
     return data;
 }
 
-namespace {
-
-// A symbolic link is written through: the file it points at is replaced and
-// the link stays, as with any editor that saves in place.
-std::string ResolveLinkTarget(const std::string &fileName) {
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-        return fileName;
-    }
-    char *resolved = ::realpath(fileName.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return fileName;
-    }
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
-
-}  // namespace
-
-void WriteFileAtomic(const std::string &requestedName, std::span<const std::uint8_t> bytes) {
-    const std::string fileName = ResolveLinkTarget(requestedName);
-    struct stat existing {};
-    const bool existed = ::stat(fileName.c_str(), &existing) == 0;
-    // The rename would replace even a file that may not be written (one its
-    // owner made read-only to keep it): refuse, as an overwrite in place would.
-    if (existed && ::access(fileName.c_str(), W_OK) != 0) {
-        throw EFileError(CreateError(fileName, errno));
-    }
-    std::string tmpl = fileName + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(tmpl.data()));
-    if (fd.get() < 0) {
-        throw EFileError(CreateError(fileName, errno));
-    }
-    // Keep the permissions a plain creation would give (mkstemp makes 0600).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd.get(), existed ? (existing.st_mode & 07777) : (0666 & ~mask));
-    // An overwrite keeps the file's owner; after one run as root (for port
-    // access) its owner must still be able to save it.
-    if (existed && ::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != 0)) {
-        [[maybe_unused]] const int ignored = ::fchown(fd.get(), existing.st_uid, existing.st_gid);
-    }
-
-    auto fail = [&](int err) {
-        ::unlink(tmpl.c_str());
-        throw EFileError(CreateError(fileName, err));
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0) {
-        fail(errno);
-    }
-    if (::close(fd.release()) != 0) {
-        fail(errno);
-    }
-    if (::rename(tmpl.c_str(), fileName.c_str()) != 0) {
-        fail(errno);
-    }
+void WriteFileAtomic(const std::string &fileName, std::span<const std::uint8_t> bytes) {
+    TAtomicFileWriter file(fileName);
+    file.Write(bytes);
+    file.Commit();
 }
 
 }  // namespace velinta

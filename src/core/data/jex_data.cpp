@@ -1,9 +1,13 @@
 #include "core/data/jex_data.h"
 
 #include <cmath>
+#include <span>
+#include <vector>
 
+#include "core/common/atomic_file.h"
 #include "core/common/delphi_format.h"
 #include "core/common/errors.h"
+#include "core/common/file_reader.h"
 #include "core/data/jex_format.h"
 
 namespace velinta {
@@ -72,21 +76,21 @@ void TJEXData::LoadFromFile(const std::string &fileName) {
     }
 }
 
-// The file is read whole before the loader runs, so a file that cannot be
-// opened fails before Clear and the record keeps everything.
+// The file is opened before the loader runs, so a file that cannot be opened fails before
+// Clear and the record keeps everything. The readers then take the file piece by piece.
 void TJEXData::LoadFromFile1(const std::string &fileName) {
-    TMemoryStream stream(ReadWholeFile(fileName));
-    LoadFromStream1(stream);
+    TFileReader file(fileName);
+    WithFileSource(file, [this](TByteSource &in) { LoadJEX(in); });
 }
 
 void TJEXData::LoadFromFileKVR(const std::string &fileName) {
-    TMemoryStream stream(ReadWholeFile(fileName));
-    LoadFromStreamKVR(stream);
+    TFileReader file(fileName);
+    WithFileSource(file, [this](TByteSource &in) { LoadKVR(in); });
 }
 
 void TJEXData::LoadFromFileKVRRAW(const std::string &fileName) {
-    TMemoryStream stream(ReadWholeFile(fileName));
-    LoadFromStreamKVRRAW(stream);
+    TFileReader file(fileName);
+    WithFileSource(file, [this](TByteSource &in) { LoadKVRRAW(in); });
 }
 
 void TJEXData::LoadFromFileUVK(const std::string &fileName) {
@@ -104,9 +108,15 @@ void TJEXData::SetStoredSource(std::vector<std::string> channels, std::vector<TS
 }
 
 void TJEXData::LoadFromStream1(TMemoryStream &stream) {
+    TMemorySource in(stream.Data());
+    LoadJEX(in);
+    stream.Seek(kJEXHeaderSize + po.size() * kJEXRecordSize);
+}
+
+void TJEXData::LoadJEX(TByteSource &in) {
     Clear();
     TJEXFileFormat reader;
-    reader.LoadFromStream(stream);
+    reader.LoadFromSource(in);
     // Moving keeps the element-wise result without a second copy of the samples.
     po = std::move(reader.po);
     po2 = std::move(reader.po2);
@@ -132,40 +142,74 @@ void TJEXData::SaveToStream(TMemoryStream &stream) {
     Modified = false;
 }
 
+namespace {
+
+// The export's lines, written into whatever buffer the destination offers,
+// as many whole lines at a time as fit.
+class TCsvLines {
+public:
+    static constexpr std::size_t kChannels = 3;
+    // Room a line may take while it is written (a number may use all of
+    // kFloatGeneralMaxLength before its length is known).
+    static constexpr std::size_t kMaxLineRoom = kChannels * (kFloatGeneralMaxLength + 1) + 2;
+
+    TCsvLines(const TJEXData &record, char decimalSeparator)
+        : FChannels{&record.po, &record.po2, &record.po3},
+          FLines(record.po.size()),
+          FNumbers(decimalSeparator, TFloatTextCache::SlotBitsFor(kChannels * FLines)) {}
+
+    bool Done() const { return FNext >= FLines; }
+
+    // Writes the next lines into dest (at least kMaxLineRoom bytes); returns the bytes written.
+    std::size_t FormatInto(std::span<char> dest) {
+        if (dest.size() < kMaxLineRoom) {
+            throw EAssertionFailed("TCsvLines::FormatInto: no room for a line");
+        }
+        char *o = dest.data();
+        const char *const last = dest.data() + dest.size() - kMaxLineRoom;
+        for (; FNext < FLines && o <= last; ++FNext) {
+            for (const TSampleVector *channel : FChannels) {
+                if (FNext < channel->size()) {
+                    o += FNumbers.Format(o, (*channel)[FNext]);
+                } else {
+                    *o++ = '0';  // a channel shorter than the first
+                }
+                *o++ = ';';
+            }
+            *o++ = '\r';
+            *o++ = '\n';
+        }
+        return static_cast<std::size_t>(o - dest.data());
+    }
+
+private:
+    const TSampleVector *FChannels[kChannels];
+    std::size_t FLines;
+    std::size_t FNext = 0;
+    TFloatTextCache FNumbers;
+};
+
+// Chunks of ExportToStream, which only grows the stream.
+constexpr std::size_t kStreamChunk = std::size_t{64} << 10;
+
+}  // namespace
+
 void TJEXData::ExportToFile(const std::string &fileName, char decimalSeparator) const {
-    TMemoryStream stream;
-    ExportToStream(stream, decimalSeparator);
-    WriteFileAtomic(fileName, stream.Data());
+    // Streamed: a record's text is about twice its samples' memory, so it is
+    // never held whole.
+    TAtomicFileWriter file(fileName);
+    TCsvLines lines(*this, decimalSeparator);
+    while (!lines.Done()) {
+        file.Advance(lines.FormatInto(file.FreeSpace(TCsvLines::kMaxLineRoom)));
+    }
+    file.Commit();
 }
 
 void TJEXData::ExportToStream(TMemoryStream &stream, char decimalSeparator) const {
-    // Millions of lines: every number is formatted into a fixed buffer and
-    // appended, with no string of its own.
-    Bytes text;
-    text.reserve(po.size() * 40);
-    char number[kFloatGeneralMaxLength];
-    auto field = [&](const TSampleVector &channel, std::size_t i) {
-        if (i < channel.size()) {
-            const std::size_t n = FormatFloatGeneral(number, static_cast<long double>(channel[i]), decimalSeparator);
-            text.insert(text.end(), number, number + n);
-        } else {
-            text.push_back('0');
-        }
-        text.push_back(';');
-    };
-    for (std::size_t i = 0; i < po.size(); ++i) {
-        field(po, i);
-        field(po2, i);
-        field(po3, i);
-        text.push_back('\r');
-        text.push_back('\n');
-    }
-    if (stream.Size() == 0 && stream.Position() == 0) {
-        // A fresh stream (the file export) takes the text over instead of a copy of it.
-        stream.Assign(std::move(text));
-        stream.Seek(stream.Size());
-    } else {
-        stream.Write(text.data(), text.size());
+    TCsvLines lines(*this, decimalSeparator);
+    std::vector<char> chunk(kStreamChunk);
+    while (!lines.Done()) {
+        stream.Write(chunk.data(), lines.FormatInto(chunk));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
+#include "core/data/byte_source.h"
 
 namespace velinta {
 
@@ -62,6 +63,8 @@ public:
     void SaveToStream(TMemoryStream &stream);
 
     // Semicolon-separated values, one line per sample of channel 1, CR LF.
+    // The file is written as it is formatted and replaces an existing one only
+    // when complete (TAtomicFileWriter); a failure leaves that file as it was.
     void ExportToFile(const std::string &fileName, char decimalSeparator) const;
     void ExportToStream(TMemoryStream &stream, char decimalSeparator) const;
 
@@ -72,6 +75,10 @@ public:
     static TLoaderKind LoaderFor(const std::string &fileName);
 
 private:
+    // The loaders over a source at the start of the file or stream.
+    void LoadJEX(TByteSource &in);
+    void LoadKVR(TByteSource &in);
+    void LoadKVRRAW(TByteSource &in);
     // Steps 5-6 of every loader.
     void SetStoredSource(std::vector<std::string> channels, std::vector<TScalez> scales);
 };

@@ -43,17 +43,31 @@ void SetDownload(TJEXData &record, TMemoryStream &raw, const char *filter, const
 }  // namespace
 
 void TJEXData::LoadFromStreamKVR(TMemoryStream &stream) {
+    TMemorySource in(stream.RemainingBytes());
+    LoadKVR(in);
+    stream.Skip(in.Position());
+}
+
+void TJEXData::LoadKVR(TByteSource &in) {
     Clear();
     TKVRFileFormat reader;
-    reader.LoadFromStream(stream);
+    reader.LoadFromSource(in);
     TakeChannels(*this, reader);
     SetStoredSource(KVRChannels(), KVRScales());
 }
 
+// A download is read from its start, whatever the stream's position.
 void TJEXData::LoadFromStreamKVRRAW(TMemoryStream &stream) {
+    stream.Seek(0);
+    TMemorySource in(stream.RemainingBytes());
+    LoadKVRRAW(in);
+    stream.Seek(stream.Size());
+}
+
+void TJEXData::LoadKVRRAW(TByteSource &in) {
     Clear();
     TKVRRAWFileFormat reader;
-    reader.LoadFromStream(stream);
+    reader.LoadFromSource(in);
     TakeChannels(*this, reader);
     Channels = KVRChannels();
     Scales = KVRScales();

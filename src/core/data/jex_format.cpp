@@ -1,6 +1,9 @@
 #include "core/data/jex_format.h"
 
+#include <algorithm>
+
 #include "core/common/errors.h"
+#include "core/common/file_reader.h"
 #include "core/data/kvr_format.h"
 
 namespace velinta {
@@ -32,17 +35,48 @@ float ConvertJEX2(const std::uint8_t *buffer) {
     return static_cast<float>(buffer[0] * static_cast<double>(kJEX2A) + static_cast<double>(kJEX2B));
 }
 
-void TJEXFileFormat::LoadFromStream(TMemoryStream &stream) {
-    const Bytes &data = stream.Data();
-    if (data.size() < kDateEnd) {
-        throw Exception("Not a JEX file: " + std::to_string(data.size()) +
-                        " bytes, shorter than its 13-byte header");
+namespace {
+
+// `n` records from the `first`-th on, one second apart from `start`. Cloned for wider vector
+// units: the division per time stamp (kept, so that the stamps stay exactly as they are) costs
+// most where the units are narrow. The index is a 32-bit integer because that converts to double
+// in vector lanes (a piece holds far fewer records); first + k is exact in double.
+__attribute__((target_clones("avx2", "default"))) void DecodeRecords(const std::uint8_t *record, std::int32_t n,
+                                                                      TDateTime start, double first, float *ch1,
+                                                                      float *ch2, double *time) {
+    for (std::int32_t k = 0; k < n; ++k, record += kJEXRecordSize) {
+        ch1[k] = ConvertJEX(record);
+        ch2[k] = ConvertJEX2(record + 2);
+        time[k] = start + (first + static_cast<double>(k)) / kSecondsPerDay;
     }
-    const std::uint8_t *d = data.data() + kDurationOffset;
+}
+
+}  // namespace
+
+void TJEXFileFormat::LoadFromStream(TMemoryStream &stream) {
+    TMemorySource in(stream.Data());
+    LoadFromSource(in);
+    stream.Seek(kJEXHeaderSize + po.size() * kJEXRecordSize);
+}
+
+void TJEXFileFormat::LoadFromFile(const std::string &fileName) {
+    TFileReader file(fileName);
+    WithFileSource(file, [this](TByteSource &in) { LoadFromSource(in); });
+}
+
+void TJEXFileFormat::LoadFromSource(TByteSource &in) {
+    const std::size_t size = in.Remaining();
+    if (size < kDateEnd) {
+        throw Exception("Not a JEX file: " + std::to_string(size) + " bytes, shorter than its 13-byte header");
+    }
+    std::uint8_t header[kJEXHeaderSize];
+    const std::size_t headerBytes = size < kJEXHeaderSize ? size : kJEXHeaderSize;
+    in.ReadInto(header, headerBytes, "the JEX header");
+    const std::uint8_t *d = header + kDurationOffset;
     const int duration = d[0] + 256 * d[1] + 65536 * d[2];
     SplitDuration(duration, DurHour, DurMin, DurSec);
 
-    const std::uint8_t *t = data.data() + kDateOffset;
+    const std::uint8_t *t = header + kDateOffset;
     const int second = BCDToInt(t[0]);
     const int minute = BCDToInt(t[1]);
     const int hour = BCDToInt(t[2]);
@@ -53,22 +87,21 @@ void TJEXFileFormat::LoadFromStream(TMemoryStream &stream) {
     const TDateTime datePart = EncodeDate(year, month, day);
     Date = datePart + EncodeTime(hour, minute, second, 0);
 
-    const std::size_t count = data.size() > kJEXHeaderSize ? (data.size() - kJEXHeaderSize) / kJEXRecordSize : 0;
+    const std::size_t count = size > kJEXHeaderSize ? (size - kJEXHeaderSize) / kJEXRecordSize : 0;
     po.resize(count);
     po2.resize(count);
     da.resize(count);
-    const std::uint8_t *record = data.data() + kJEXHeaderSize;
-    for (std::size_t i = 0; i < count; ++i, record += kJEXRecordSize) {
-        po[i] = ConvertJEX(record);
-        po2[i] = ConvertJEX2(record + 2);
-        da[i] = Date + static_cast<double>(i) / kSecondsPerDay;
+    // Whole records per piece, so that none is split between two.
+    constexpr std::size_t kPiece = TFileSource::kPieceSize / kJEXRecordSize * kJEXRecordSize;
+    std::size_t i = 0;
+    while (i < count) {
+        const std::span<const std::uint8_t> piece = in.Next(std::min(kPiece, (count - i) * kJEXRecordSize));
+        const std::size_t records = piece.size() / kJEXRecordSize;
+        if (records == 0) throw EReadError();  // the file shrank while it was read
+        DecodeRecords(piece.data(), static_cast<std::int32_t>(records), Date, static_cast<double>(i), po.data() + i,
+                      po2.data() + i, da.data() + i);
+        i += records;
     }
-    stream.Seek(kJEXHeaderSize + count * kJEXRecordSize);
-}
-
-void TJEXFileFormat::LoadFromFile(const std::string &fileName) {
-    TMemoryStream stream(ReadWholeFile(fileName));
-    LoadFromStream(stream);
 }
 
 }  // namespace velinta

@@ -6,6 +6,7 @@
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
+#include "core/data/byte_source.h"
 
 namespace velinta {
 
@@ -32,6 +33,8 @@ public:
     // with a clear message; trailing bytes that do not fill a record are ignored.
     void LoadFromStream(TMemoryStream &stream);
     void LoadFromFile(const std::string &fileName);
+    // The reading itself, from a source at the start of a JEX file.
+    void LoadFromSource(TByteSource &in);
 };
 
 inline constexpr std::size_t kJEXHeaderSize = 98;

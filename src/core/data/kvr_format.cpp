@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/common/errors.h"
+#include "core/common/file_reader.h"
 #include "core/data/kvr_data.h"
 #include "core/data/le_bytes.h"
 
@@ -56,12 +57,21 @@ void SplitDuration(long long seconds, int &hours, int &minutes, int &secs) {
     secs = static_cast<int>(seconds - 3600LL * hours - 60LL * minutes);
 }
 
-void FillTimeAxis(TTimeVector &da, TDateTime start, float period) {
+// Cloned for wider vector units: the division per stamp (kept, so that the stamps stay exactly
+// as they are) costs most where the units are narrow. The inner index is a 32-bit integer because
+// that converts to double in vector lanes; base + k is exact in double, as the index itself is.
+__attribute__((target_clones("avx2", "default"))) void FillTimeAxis(TTimeVector &da, TDateTime start,
+                                                                     float period) {
+    constexpr std::size_t kBlock = 1u << 20;
     const double p = period;
     double *out = da.data();
     const std::size_t n = da.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = start + static_cast<double>(i) * p / kSecondsPerDay;
+    for (std::size_t base = 0; base < n; base += kBlock) {
+        const auto count = static_cast<std::int32_t>(std::min(kBlock, n - base));
+        const auto first = static_cast<double>(base);
+        for (std::int32_t k = 0; k < count; ++k) {
+            out[base + static_cast<std::size_t>(k)] = start + (first + static_cast<double>(k)) * p / kSecondsPerDay;
+        }
     }
 }
 
@@ -70,14 +80,23 @@ void TKVRFileFormat::LoadFromStream(TMemoryStream &stream) { LoadFromStream2(str
 void TKVRFileFormat::LoadFromFile(const std::string &fileName) { LoadFromFile2(fileName); }
 
 void TKVRFileFormat::LoadFromFile2(const std::string &fileName) {
-    TMemoryStream stream(ReadWholeFile(fileName));
-    LoadFromStream2(stream);
+    TFileReader file(fileName);
+    WithFileSource(file, [this](TByteSource &in) { LoadFromSource(in); });
 }
 
 void TKVRFileFormat::LoadFromStream2(TMemoryStream &stream) {
-    TLEReader in(stream.RemainingBytes());
-    in.Take(8, "the KVR file header");  // signature and version, read as they are
-    const TKVRPROGRAM program = TKVRPROGRAM::Decode(in.Take(kKVRProgramSize, "the KVR program block"));
+    TMemorySource in(stream.RemainingBytes());
+    LoadFromSource(in);
+    stream.Skip(in.Position());
+}
+
+// The channel blocks are read straight into the channel arrays: on a little-endian host the
+// file's floats are the arrays' bytes.
+void TKVRFileFormat::LoadFromSource(TByteSource &in) {
+    std::uint8_t head[8 + kKVRProgramSize + 8];
+    in.ReadInto(head, 8, "the KVR file header");  // signature and version, read as they are
+    in.ReadInto(head + 8, kKVRProgramSize, "the KVR program block");
+    const TKVRPROGRAM program = TKVRPROGRAM::Decode(head + 8);
 
     const int year = DateField(program.Year);
     const int month = DateField(program.Month);
@@ -87,39 +106,38 @@ void TKVRFileFormat::LoadFromStream2(TMemoryStream &stream) {
     const TDateTime date = EncodeDate(year, month, day) + EncodeTime(hour, minute, 0);
     const float period = PeriodOf(program.Interval);
 
-    in.Take(8, "the KVR shunt value");
+    in.ReadInto(head, 8, "the KVR shunt value");
 
     const std::size_t n1 = CheckedCount(in.I32("the channel 1 count"), sizeof(float), in.Remaining(), "channel 1");
     TSampleVector ch1(n1);
-    CopyLEFloats(ch1.data(), in.Take(n1 * sizeof(float), "channel 1"), n1);
+    ReadLEFloats(in, ch1.data(), n1, "channel 1");
 
     const std::size_t n2 = CheckedCount(in.I32("the channel 2 count"), sizeof(float), in.Remaining(), "channel 2");
-    const std::uint8_t *ch2Bytes = in.Take(n2 * sizeof(float), "channel 2");
     // Channel 2 is shown against channel 1's time axis: cut to its length or padded with zeros.
     TSampleVector ch2(n1);
     const std::size_t kept = n2 < n1 ? n2 : n1;
-    CopyLEFloats(ch2.data(), ch2Bytes, kept);
+    ReadLEFloats(in, ch2.data(), kept, "channel 2");
+    in.Skip((n2 - kept) * sizeof(float), "channel 2");
     std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(kept), ch2.end(), 0.0f);
 
     // Charge and comment are not shown; a file cut short inside them still shows its channels.
     auto skipBlock = [&in](std::size_t elementSize, const char *what) {
         if (in.Remaining() < 4) {
-            in.Take(in.Remaining(), what);
+            in.Skip(in.Remaining(), what);
             return false;
         }
         const std::int32_t count = in.I32(what);
         const std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) * elementSize : 0;
         if (bytes > in.Remaining()) {
-            in.Take(in.Remaining(), what);
+            in.Skip(in.Remaining(), what);
             return false;
         }
-        in.Take(bytes, what);
+        in.Skip(bytes, what);
         return true;
     };
     if (skipBlock(sizeof(float), "the charge")) {
         skipBlock(1, "the comment");
     }
-    stream.Skip(in.Position());
 
     TTimeVector axis(n1);
     FillTimeAxis(axis, date, period);

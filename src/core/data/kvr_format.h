@@ -5,6 +5,7 @@
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
+#include "core/data/byte_source.h"
 
 namespace velinta {
 
@@ -33,6 +34,8 @@ public:
     void LoadFromStream2(TMemoryStream &stream);
     void LoadFromFile(const std::string &fileName);
     void LoadFromFile2(const std::string &fileName);
+    // The reading itself, from a source at the start of a .kvr image.
+    void LoadFromSource(TByteSource &in);
 
     // The sampling period a stored Interval stands for: one of the nine
     // programmable periods when within Epsilon of it, otherwise 0.0003 s (the

@@ -1,8 +1,10 @@
 #include "core/data/kvr_raw_format.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/common/errors.h"
+#include "core/common/file_reader.h"
 #include "core/data/adc.h"
 #include "core/data/kvr_format.h"
 #include "core/data/le_bytes.h"
@@ -10,65 +12,180 @@
 namespace velinta {
 namespace {
 
-// Walks the data words once: channel samples with the channel they belong to
-// (0 or 1), charge samples, and complete date marks. The walk is a template
-// over the handlers so that the per-word work inlines into one loop.
-template <class OnChannel, class OnCharge, class OnDateMark>
-void WalkWords(std::span<const std::uint8_t> bytes, unsigned channels, OnChannel &&onChannel, OnCharge &&onCharge,
-               OnDateMark &&onDateMark) {
-    const std::uint8_t *p = bytes.data();
-    const std::size_t words = bytes.size() / 2;  // an odd last byte is no word
-    if (channels == 0) {
-        channels = 1;
-    }
-    unsigned c = 0;
-    std::size_t k = 0;
-    while (k < words) {
-        const std::uint16_t w = GetLE16(p + 2 * k);
-        ++k;
-        if (w & kKVRChargeBit) {
-            onCharge(w);
-        } else {
-            onChannel(w, c == 0 ? 0u : 1u);
-            if (++c == channels) {
-                c = 0;
-            }
-        }
-        if (w & kKVRDateMarkBit) {
-            if (words - k < 2) {
-                break;  // the mark is cut off by the end of the stream
-            }
-            onDateMark(GetLE16(p + 2 * k), GetLE16(p + 2 * k + 2));
-            k += 2;
-            c = 0;
-        }
-    }
-}
-
-struct TWordCounts {
-    std::size_t Channel[2] = {0, 0};
-    std::size_t Charge = 0;
-};
-
-TWordCounts CountWords(std::span<const std::uint8_t> bytes, unsigned channels) {
-    TWordCounts n;
-    WalkWords(
-        bytes, channels, [&](std::uint16_t, unsigned ch) { ++n.Channel[ch]; }, [&](std::uint16_t) { ++n.Charge; },
-        [](std::uint16_t, std::uint16_t) {});
-    return n;
-}
-
-// A date mark: first word minute | hour << 8, second word day | month << 8.
-TDateTime DateMarkDate(int year, std::uint16_t first, std::uint16_t second) {
-    const auto minute = static_cast<std::uint8_t>(first & 0xFF);
-    const auto hour = static_cast<std::uint8_t>(HIBYTE(first) & 0x3F);
-    const auto day = static_cast<std::uint8_t>(second & 0x3F);
-    const auto month = static_cast<std::uint8_t>(HIBYTE(second) & 0x1F);
-    return EncodeClockDate(year, month, day, hour, minute);
-}
-
 float ChargeVolts(std::uint16_t w) { return static_cast<float>(ADCValueToV(w, TADCRange::ar01V)); }
 float ChannelVolts(std::uint16_t w) { return static_cast<float>(ADCValueToVX(w)); }
+
+// A channel sample's volts depend on its code and range bits only: 4096 values, computed once by
+// ChannelVolts itself, so that the table gives the very same floats.
+constexpr std::size_t kChannelVoltsCount = (kADCRangeMask >> 2 | kADCCodeMask) + 1;
+inline std::size_t ChannelVoltsIndex(std::uint16_t w) { return (w & kADCRangeMask) >> 2 | (w & kADCCodeMask); }
+
+const std::array<float, kChannelVoltsCount> &ChannelVoltsTable() {
+    static const std::array<float, kChannelVoltsCount> table = [] {
+        std::array<float, kChannelVoltsCount> t{};
+        for (unsigned range = 0; range < 4; ++range) {
+            for (unsigned code = 0; code <= kADCCodeMask; ++code) {
+                const auto w = static_cast<std::uint16_t>(range << kADCRangeShift | code);
+                t[ChannelVoltsIndex(w)] = ChannelVolts(w);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Turns data words into channel samples (alternating between the channels, 0 and 1), charge
+// samples and date marks, fed in pieces of any size: a download in memory comes whole, a file in
+// pieces. A word that announces a date mark is itself a sample; the two words after it are the
+// mark (minute/hour, day/month), after which the next sample belongs to channel 1 again. A mark
+// cut off by the end of the data is ignored, as is an odd last byte.
+class TWordDecoder {
+public:
+    TWordDecoder(unsigned channels, int year, TDateTime date, float *ch1, float *ch2, float *charge)
+        : FChannels(channels == 0 ? 1 : channels), FYear(year), FDate(date), FOut{ch1, ch2}, FCharge(charge) {}
+
+    void Feed(std::span<const std::uint8_t> bytes) {
+        std::size_t at = 0;
+        if (FHaveOddByte && !bytes.empty()) {
+            const std::uint8_t word[2] = {FOddByte, bytes[0]};
+            Run(word, 1);
+            FHaveOddByte = false;
+            at = 1;
+        }
+        const std::size_t words = (bytes.size() - at) / 2;
+        Run(bytes.data() + at, words);
+        at += 2 * words;
+        if (at < bytes.size()) {
+            FOddByte = bytes[at];
+            FHaveOddByte = true;
+        }
+    }
+
+    std::size_t Count(unsigned channel) const { return FFilled[channel]; }
+    std::size_t ChargeCount() const { return FCharged; }
+    // The start, or the last complete date mark.
+    TDateTime Date() const { return FDate; }
+    // The range codes the channel samples used, one bit each.
+    std::uint16_t RangeBits() const { return static_cast<std::uint16_t>(FRangeBits); }
+
+private:
+    // The state lives in locals for the loop: kept in the members, every store of a sample would
+    // have to wait for the count it was stored by.
+    void Run(const std::uint8_t *p, std::size_t words) {
+        const float *volts = ChannelVoltsTable().data();
+        float *const out0 = FOut[0];
+        float *const out1 = FOut[1];
+        std::size_t n0 = FFilled[0], n1 = FFilled[1], charged = FCharged;
+        unsigned channel = FChannel, rangeBits = FRangeBits;
+        int markWordsLeft = FMarkWordsLeft;
+        for (std::size_t k = 0; k < words; ++k) {
+            const std::uint16_t w = GetLE16(p + 2 * k);
+            if (markWordsLeft != 0) {
+                if (--markWordsLeft == 1) {
+                    FMarkFirst = w;
+                } else {
+                    FDate = FMarks.Date(FYear, FMarkFirst, w);
+                    channel = 0;
+                }
+                continue;
+            }
+            if ((w & kKVRChargeBit) == 0) {
+                rangeBits |= 1u << ((w & kADCRangeMask) >> kADCRangeShift);
+                // Channel 1 takes the first sample of a run; every later one of the run is channel 2's.
+                const bool second = channel != 0;
+                *(second ? out1 + n1 : out0 + n0) = volts[ChannelVoltsIndex(w)];
+                n0 += !second;
+                n1 += second;
+                channel = channel + 1 == FChannels ? 0 : channel + 1;
+            } else {
+                FCharge[charged++] = ChargeVolts(w);
+            }
+            if (w & kKVRDateMarkBit) markWordsLeft = kDateMarkWords;
+        }
+        FFilled[0] = n0;
+        FFilled[1] = n1;
+        FCharged = charged;
+        FChannel = channel;
+        FRangeBits = rangeBits;
+        FMarkWordsLeft = markWordsLeft;
+    }
+
+    static constexpr int kDateMarkWords = 2;
+
+    // A date mark: first word minute | hour << 8, second word day | month << 8 (clock bytes).
+    // A recording marks the date every few dozen words, mostly with the day and the time of the
+    // previous mark: each half is encoded (and checked) once per new value.
+    class TMarkDates {
+    public:
+        TDateTime Date(int year, std::uint16_t first, std::uint16_t second) {
+            if (!FHaveDay || second != FSecond) {
+                FDay = EncodeDate(year, ClockMonth(static_cast<std::uint8_t>(HIBYTE(second) & 0x1F)),
+                                  ClockDay(static_cast<std::uint8_t>(second & 0x3F)));
+                FSecond = second;
+                FHaveDay = true;
+            }
+            if (!FHaveTime || first != FFirst) {
+                FTime = EncodeTime(ClockHour(static_cast<std::uint8_t>(HIBYTE(first) & 0x3F)),
+                                   ClockMinute(static_cast<std::uint8_t>(first & 0xFF)), 0);
+                FFirst = first;
+                FHaveTime = true;
+            }
+            return FDay + FTime;
+        }
+
+    private:
+        TDateTime FDay = 0, FTime = 0;
+        std::uint16_t FFirst = 0, FSecond = 0;
+        bool FHaveDay = false, FHaveTime = false;
+    };
+
+    const unsigned FChannels;
+    const int FYear;
+    TDateTime FDate;
+    float *FOut[2];
+    float *FCharge;
+    std::size_t FFilled[2] = {0, 0};
+    std::size_t FCharged = 0;
+    unsigned FChannel = 0;
+    unsigned FRangeBits = 0;
+    int FMarkWordsLeft = 0;
+    std::uint16_t FMarkFirst = 0;
+    TMarkDates FMarks;
+    std::uint8_t FOddByte = 0;
+    bool FHaveOddByte = false;
+};
+
+// Decodes every remaining word of `in` into a recording under `program`. The arrays are sized
+// for the most samples the words could hold, which costs address space only (the allocator
+// neither zero-fills nor touches them), and cut to what was decoded.
+TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDateTime date) {
+    constexpr std::size_t kPiece = TFileSource::kPieceSize;
+    const std::size_t most = in.Remaining() / 2;
+    TKVRData data;
+    data.DeviceID = program.Device;
+    data.IsValidDate = program.DateValid != 0;
+    data.SubData = program;
+    data.Channel1.resize(most);
+    data.Channel2.resize(program.Channels >= 2 ? most : 0);
+    data.Charge.resize(most);
+    TWordDecoder decoder(program.Channels, year, date, data.Channel1.data(), data.Channel2.data(),
+                         data.Charge.data());
+    for (auto piece = in.Next(kPiece); !piece.empty(); piece = in.Next(kPiece)) decoder.Feed(piece);
+    data.Channel1.resize(decoder.Count(0));
+    data.Channel2.resize(decoder.Count(1));
+    data.Charge.resize(decoder.ChargeCount());
+    data.Date = decoder.Date();
+
+    // The largest limit among the ranges that occurred (0 without channel samples).
+    double largest = 0;
+    for (unsigned code = 0; code < 4; ++code) {
+        if (decoder.RangeBits() & (1u << code)) {
+            largest = std::max(largest, GetLimit(static_cast<std::uint16_t>(code << kADCRangeShift)));
+        }
+    }
+    data.SubData.RealLimit = largest;
+    return data;
+}
 
 }  // namespace
 
@@ -120,59 +237,64 @@ void TKVRRAWFileFormat::LoadFromStream(TMemoryStream &stream) { LoadFromStream2(
 void TKVRRAWFileFormat::LoadFromFile(const std::string &fileName) { LoadFromFile2(fileName); }
 
 void TKVRRAWFileFormat::LoadFromFile2(const std::string &fileName) {
-    TMemoryStream stream(ReadWholeFile(fileName));
-    LoadFromStream2(stream);
+    TFileReader file(fileName);
+    if (!file.IsRegular()) {
+        TMemoryStream stream(ReadRest(file));
+        LoadFromStream2(stream);
+        return;
+    }
+    TFileSource source(file);
+    LoadFromSource(source);
 }
 
 void TKVRRAWFileFormat::LoadFromStream2(TMemoryStream &stream) {
+    stream.Seek(0);
+    TMemorySource source(stream.RemainingBytes());
+    LoadFromSource(source);
+    stream.Seek(stream.Size());
+}
+
+// One pass over the words gives both the display and the .kvr image: the image's channel blocks
+// are the display's channels before channel 2 is padded to channel 1's length.
+void TKVRRAWFileFormat::LoadFromSource(TByteSource &in) {
     // One reading of the clock for the whole load, so that the display and
     // the image agree even across New Year's midnight.
     const int year = FClock.CurrentYear();
 
-    TLEReader in(stream.RemainingBytes());
-    const TKVRRawHeader header = TKVRRawHeader::Decode(in.Take(kKVRRawHeaderSize, "the KVR header"));
+    std::uint8_t headerBytes[kKVRRawHeaderSize];
+    in.ReadInto(headerBytes, sizeof headerBytes, "the KVR header");
+    const TKVRRawHeader header = TKVRRawHeader::Decode(headerBytes);
     const TDateTime start = EncodeClockDate(year, header.Month, header.Day, header.Hour, header.Minute);
 
-    stream.Seek(kKVRRawHeaderSize);
-    const std::span<const std::uint8_t> data = stream.RemainingBytes();
+    TKVRData data = DecodeWords(in, ProgramFor(header, year), year, start);
+    RAW.Clear();
+    data.SaveToStream(RAW);
 
-    // Sized once from a counting walk, then filled in a second walk.
-    const TWordCounts counts = CountWords(data, header.Channels);
-    const std::size_t n1 = counts.Channel[0];
-    TSampleVector ch1(n1);
-    TSampleVector ch2(n1);  // channel 2 never outruns channel 1: each run starts with channel 1
-    float *out[2] = {ch1.data(), ch2.data()};
-    std::size_t filled[2] = {0, 0};
-    TDateTime d = start;
-    WalkWords(
-        data, header.Channels, [&](std::uint16_t w, unsigned ch) { out[ch][filled[ch]++] = ChannelVolts(w); },
-        [](std::uint16_t) {}, [&](std::uint16_t a, std::uint16_t b) { d = DateMarkDate(year, a, b); });
-    std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(filled[1]), ch2.end(), 0.0f);
-    stream.Seek(stream.Size());
+    const std::size_t n1 = data.Channel1.size();
+    TSampleVector ch2 = std::move(data.Channel2);
+    // Channel 2 never outruns channel 1 (each run starts with channel 1); it is shown padded.
+    const std::size_t n2 = std::min(ch2.size(), n1);
+    ch2.resize(n1);
+    std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(n2), ch2.end(), 0.0f);
 
     TTimeVector axis(n1);
-    FillTimeAxis(axis, d, header.Period);
+    FillTimeAxis(axis, data.Date, header.Period);
     long long seconds = 0;
     if (n1 >= 1) {
         seconds = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(header.Period));
     }
-
-    RepackRAW(stream, year);
-
-    po = std::move(ch1);
+    po = std::move(data.Channel1);
     po2 = std::move(ch2);
     da = std::move(axis);
     Date = start;
     SplitDuration(seconds, DurHour, DurMin, DurSec);
 }
 
-void TKVRRAWFileFormat::RepackRAW(TMemoryStream &stream) { RepackRAW(stream, FClock.CurrentYear()); }
-
-void TKVRRAWFileFormat::RepackRAW(TMemoryStream &stream, int year) {
+void TKVRRAWFileFormat::RepackRAW(TMemoryStream &stream) {
     stream.Seek(0);
     TLEReader in(stream.RemainingBytes());
     const TKVRRawHeader header = TKVRRawHeader::Decode(in.Take(kKVRRawHeaderSize, "the KVR header"));
-    const TKVRPROGRAM program = ProgramFor(header, year);
+    const TKVRPROGRAM program = ProgramFor(header, FClock.CurrentYear());
     // The data words are parsed in place rather than copied into a stream of their own.
     const TKVRData data = ParseStream2(stream.RemainingBytes().subspan(kKVRRawHeaderSize), program);
     stream.Seek(stream.Size());
@@ -189,42 +311,13 @@ TKVRData TKVRRAWFileFormat::ParseStream2(TMemoryStream &stream, const TKVRPROGRA
 }
 
 TKVRData TKVRRAWFileFormat::ParseStream2(std::span<const std::uint8_t> words, const TKVRPROGRAM &program) {
-    TKVRData data;
-    data.DeviceID = program.Device;
-    data.IsValidDate = program.DateValid != 0;
-    data.SubData = program;
     // Fields beyond any calendar value stay out of range after the narrowing.
     auto field = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 0xFFFF)); };
     const int year = field(program.Year);
-    data.Date = EncodeDate(year, field(program.Month), field(program.Day)) +
-                EncodeTime(field(program.Hour), field(program.Minute), 0);
-
-    const TWordCounts counts = CountWords(words, program.Channels);
-    data.Channel1.resize(counts.Channel[0]);
-    data.Channel2.resize(counts.Channel[1]);
-    data.Charge.resize(counts.Charge);
-    float *out[2] = {data.Channel1.data(), data.Channel2.data()};
-    std::size_t filled[2] = {0, 0};
-    float *charge = data.Charge.data();
-    std::uint16_t rangeBits = 0;  // range codes seen, one bit each
-    WalkWords(
-        words, program.Channels,
-        [&](std::uint16_t w, unsigned ch) {
-            rangeBits |= static_cast<std::uint16_t>(1u << ((w & kADCRangeMask) >> kADCRangeShift));
-            out[ch][filled[ch]++] = ChannelVolts(w);
-        },
-        [&](std::uint16_t w) { *charge++ = ChargeVolts(w); },
-        [&](std::uint16_t a, std::uint16_t b) { data.Date = DateMarkDate(year, a, b); });
-
-    // The largest limit among the ranges that occurred (0 without channel samples).
-    double largest = 0;
-    for (unsigned code = 0; code < 4; ++code) {
-        if (rangeBits & (1u << code)) {
-            largest = std::max(largest, GetLimit(static_cast<std::uint16_t>(code << kADCRangeShift)));
-        }
-    }
-    data.SubData.RealLimit = largest;
-    return data;
+    const TDateTime date = EncodeDate(year, field(program.Month), field(program.Day)) +
+                           EncodeTime(field(program.Hour), field(program.Minute), 0);
+    TMemorySource source(words);
+    return DecodeWords(source, program, year, date);
 }
 
 }  // namespace velinta

@@ -8,6 +8,7 @@
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
+#include "core/data/byte_source.h"
 #include "core/data/calendar_clock.h"
 #include "core/data/kvr_data.h"
 
@@ -101,9 +102,10 @@ public:
     // The program block the repacker writes for a header.
     static TKVRPROGRAM ProgramFor(const TKVRRawHeader &header, int year);
 
-private:
-    void RepackRAW(TMemoryStream &stream, int year);
+    // Display decoding and the .kvr image from a source at the start of a raw stream.
+    void LoadFromSource(TByteSource &in);
 
+private:
     const ICalendarClock &FClock;
 };
 

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "core/common/errors.h"
+#include "core/data/byte_source.h"
 #include "core/data/jex_data.h"
 #include "core/data/kvr_format.h"
 #include "core/data/kvr_raw_builder.h"
@@ -259,6 +261,95 @@ TEST(BundledSamples, KvrSampleIsTheRepackedRawSample) {
     TMemoryStream raw(ReadWholeFile(dir + "kvr-two-channels.kvrraw"));
     repacker.LoadFromStream(raw);
     EXPECT_EQ(repacker.RAW.Data(), image);
+}
+
+// A file is read piece by piece (1 MiB at a time); a download arrives whole. Records longer than
+// a piece, with date marks across the piece boundary and an odd last byte, must come out the same.
+Bytes LongKvrRaw() {
+    constexpr std::size_t kPieceWords = TFileSource::kPieceSize / 2;
+    TKVRRawRecording r;
+    r.TwoChannels = true;
+    r.Month = 6;
+    r.Day = 1;
+    r.Hour = 9;
+    for (std::size_t k = 0; r.Words.size() < kPieceWords + 1000;) {
+        // A mark whose two words straddle the end of the first piece, and one inside the second.
+        if (r.Words.size() == kPieceWords - 1 || r.Words.size() == kPieceWords + 100) {
+            r.AddDateMark(6, 2, 10, static_cast<int>(k % 60));
+            ++k;
+            continue;
+        }
+        if (r.Words.size() % 9 == 8) {
+            r.AddCharge(static_cast<std::uint16_t>(600 + k % 50));
+        } else {
+            r.AddSample(k % 3 == 0 ? TADCRange::ar1V : TADCRange::ar10V, static_cast<int>((k * 37) % 1024));
+        }
+        ++k;
+    }
+    Bytes bytes = r.ToBytes();
+    bytes.push_back(0x5A);  // an odd last byte, which is no word
+    return bytes;
+}
+
+Bytes LongJex() {
+    const std::size_t records = TFileSource::kPieceSize / 5 + 777;
+    Bytes bytes(98, 0);
+    bytes[4] = static_cast<std::uint8_t>(records & 0xFF);
+    bytes[5] = static_cast<std::uint8_t>(records >> 8 & 0xFF);
+    bytes[6] = static_cast<std::uint8_t>(records >> 16);
+    const std::uint8_t start[] = {0x30, 0x15, 0x09, 0x24, 0x12, 0x23};
+    std::copy(std::begin(start), std::end(start), bytes.begin() + 7);
+    for (std::size_t i = 0; i < records; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>((i * 7) % 16 << 4));
+        bytes.push_back(static_cast<std::uint8_t>(i * 13));
+        bytes.push_back(static_cast<std::uint8_t>(i * 3));
+        bytes.push_back(0);
+        bytes.push_back(0);
+    }
+    bytes.push_back(1);  // a trailing byte that fills no record
+    return bytes;
+}
+
+void ExpectSameRecord(const TJEXData &a, const TJEXData &b, const std::string &what) {
+    EXPECT_TRUE(std::equal(a.po.begin(), a.po.end(), b.po.begin(), b.po.end())) << what;
+    EXPECT_TRUE(std::equal(a.po2.begin(), a.po2.end(), b.po2.begin(), b.po2.end())) << what;
+    EXPECT_TRUE(std::equal(a.da.begin(), a.da.end(), b.da.begin(), b.da.end())) << what;
+    EXPECT_EQ(a.Date, b.Date) << what;
+    EXPECT_EQ(std::tie(a.DurHour, a.DurMin, a.DurSec), std::tie(b.DurHour, b.DurMin, b.DurSec)) << what;
+    EXPECT_EQ(a.Meta.Data(), b.Meta.Data()) << what;
+    EXPECT_EQ(a.Modified, b.Modified) << what;
+}
+
+TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
+    TempDir dir;
+    const Bytes raw = LongKvrRaw();
+    TJEXData download;
+    TMemoryStream rawStream(raw);
+    download.LoadFromStreamKVRRAW(rawStream);
+    ASSERT_GT(raw.size(), TFileSource::kPieceSize + kKVRRawHeaderSize);
+
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        void (TJEXData::*fromStream)(TMemoryStream &);
+    };
+    const Case cases[] = {
+        {"a.kvrraw", raw, &TJEXData::LoadFromStreamKVRRAW},
+        {"a.kvr", download.Meta.Data(), &TJEXData::LoadFromStreamKVR},
+        {"a.jex", LongJex(), &TJEXData::LoadFromStream1},
+    };
+    for (const Case &c : cases) {
+        TJEXData fromFile;
+        fromFile.LoadFromFile(dir.Write(c.name, c.bytes));
+        TJEXData fromStream;
+        TMemoryStream stream(c.bytes);
+        (fromStream.*c.fromStream)(stream);
+        EXPECT_FALSE(fromFile.po.empty()) << c.name;
+        ExpectSameRecord(fromFile, fromStream, c.name);
+    }
+    // Both marks were read: the time axis starts at the last one (10:xx on 2 June).
+    const DateTimeParts first = DecodeDateTime(download.da.front());
+    EXPECT_EQ(std::tie(first.month, first.day, first.hour), std::make_tuple(6, 2, 10));
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace velinta {
+
+// Saves a file atomically while it is being produced: the bytes go to a
+// temporary file in the target's folder, and only Commit() puts that file in
+// the target's place (flushed to the disk first). Until then an existing
+// target stays as it was, and a writer that is destroyed without a commit, or
+// any failure, removes the temporary file.
+//
+// Like an overwrite in place, the save goes through a symbolic link (the file
+// it points at is replaced, the link stays), refuses a target that may not be
+// written, and keeps an existing target's permissions and owner.
+//
+// Every failure throws EFileError("Cannot create file \"<name>\". <reason>"),
+// <name> being the file that is replaced; the writer is unusable afterwards.
+class TAtomicFileWriter {
+public:
+    // Bytes collected before they are written out in one system call.
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+    explicit TAtomicFileWriter(const std::string &fileName);
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter &) = delete;
+    TAtomicFileWriter &operator=(const TAtomicFileWriter &) = delete;
+
+    void Write(const void *data, std::size_t count);
+    void Write(std::span<const std::uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
+
+    // Appending in place, for formatters that would otherwise need a buffer of
+    // their own: FreeSpace gives at least `minimum` (<= kBufferSize) writable
+    // bytes, Advance appends the first `count` of them.
+    std::span<char> FreeSpace(std::size_t minimum);
+    void Advance(std::size_t count);
+
+    // Writes out what is buffered, flushes the file to the disk and renames it
+    // over the target.
+    void Commit();
+
+    // The file that Commit() replaces (a symbolic link resolved).
+    const std::string &FileName() const { return FFileName; }
+
+private:
+    void Flush();
+    void WriteOut(const char *data, std::size_t count);
+    [[noreturn]] void Fail(int err);
+    void Discard() noexcept;
+
+    std::string FFileName;
+    std::string FTempName;
+    int FFd = -1;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FUsed = 0;
+};
+
+}  // namespace velinta

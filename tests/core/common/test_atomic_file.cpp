@@ -1,0 +1,241 @@
+#include "core/common/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/common/errors.h"
+#include "core/common/memory_stream.h"
+
+namespace velinta {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBuffer = TAtomicFileWriter::kBufferSize;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "velinta-atomic-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        FPath = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(FPath, ec);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    std::string File(const std::string &name) const { return (FPath / name).string(); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(FPath)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path FPath;
+};
+
+void WriteFile(const std::string &name, const std::string &bytes) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Bytes that differ from one position to the next, so that a lost, doubled
+// or misplaced block shows.
+std::string Pattern(std::size_t count, std::size_t seed) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((seed + i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+std::string CreateError(const std::string &name, int err) {
+    return "Cannot create file \"" + name + "\". " + std::strerror(err);
+}
+
+// Every way of appending, in an order that crosses the buffer's end with each:
+// small copies, a block that no longer fits, one larger than the buffer, and
+// formatting in place before and after a flush.
+TEST(AtomicFileWriter, CommitWritesEverythingInOrder) {
+    TempDir dir;
+    const std::string target = dir.File("out.csv");
+    WriteFile(target, std::string(3 * kBuffer, 'o'));  // longer than the new content: no old tail may stay
+
+    std::string expected;
+    {
+        TAtomicFileWriter file(target);
+        auto write = [&](const std::string &bytes) {
+            file.Write(bytes.data(), bytes.size());
+            expected += bytes;
+        };
+        auto format = [&](std::size_t minimum, std::size_t count, std::size_t seed) {
+            const std::span<char> space = file.FreeSpace(minimum);
+            ASSERT_GE(space.size(), minimum);
+            const std::string bytes = Pattern(count, seed);
+            std::memcpy(space.data(), bytes.data(), count);
+            file.Advance(count);
+            expected += bytes;
+        };
+        write(Pattern(10, 1));
+        write(Pattern(kBuffer - 20, 2));
+        write(Pattern(100, 3));  // does not fit any more
+        format(64, 50, 4);
+        write(Pattern(2 * kBuffer + 3, 5));  // larger than the buffer
+        format(kBuffer, kBuffer, 6);          // a whole buffer after a flush
+        format(200, 0, 7);
+        write(Pattern(1, 8));
+        EXPECT_EQ(ReadFile(target), std::string(3 * kBuffer, 'o')) << "replaced before the commit";
+        file.Commit();
+    }
+    EXPECT_EQ(ReadFile(target), expected);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.csv"});
+}
+
+TEST(AtomicFileWriter, WithoutCommitTheTargetStaysAndNoTemporaryFileRemains) {
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "existing target" : "new target");
+        TempDir dir;
+        const std::string target = dir.File("out.csv");
+        if (existed) WriteFile(target, "old");
+        {
+            TAtomicFileWriter file(target);
+            const std::string bytes = Pattern(kBuffer + 1, 1);  // part of it reaches the temporary file
+            file.Write(bytes.data(), bytes.size());
+            EXPECT_EQ(dir.Entries().size(), existed ? 2u : 1u) << "the temporary file is in the target's folder";
+        }
+        EXPECT_EQ(dir.Entries(), existed ? std::vector<std::string>{"out.csv"} : std::vector<std::string>{});
+        if (existed) {
+            EXPECT_EQ(ReadFile(target), "old");
+        }
+    }
+}
+
+// A file size limit makes a write fail as a full disk would, also for root.
+// It is set in a child so the test process keeps its own.
+TEST(AtomicFileWriter, AFailedWriteRemovesTheTemporaryFileAtOnce) {
+    constexpr rlim_t kLimit = 4096;
+    struct Case {
+        const char *name;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"in Write", 2 * kBuffer},  // more than the buffer: written at once
+        {"in Commit", kLimit + 1},  // held in the buffer until the commit
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.File("out.csv");
+        WriteFile(target, "old");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{kLimit, kLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+            TAtomicFileWriter file(target);
+            try {
+                const std::string bytes = Pattern(c.bytes, 1);
+                file.Write(bytes.data(), bytes.size());
+                file.Commit();
+                ::_exit(1);
+            } catch (const EFileError &e) {
+                if (e.Message() != CreateError(target, EFBIG)) ::_exit(2);
+                if (dir.Entries() != std::vector<std::string>{"out.csv"}) ::_exit(4);
+            }
+            try {
+                file.Commit();  // the writer is unusable now
+                ::_exit(5);
+            } catch (const EFileError &) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: wrong message, 3: no size limit, "
+                                             "4: temporary file left, 5: commit after the failure";
+        EXPECT_EQ(ReadFile(target), "old");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.csv"});
+    }
+}
+
+// Failures that hold also for root: the message names the file and the reason,
+// and nothing is left in the folder.
+TEST(AtomicFileWriter, FailuresNameTheFileAndLeaveNothingBehind) {
+    TempDir dir;
+    WriteFile(dir.File("plain"), "x");
+    fs::create_directory(dir.File("folder"));
+    struct Case {
+        std::string target;
+        int err;
+    };
+    const Case cases[] = {
+        {dir.File("plain/out.csv"), ENOTDIR},   // creating the temporary file
+        {dir.File("missing/out.csv"), ENOENT},  // creating the temporary file
+        {dir.File("folder"), EISDIR},           // the rename in Commit
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        try {
+            WriteFileAtomic(c.target, Bytes{1, 2, 3});
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError &e) {
+            EXPECT_EQ(e.Message(), CreateError(c.target, c.err));
+        }
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "plain"}));
+        EXPECT_EQ(ReadFile(dir.File("plain")), "x");
+        EXPECT_TRUE(fs::is_empty(dir.File("folder")));
+    }
+}
+
+// The temporary file is made 0600; the saved file must not keep that.
+TEST(AtomicFileWriter, PermissionsAreThoseOfTheOldFileOrOfAPlainCreation) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct Case {
+        bool existed;
+        mode_t oldMode;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {false, 0, 0666 & ~mask},
+        {true, 0640, 0640},
+        {true, 0604, 0604},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.oldMode);
+        TempDir dir;
+        const std::string target = dir.File("out.csv");
+        if (c.existed) {
+            WriteFile(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), c.oldMode), 0);
+        }
+        WriteFileAtomic(target, Bytes{1});
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace velinta
