@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/common/errors.h"
+#include "core/common/sample_vector.h"
 
 namespace velinta {
 
@@ -61,7 +62,16 @@ std::size_t TFileReader::Read(void *dest, std::size_t count) {
 Bytes ReadRest(TFileReader &file) {
     constexpr std::size_t kChunk = 1u << 16;
     Bytes data;
-    if (file.IsRegular() && file.Size() > file.Position()) data.reserve(file.Size() - file.Position());
+    // A regular file is read straight into a buffer of its size; what a growing file adds, and a
+    // pipe's bytes, come in chunks.
+    if (file.IsRegular() && file.Size() > file.Position()) {
+        const std::size_t size = file.Size() - file.Position();
+        data.reserve(size);
+        AdviseHugePages(data.data(), data.capacity());
+        data.resize(size);
+        data.resize(file.Read(data.data(), size));
+        if (data.size() < size) return data;
+    }
     for (;;) {
         const std::size_t at = data.size();
         data.resize(at + kChunk);

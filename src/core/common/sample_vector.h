@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -58,6 +59,16 @@ public:
     template <class U>
     bool operator==(const SampleAllocator<U> &) const noexcept { return true; }
 };
+
+// Lets the kernel back a large fresh buffer with huge pages: the page faults of first touching
+// it, not the copying, decide how long a big buffer takes to fill.
+inline void AdviseHugePages(const void *data, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    if (bytes < 2 * kHugePage) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // Channel samples in the channel's unit.
 using TSampleVector = std::vector<float, SampleAllocator<float>>;

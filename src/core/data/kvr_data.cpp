@@ -1,13 +1,12 @@
 #include "core/data/kvr_data.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "core/common/sample_vector.h"
 #include "core/data/le_bytes.h"
 
 namespace velinta {
@@ -89,20 +88,6 @@ void WriteFloatBlock(TMemoryStream &stream, const TSampleVector &values) {
         Append(stream, values.data(), values.size() * sizeof(float));
     } else {
         WriteLEFloats(stream, values.data(), values.size());
-    }
-}
-
-// Lets the kernel back a large fresh buffer with huge pages: the page faults
-// of first touching it, not the copying, decide how long a big image takes.
-void AdviseHugePages(const void *data, std::size_t bytes) {
-    constexpr std::uintptr_t kHugePage = 2u << 20;
-    if (bytes < 2 * kHugePage) {
-        return;
-    }
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-    if (end > begin) {
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
     }
 }
 
