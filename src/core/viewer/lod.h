@@ -67,13 +67,19 @@ std::size_t LODDisplayedPointCount(std::size_t n, int level);
 // p > 0: 4 * sourceCount / p rounded to the nearest integer (ties to even).
 std::size_t LODGroupSize(std::size_t sourceCount, std::size_t p);
 
+// The instruction sets the ladder's build may use, each with those before
+// it. The build takes the best the processor has, up to the one asked for;
+// all give the same ladder (tests ask for each to check every path).
+enum class TLODKernels { Scalar, SSE2, AVX2, AVX512 };
+
 // Builds the ladder of one channel: kLODLevels levels when `downsampling`
 // is on, else only level 0. `n` is the sample count of channel 1, which sets
 // the display counts of every channel. About one pass over `values`: where the
 // groups of a level are whole multiples of those of a finer level, the level
 // is formed from the finer level's group extremes instead of the samples.
 // Throws ERangeError for a source that 32-bit indices cannot address.
-TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampling);
+TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampling,
+                   TLODKernels kernels = TLODKernels::AVX512);
 
 // The share of the combined time range that the view covers: 0 for an empty
 // record; 1 when the combined range has no width (a single sample).

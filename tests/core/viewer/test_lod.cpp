@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -104,6 +105,77 @@ TEST(LODBuild, LevelsFormedFromFinerLevelsEqualTheDirectDefinition) {
             // The levels of a long series together hold no more points than the series itself.
             if (n >= 1000) {
                 EXPECT_LE(total, n) << n;
+            }
+        }
+    }
+}
+
+// Groups of eight that a vector scan easily gets wrong: NaN in any place
+// (a vector min passes on a NaN operand), ties, signed zeros, groups without
+// an ordinary value. Nine patterns, so that over the series each one lands
+// in every lane of the four- and eight-group kernels.
+std::vector<float> TrickyGroups(std::size_t n) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::array<std::array<float, 8>, 9> patterns{{
+        {nan, nan, nan, nan, nan, nan, nan, nan},
+        {inf, inf, inf, inf, inf, inf, inf, inf},
+        {-inf, -inf, -inf, -inf, -inf, -inf, -inf, -inf},
+        {nan, 3, nan, -2, nan, 5, nan, 1},
+        {2, 2, 2, 2, 2, 2, 2, 2},
+        {0.0f, -0.0f, 1, -0.0f, 0.0f, 1, 0.0f, -0.0f},
+        {7, 1, 2, 3, 4, 5, 6, nan},
+        {nan, 9, 8, 7, -7, 8, 9, -7},
+        {inf, nan, -inf, nan, inf, -inf, 1, nan},
+    }};
+    std::vector<float> y(n);
+    for (std::size_t k = 0; k < n; ++k) y[k] = patterns[k / 8 % patterns.size()][k % 8];
+    return y;
+}
+
+// Few distinct values (ties) with NaN and infinities strewn in.
+std::vector<float> GappySeries(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, 63);
+    std::vector<float> y(n);
+    for (auto &v : y) {
+        const int r = pick(rng);
+        v = r < 4 ? std::numeric_limits<float>::quiet_NaN()
+            : r == 4 ? std::numeric_limits<float>::infinity()
+            : r == 5 ? -std::numeric_limits<float>::infinity()
+                     : static_cast<float>(r % 9) - 4.0f;
+    }
+    return y;
+}
+
+TEST(LODBuild, EveryKernelGivesTheDirectDefinition) {
+    // Kernels the processor lacks fall back to the best it has.
+    const TLODKernels kernels[] = {TLODKernels::Scalar, TLODKernels::SSE2, TLODKernels::AVX2, TLODKernels::AVX512};
+    struct Case {
+        std::size_t size, n;  // samples of the channel and of channel 1
+    } cases[] = {
+        // Level 1 in groups of eight: whole blocks of four and eight groups,
+        // blocks with groups left over, a short last group, and series that
+        // span more than one chunk of the build's pass.
+        {64, 64}, {96, 96}, {120, 120}, {127, 127}, {8 * 37 + 5, 8 * 37 + 5},
+        {65536 + 8 * 13 + 3, 65536 + 8 * 13 + 3}, {3 * 65536 + 1, 3 * 65536 + 1},
+        // Channel 2 against another channel 1 count: groups of 4, 12, 20.
+        {1000, 2000}, {3000, 2000}, {5000, 2000},
+    };
+    for (const Case &c : cases) {
+        for (bool tricky : {true, false}) {
+            const std::vector<float> y =
+                tricky ? TrickyGroups(c.size) : GappySeries(c.size, static_cast<unsigned>(c.size));
+            std::vector<TIndexVector> expected;
+            for (int level = 1; level < kLODLevels; ++level) expected.push_back(DirectLevel(y, c.n, level));
+            for (TLODKernels k : kernels) {
+                const TLODSeries lod = MakeLOD(y, c.n, true, k);
+                for (int level = 1; level < kLODLevels; ++level) {
+                    ASSERT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index,
+                              expected[static_cast<std::size_t>(level - 1)])
+                        << "size " << c.size << " n " << c.n << " level " << level << " kernels "
+                        << static_cast<int>(k) << (tricky ? " tricky" : " gappy");
+                }
             }
         }
     }
