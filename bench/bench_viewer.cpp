@@ -6,10 +6,14 @@
 
 #include <random>
 
+#include "bench_records.h"
 #include "core/common/sample_vector.h"
+#include "core/data/jex_data.h"
 #include "core/viewer/lod.h"
 #include "core/viewer/nearest.h"
+#include "core/viewer/series_path.h"
 #include "core/viewer/statistics.h"
+#include "core/viewer/view_model.h"
 
 namespace velinta {
 namespace {
@@ -38,16 +42,6 @@ const LongRecord &Record() {
     static const LongRecord record;
     return record;
 }
-
-void BM_MakeLOD(benchmark::State &state) {
-    const LongRecord &r = Record();
-    for (auto _ : state) {
-        TLODSeries lod = MakeLOD(r.po, r.po.size(), true);
-        benchmark::DoNotOptimize(lod.Levels.back().Index.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
-}
-BENCHMARK(BM_MakeLOD)->Unit(benchmark::kMillisecond);
 
 void BM_StatsSummariesBuild(benchmark::State &state) {
     const LongRecord &r = Record();
@@ -107,6 +101,77 @@ void BM_FullScanStats(benchmark::State &state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
 }
 BENCHMARK(BM_FullScanStats)->Unit(benchmark::kMillisecond);
+
+// The window's model over the largest download, shown whole on a 1920 x 1080 chart.
+struct TNavigation {
+    TViewModel Model;
+    TSeriesPath Path;
+
+    TNavigation() {
+        Model.SetRecord(&bench::MaxRecord());
+        Model.SetChartSize(1920, 1080);
+        Model.SetUpAxes();
+        Model.RefillSeries();
+        Model.MakeLOD();
+        Model.DeactivateSeries();
+        Model.ResetScales();
+        Model.UpdateVS();
+        Model.ZoomFit();
+        Model.SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine);
+        Model.PrChs();
+    }
+
+    // What one key press costs besides painting: the view moves, the statistics row follows the
+    // view, each channel chooses its level, and the drawn polyline of every shown series is built.
+    std::size_t Step(bool right) {
+        if (right) {
+            Model.Time.PanRight();
+        } else {
+            Model.Time.PanLeft();
+        }
+        TBinData bins;
+        Model.MakeBins(0, false, bins);
+        Model.DoDoLOD();
+        const TPlotRect &plot = Model.PlotRect();
+        const double tmin = Model.Time.ViewMin, tmax = Model.Time.ViewMax;
+        const TAxisMapping mx{tmin, plot.Width / (tmax - tmin), static_cast<double>(plot.Left)};
+        const TAxisMapping my{0, 1, 0};
+        std::size_t points = 0;
+        for (int k = 0; k < TViewModel::kChannels; ++k) {
+            const TChannel &c = Model.FChannels.GetItem(k);
+            if (!c.Visible) continue;
+            for (const TLineSeries *s : c.LODSeries) {
+                if (!s->Active) continue;
+                if (s->Index.empty()) {
+                    Path.Build(s->XValues, s->YValues, tmin, tmax, mx, my);
+                } else {
+                    Path.Build(s->XValues, s->YValues, s->Index, tmin, tmax, mx, my);
+                }
+                points += Path.PointCount();
+            }
+        }
+        return points + static_cast<std::size_t>(bins.Avg != 0);
+    }
+};
+
+// `state.range(0)`: the record's share in view, as 1 / range (1 = the whole record).
+void BM_B3_NavigationStep(benchmark::State &state) {
+    static TNavigation nav;
+    nav.Model.ZoomFit();
+    const double divisor = static_cast<double>(state.range(0));
+    if (divisor > 1) {
+        const double mid = (nav.Model.Time.ViewMin + nav.Model.Time.ViewMax) / 2;
+        const double half = (nav.Model.Time.ViewMax - nav.Model.Time.ViewMin) / divisor / 2;
+        nav.Model.Time.ViewMin = mid - half;
+        nav.Model.Time.ViewMax = mid + half;
+    }
+    bool right = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nav.Step(right));
+        right = !right;
+    }
+}
+BENCHMARK(BM_B3_NavigationStep)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velinta

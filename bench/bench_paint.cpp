@@ -1,0 +1,74 @@
+// Painting the window's charts over the largest download into a 1920 x 1080 image, as a
+// repaint after a key press does.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include "app/channel_chart.h"
+#include "app/histogram_chart.h"
+#include "app/main_frm.h"
+#include "bench_records.h"
+#include "core/data/jex_data.h"
+
+namespace velinta::bench {
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+TMainFrm &Window() {
+    static TMainFrm *window = [] {
+        auto *w = new TMainFrm;
+        auto record = std::make_unique<TJEXData>();
+        record->LoadFromFile(MaxKvrRawFile());
+        w->TakeOverRecord(std::move(record));
+        w->Chart1->resize(kWidth, kHeight);
+        w->Chart2->resize(kWidth, kHeight);
+        return w;
+    }();
+    return *window;
+}
+
+void Paint(benchmark::State &state, QWidget *chart) {
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// `state.range(0)`: the record's share in view, as 1 / range.
+void BM_B4_PaintChart(benchmark::State &state) {
+    TMainFrm &w = Window();
+    w.Chart1->show();
+    w.ChannelsActExecute();
+    w.ZoomFitActExecute();
+    for (double share = 1; share * 1.2 < static_cast<double>(state.range(0)); share *= 1.2) w.ZoomInActExecute();
+    Paint(state, w.Chart1);
+    w.ZoomFitActExecute();
+}
+BENCHMARK(BM_B4_PaintChart)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_B4_PaintHistogram(benchmark::State &state) {
+    TMainFrm &w = Window();
+    w.Channel1ActExecute();
+    w.HistogramActExecute();
+    w.Chart2->resize(kWidth, kHeight);
+    Paint(state, w.Chart2);
+    w.ChannelsActExecute();
+}
+BENCHMARK(BM_B4_PaintHistogram)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velinta::bench
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table of scripts/bench.sh from the JSON results and program figures in
+the folder given: each figure, its target, its ratio to the floor of the same run, pass or fail."""
+import glob
+import json
+import os
+import sys
+
+MIB = 1024 * 1024
+
+
+def medians(folder):
+    """name -> the median aggregate's fields, over every bench_*.json in the folder."""
+    out = {}
+    for path in glob.glob(os.path.join(folder, "bench_*.json")):
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b.get("aggregate_name", "median") != "median":
+                    continue
+                out[b["run_name"].replace("/real_time", "")] = b
+    return out
+
+
+def seconds(b, key):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+    return b[key] * scale
+
+
+def programs(folder):
+    """name -> (peak KiB, wall seconds) of the programs the script timed."""
+    out = {}
+    path = os.path.join(folder, "programs.txt")
+    if os.path.exists(path):
+        for line in open(path):
+            parts = line.split()
+            if len(parts) == 3:
+                out[parts[0]] = (float(parts[1]), float(parts[2]))
+    return out
+
+
+def main():
+    folder = sys.argv[1]
+    m = medians(folder)
+    p = programs(folder)
+    rows = []
+
+    def row(name, value, unit, target, ok, ratio=""):
+        rows.append((name, f"{value:.3g} {unit}", target, ratio, "pass" if ok else "FAIL"))
+
+    floor = m.get("BM_B0_Floor")
+    if floor:
+        floor_cpu = seconds(floor, "cpu_time")
+        floor_per_sample = floor_cpu / floor["samples"]
+        row("B0 floor (CPU)", floor_cpu * 1e3, "ms", "-", True, "1.00")
+        for name, label, limit in (("BM_B1_LoadKvrRaw", "B1 .kvrraw load", 2.5), ("BM_B1_LoadKvr", "B1 .kvr load", 1.5),
+                                   ("BM_B1_LoadJex", "B1 JEX load", 1.5)):
+            b = m.get(name)
+            if not b:
+                continue
+            cpu = seconds(b, "cpu_time")
+            # Per sample, so that records of another length compare with the same floor.
+            ratio = (cpu / b["samples"]) / floor_per_sample
+            row(label + " (CPU)", cpu * 1e3, "ms", f"<= {limit} x floor per sample", ratio <= limit, f"{ratio:.2f}")
+    uvk = m.get("BM_B1_LoadUvk")
+    if uvk:
+        rate = uvk["bytes_per_second"] / 1e6
+        row("B1 UVK 1 M records", rate, "MB/s", ">= 100 MB/s", rate >= 100)
+    for name, label in (("BM_B2_LevelsOneChannel", "B2 levels, one 16.7 M channel"),
+                        ("BM_B2_LevelsBothChannels", "B2 levels, both channels of the download")):
+        b = m.get(name)
+        if b:
+            t = seconds(b, "cpu_time") * 1e3
+            row(label, t, "ms", "<= 20 ms" if "One" in name else "-", t <= 20 or "One" not in name)
+    for name, label in (("BM_B3_NavigationStep/1", "B3 key press, whole record"),
+                        ("BM_B3_NavigationStep/1000", "B3 key press, 1/1000 of it")):
+        b = m.get(name)
+        if b:
+            t = seconds(b, "cpu_time") * 1e3
+            row(label, t, "ms", "<= 1 ms", t <= 1)
+    for name, label in (("BM_B4_PaintChart/1", "B4 paint 1920x1080, whole record"),
+                        ("BM_B4_PaintChart/1000", "B4 paint 1920x1080, 1/1000 of it"),
+                        ("BM_B4_PaintHistogram", "B4 paint histogram")):
+        b = m.get(name)
+        if b:
+            t = seconds(b, "cpu_time") * 1e3
+            row(label, t, "ms", "<= 8 ms", t <= 8)
+    b5 = m.get("BM_B5_ExportCsv")
+    if b5:
+        rate = b5.get("values_per_s", 0) / 1e6
+        row("B5 CSV export", rate, "M values/s", ">= 50 M values/s", rate >= 50)
+
+    if "floor" in p and "info" in p and "meta" in p:
+        floor_kib, info_kib, meta = p["floor"][0], p["info"][0], p["meta"][0]
+        limit = floor_kib * 1024 + meta + 16 * MIB
+        row("peak memory, info of the largest .kvrraw", info_kib / 1024, "MiB",
+            f"<= floor {floor_kib / 1024:.0f} + Meta {meta / MIB:.0f} + 16 MiB", info_kib * 1024 <= limit,
+            f"{info_kib / floor_kib:.2f}")
+    if "export" in p and "info" in p:
+        export_kib, info_kib = p["export"][0], p["info"][0]
+        row("peak memory, export of it", export_kib / 1024, "MiB", f"<= loaded {info_kib / 1024:.0f} + 32 MiB",
+            export_kib * 1024 <= info_kib * 1024 + 32 * MIB)
+    if "screenshot" in p:
+        shot_kib, shot_s = p["screenshot"]
+        row("velinta --screenshot of it (wall)", shot_s, "s", "<= 0.4 s", shot_s <= 0.4)
+        if "gnuplot" in p:
+            g_kib, g_s = p["gnuplot"]
+            faster, leaner = g_s / shot_s if shot_s else 0, g_kib / shot_kib if shot_kib else 0
+            row("gnuplot, same points (wall)", g_s, "s", ">= 15 x slower than velinta", faster >= 15, f"{faster:.1f}")
+            row("gnuplot peak memory", g_kib / 1024, "MiB", ">= 2.5 x velinta's", leaner >= 2.5, f"{leaner:.1f}")
+            row("velinta --screenshot peak memory", shot_kib / 1024, "MiB", "-", True)
+
+    widths = [max(len(str(r[i])) for r in rows + [("figure", "value", "target", "ratio", "")]) for i in range(5)]
+    header = ("figure", "value", "target", "ratio", "")
+    for r in [header] + rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+    failed = sum(1 for r in rows if r[4] == "FAIL")
+    print(f"\n{len(rows) - failed} of {len(rows)} pass")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
