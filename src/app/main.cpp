@@ -11,6 +11,7 @@
 #include "app/main_frm.h"
 #include "app/screenshot.h"
 #include "app/user_dialogs.h"
+#include "core/common/atomic_file.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ int main(int argc, char *argv[]) {
     }
     const bool screenshotMode = parser.isSet(options.Screenshot);
 
+    // An interrupted save leaves no half-written temporary file behind.
+    velinta::TTemporaryFiles::RemoveOnFatalSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velinta"));
     QApplication::setApplicationVersion(velinta::GetApplicationVersionString());

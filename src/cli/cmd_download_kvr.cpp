@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/device_session.h"
+#include "core/common/atomic_file.h"
 #include "core/data/jex_data.h"
 #include "devices/kvr_client.h"
 
@@ -15,6 +16,9 @@ int RunDownloadKvr(const std::vector<std::string> &args) {
     if (options.Positional.size() != 2) throw UsageError{"expected PORT and OUT"};
     const std::string &out = options.Positional[1];
 
+    // Opened before the port: a folder that cannot take the file is reported before anything is
+    // sent, and a download is never lost for want of a place to put it.
+    TAtomicFileWriter file(out);
     TDeviceCliSession session;
     TKVRClient client;
     client.Tag = options.Positional[0];
@@ -24,7 +28,8 @@ int RunDownloadKvr(const std::vector<std::string> &args) {
             // What the save command would write: the repacked .kvr image.
             TJEXData record;
             record.LoadFromStreamKVRRAW(stream);
-            WriteFileAtomic(out, record.Meta.Data());
+            file.Write(record.Meta.Data());
+            file.Commit();
         });
 }
 

@@ -21,6 +21,7 @@ int RunExport(const std::vector<std::string> &args) {
         }
     }
     if (files.size() != 2) throw UsageError{"expected FILE and OUT"};
+    RefuseOverwritingInput(files[0], files[1]);
     TJEXData record;
     record.LoadFromFile(files[0]);
     record.ExportToFile(files[1], separator);

@@ -10,6 +10,7 @@ namespace {
 
 int RunSave(const std::vector<std::string> &args) {
     if (args.size() != 2) throw UsageError{"expected FILE and OUT"};
+    RefuseOverwritingInput(args[0], args[1]);
     TJEXData record;
     record.LoadFromFile(args[0]);
     if (record.Meta.Size() == 0) {

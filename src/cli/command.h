@@ -34,4 +34,8 @@ struct CommandRegistrar {
 // The decimal separator of LC_NUMERIC (after setlocale(LC_ALL, "")).
 char LocaleDecimalSeparator();
 
+// Writing OUT must not destroy the FILE being read: the same file under any name is refused
+// before anything is written (EFileError).
+void RefuseOverwritingInput(const std::string &in, const std::string &out);
+
 }  // namespace velinta::cli

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "core/common/atomic_file.h"
+#include "core/common/errors.h"
 #include "version.h"
 
 namespace velinta::cli {
@@ -23,6 +25,10 @@ char LocaleDecimalSeparator() {
         return conv->decimal_point[0];
     }
     return '.';
+}
+
+void RefuseOverwritingInput(const std::string &in, const std::string &out) {
+    if (IsSameFile(in, out)) throw EFileError("Cannot create file \"" + out + "\". It is the file being read.");
 }
 
 }  // namespace velinta::cli
@@ -73,6 +79,8 @@ const velinta::cli::Command *FindCommand(const std::vector<std::string> &args, s
 
 int main(int argc, char **argv) {
     std::setlocale(LC_ALL, "");
+    // An interrupted save or export leaves no half-written temporary file behind.
+    velinta::TTemporaryFiles::RemoveOnFatalSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "-h" || args[0] == "--help") {
         PrintUsage(args.empty() ? stderr : stdout);

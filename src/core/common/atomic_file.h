@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+struct stat;
+
 namespace velinta {
 
 // Saves a file atomically while it is being produced: the bytes go to a
@@ -17,6 +19,10 @@ namespace velinta {
 // Like an overwrite in place, the save goes through a symbolic link (the file
 // it points at is replaced, the link stays), refuses a target that may not be
 // written, and keeps an existing target's permissions and owner.
+//
+// What is not a file is not replaced: a terminal, /dev/null or a FIFO (with a reader) gets the
+// bytes written in place; a symbolic link that leads nowhere, a folder or anything else is
+// refused.
 //
 // Every failure throws EFileError("Cannot create file \"<name>\". <reason>"),
 // <name> being the file that is replaced; the writer is unusable afterwards.
@@ -47,6 +53,8 @@ public:
     const std::string &FileName() const { return FFileName; }
 
 private:
+    void OpenTemporary(const struct ::stat *existing);
+    void OpenInPlace();
     void Flush();
     void WriteOut(const char *data, std::size_t count);
     [[noreturn]] void Fail(int err);
@@ -57,6 +65,22 @@ private:
     int FFd = -1;
     std::unique_ptr<char[]> FBuffer;
     std::size_t FUsed = 0;
+    bool FInPlace = false;
+    int FSignalSlot = -1;
 };
+
+// The temporary files of the saves in progress, removed when SIGINT, SIGTERM, SIGHUP or SIGQUIT
+// ends the program (which then dies of the signal as it would have).
+class TTemporaryFiles {
+public:
+    // Installs the handlers; the programs call it once at start.
+    static void RemoveOnFatalSignals();
+    // A writer's temporary file while it exists; Add returns its slot (-1 when none is free).
+    static int Add(const std::string &path);
+    static void Remove(int slot);
+};
+
+// True when both names lead to the same file (a link followed).
+bool IsSameFile(const std::string &a, const std::string &b);
 
 }  // namespace velinta

@@ -20,23 +20,34 @@ std::string OpenError(const std::string &fileName, int err) {
 
 }  // namespace
 
-TFileReader::TFileReader(const std::string &fileName) : FFileName(fileName) {
-    FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+TFileReader::TFileReader(const std::string &fileName, std::size_t maxSize) : FFileName(fileName) {
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer before anything is checked.
+    FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (FFd < 0) throw EFileError(OpenError(fileName, errno));
     struct stat st {};
+    int err = 0;
     if (::fstat(FFd, &st) != 0) {
-        const int err = errno;
+        err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    }
+    if (err != 0) {
         ::close(FFd);
         throw EFileError(OpenError(fileName, err));
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(FFd);
-        throw EFileError(OpenError(fileName, EISDIR));
+        throw EFileError("Not a regular file: " + fileName);
     }
-    FRegular = S_ISREG(st.st_mode);
-    FSize = FRegular ? static_cast<std::size_t>(st.st_size) : 0;
+    FSize = static_cast<std::size_t>(st.st_size);
+    if (FSize > maxSize) {
+        ::close(FFd);
+        throw EFileError("File too large: " + fileName + " (" + std::to_string(FSize) + " bytes, at most " +
+                         std::to_string(maxSize) + ")");
+    }
+    ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
     // The readers go front to back once: let the kernel read ahead generously.
-    if (FRegular) ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 TFileReader::~TFileReader() {
@@ -62,9 +73,8 @@ std::size_t TFileReader::Read(void *dest, std::size_t count) {
 Bytes ReadRest(TFileReader &file) {
     constexpr std::size_t kChunk = 1u << 16;
     Bytes data;
-    // A regular file is read straight into a buffer of its size; what a growing file adds, and a
-    // pipe's bytes, come in chunks.
-    if (file.IsRegular() && file.Size() > file.Position()) {
+    // Straight into a buffer of the file's size; what a growing file adds comes in chunks.
+    if (file.Size() > file.Position()) {
         const std::size_t size = file.Size() - file.Position();
         data.reserve(size);
         AdviseHugePages(data.data(), data.capacity());

@@ -48,7 +48,7 @@ private:
     std::size_t FPos = 0;
 };
 
-// A regular file: its size is known, so Remaining() is too.
+// A file read a piece at a time: its size is known, so Remaining() is too.
 class TFileSource final : public TByteSource {
 public:
     static constexpr std::size_t kPieceSize = 1u << 20;
@@ -63,19 +63,6 @@ private:
     TFileReader &FFile;
     std::vector<std::uint8_t> FPiece;
 };
-
-// Runs `load` over the file: piece by piece where its size is known, else read whole first.
-template <class Load>
-void WithFileSource(TFileReader &file, Load &&load) {
-    if (file.IsRegular()) {
-        TFileSource source(file);
-        load(source);
-        return;
-    }
-    const Bytes bytes = ReadRest(file);
-    TMemorySource source(bytes);
-    load(source);
-}
 
 // Reads `count` little-endian 32-bit floats into dest: straight into it on a little-endian host.
 void ReadLEFloats(TByteSource &in, float *dest, std::size_t count, const char *what);

@@ -9,6 +9,9 @@
 #include "core/common/errors.h"
 #include "core/common/file_reader.h"
 #include "core/data/jex_format.h"
+#include "core/data/kvr_format.h"
+#include "core/data/kvr_raw_format.h"
+#include "core/data/uvk_format.h"
 
 namespace velinta {
 
@@ -79,22 +82,26 @@ void TJEXData::LoadFromFile(const std::string &fileName) {
 // The file is opened before the loader runs, so a file that cannot be opened fails before
 // Clear and the record keeps everything. The readers then take the file piece by piece.
 void TJEXData::LoadFromFile1(const std::string &fileName) {
-    TFileReader file(fileName);
-    WithFileSource(file, [this](TByteSource &in) { LoadJEX(in); });
+    TFileReader file(fileName, kJEXMaxFileSize);
+    TFileSource in(file);
+    LoadJEX(in);
 }
 
 void TJEXData::LoadFromFileKVR(const std::string &fileName) {
-    TFileReader file(fileName);
-    WithFileSource(file, [this](TByteSource &in) { LoadKVR(in); });
+    TFileReader file(fileName, kKVRMaxFileSize);
+    TFileSource in(file);
+    LoadKVR(in);
 }
 
 void TJEXData::LoadFromFileKVRRAW(const std::string &fileName) {
-    TFileReader file(fileName);
-    WithFileSource(file, [this](TByteSource &in) { LoadKVRRAW(in); });
+    TFileReader file(fileName, kKVRRawMaxFileSize);
+    TFileSource in(file);
+    LoadKVRRAW(in);
 }
 
 void TJEXData::LoadFromFileUVK(const std::string &fileName) {
-    TMemoryStream stream(ReadWholeFile(fileName));
+    TFileReader file(fileName, TUVKFileFormat::kMaxFileSize);
+    TMemoryStream stream(ReadRest(file));
     LoadFromStreamUVK(stream);
 }
 

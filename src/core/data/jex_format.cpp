@@ -60,8 +60,9 @@ void TJEXFileFormat::LoadFromStream(TMemoryStream &stream) {
 }
 
 void TJEXFileFormat::LoadFromFile(const std::string &fileName) {
-    TFileReader file(fileName);
-    WithFileSource(file, [this](TByteSource &in) { LoadFromSource(in); });
+    TFileReader file(fileName, kJEXMaxFileSize);
+    TFileSource in(file);
+    LoadFromSource(in);
 }
 
 void TJEXFileFormat::LoadFromSource(TByteSource &in) {

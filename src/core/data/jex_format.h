@@ -39,6 +39,8 @@ public:
 
 inline constexpr std::size_t kJEXHeaderSize = 98;
 inline constexpr std::size_t kJEXRecordSize = 5;
+// The duration counts 24 bits of seconds, one record each; a part of a record may trail.
+inline constexpr std::size_t kJEXMaxFileSize = kJEXHeaderSize + kJEXRecordSize * 0xFFFFFF + (kJEXRecordSize - 1);
 
 // Channel 1 from a record's bytes 0 and 1: 100 - 0.048828125 * code.
 float ConvertJEX(const std::uint8_t *buffer);

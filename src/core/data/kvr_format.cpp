@@ -80,8 +80,9 @@ void TKVRFileFormat::LoadFromStream(TMemoryStream &stream) { LoadFromStream2(str
 void TKVRFileFormat::LoadFromFile(const std::string &fileName) { LoadFromFile2(fileName); }
 
 void TKVRFileFormat::LoadFromFile2(const std::string &fileName) {
-    TFileReader file(fileName);
-    WithFileSource(file, [this](TByteSource &in) { LoadFromSource(in); });
+    TFileReader file(fileName, kKVRMaxFileSize);
+    TFileSource in(file);
+    LoadFromSource(in);
 }
 
 void TKVRFileFormat::LoadFromStream2(TMemoryStream &stream) {

@@ -6,6 +6,7 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
+#include "core/data/kvr_data.h"
 
 namespace velinta {
 
@@ -16,6 +17,11 @@ namespace velinta {
 // A file whose channel blocks are incomplete is refused with EReadError.
 // Once both channels are complete, a file that ends inside the charge or the
 // comment (neither is shown) is read all the same.
+// The image of the largest download (every word of it a value) with room for a comment: a
+// larger file is no recording of the instrument.
+inline constexpr std::size_t kKVRMaxFileSize =
+    kKVRFixedHeaderSize + 4 * sizeof(std::int32_t) + sizeof(float) * 0xFFFFFF + (std::size_t{1} << 20);
+
 class TKVRFileFormat {
 public:
     // Tolerance of the period test.

@@ -237,12 +237,7 @@ void TKVRRAWFileFormat::LoadFromStream(TMemoryStream &stream) { LoadFromStream2(
 void TKVRRAWFileFormat::LoadFromFile(const std::string &fileName) { LoadFromFile2(fileName); }
 
 void TKVRRAWFileFormat::LoadFromFile2(const std::string &fileName) {
-    TFileReader file(fileName);
-    if (!file.IsRegular()) {
-        TMemoryStream stream(ReadRest(file));
-        LoadFromStream2(stream);
-        return;
-    }
+    TFileReader file(fileName, kKVRRawMaxFileSize);
     TFileSource source(file);
     LoadFromSource(source);
 }

@@ -46,6 +46,9 @@ inline constexpr std::uint8_t kKVRFixedRangeBit = 0x80;      // byte 5
 inline constexpr std::uint16_t kKVRChargeBit = 0x8000;       // data word
 inline constexpr std::uint16_t kKVRDateMarkBit = 0x4000;     // data word
 inline constexpr float kKVRFastPeriodPerChannel = 0.0003f;
+// The header counts the words in 24 bits; an odd last byte is tolerated (and ignored).
+inline constexpr std::size_t kKVRRawMaxWords = 0xFFFFFF;
+inline constexpr std::size_t kKVRRawMaxFileSize = kKVRRawHeaderSize + 2 * kKVRRawMaxWords + 1;
 
 // Clock bytes: two BCD digits, units in bits 0-3, tens in bits 4-7 (minute),
 // 4-5 (hour, day) or 4 (month); the bits above are ignored.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/common/errors.h"
+#include "core/common/file_reader.h"
 
 namespace velinta {
 namespace {
@@ -362,7 +363,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
 
 void TUVKFileFormat::LoadFromFile(const std::string &fileName) {
-    TMemoryStream stream(ReadWholeFile(fileName));
+    TFileReader file(fileName, kMaxFileSize);
+    TMemoryStream stream(ReadRest(file));
     LoadFromStream(stream);
 }
 

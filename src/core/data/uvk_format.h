@@ -47,6 +47,9 @@ bool IsBlankLine(std::string_view line);
 class TUVKFileFormat {
 public:
     static constexpr std::size_t kHeaderSearchCharacters = 128;
+    // Far beyond what an instrument keeps (9999 records of some 40 bytes); larger text is no
+    // recording, and reading it would only exhaust the memory.
+    static constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
 
     TUVKFileFormat() = default;
     virtual ~TUVKFileFormat() = default;
