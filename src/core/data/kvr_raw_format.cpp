@@ -78,7 +78,22 @@ private:
         std::size_t n0 = FFilled[0], n1 = FFilled[1], charged = FCharged;
         unsigned channel = FChannel, rangeBits = FRangeBits;
         int markWordsLeft = FMarkWordsLeft;
+        const bool pairs = FChannels == 2;
         for (std::size_t k = 0; k < words; ++k) {
+            // The usual stretch of a two-channel recording: a pair of plain samples, channel 1
+            // then channel 2, taken in one step.
+            if (pairs && channel == 0 && markWordsLeft == 0 && k + 1 < words) {
+                const std::uint16_t a = GetLE16(p + 2 * k);
+                const std::uint16_t b = GetLE16(p + 2 * k + 2);
+                if (((a | b) & (kKVRChargeBit | kKVRDateMarkBit)) == 0) {
+                    rangeBits |= 1u << ((a & kADCRangeMask) >> kADCRangeShift) |
+                                 1u << ((b & kADCRangeMask) >> kADCRangeShift);
+                    out0[n0++] = volts[ChannelVoltsIndex(a)];
+                    out1[n1++] = volts[ChannelVoltsIndex(b)];
+                    ++k;
+                    continue;
+                }
+            }
             const std::uint16_t w = GetLE16(p + 2 * k);
             if (markWordsLeft != 0) {
                 if (--markWordsLeft == 1) {
@@ -125,8 +140,8 @@ private:
                 FHaveDay = true;
             }
             if (!FHaveTime || first != FFirst) {
-                FTime = EncodeTime(ClockHour(static_cast<std::uint8_t>(HIBYTE(first) & 0x3F)),
-                                   ClockMinute(static_cast<std::uint8_t>(first & 0xFF)), 0);
+                FTime = TimeOfDay(ClockHour(static_cast<std::uint8_t>(HIBYTE(first) & 0x3F)),
+                                  ClockMinute(static_cast<std::uint8_t>(first & 0xFF)));
                 FFirst = first;
                 FHaveTime = true;
             }
@@ -134,6 +149,21 @@ private:
         }
 
     private:
+        // EncodeTime(hour, minute, 0), from a table that EncodeTime itself filled; an impossible
+        // time still goes to EncodeTime, for its error.
+        static TDateTime TimeOfDay(int hour, int minute) {
+            constexpr int kHours = 24, kMinutes = 60;
+            static const std::array<TDateTime, kHours * kMinutes> table = [] {
+                std::array<TDateTime, kHours * kMinutes> t{};
+                for (int h = 0; h < kHours; ++h) {
+                    for (int m = 0; m < kMinutes; ++m) t[static_cast<std::size_t>(h * kMinutes + m)] = EncodeTime(h, m, 0);
+                }
+                return t;
+            }();
+            if (hour < 0 || hour >= kHours || minute < 0 || minute >= kMinutes) return EncodeTime(hour, minute, 0);
+            return table[static_cast<std::size_t>(hour * kMinutes + minute)];
+        }
+
         TDateTime FDay = 0, FTime = 0;
         std::uint16_t FFirst = 0, FSecond = 0;
         bool FHaveDay = false, FHaveTime = false;
