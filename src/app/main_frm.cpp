@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -13,8 +15,11 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/app_version.h"
@@ -25,6 +30,7 @@
 #include "app/instrument_ops.h"
 #include "app/layout_keys.h"
 #include "app/overview_strip.h"
+#include "app/recent_files_menu.h"
 #include "app/settings_form.h"
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
@@ -267,6 +273,24 @@ void TMainFrm::CreateActions() {
         // Also on the window, so that the shortcut works with every menu closed.
         addAction(e.Action);
     }
+    // "Недавние файлы" right after "Экспорт...".
+    MenuRecent = new QMenu(QStringLiteral("Недавние файлы"), this);
+    MenuRecent->setObjectName(QStringLiteral("MenuRecent"));
+    const QList<QAction *> fileItems = MenuFile->actions();
+    const qsizetype exportAt = fileItems.indexOf(ExportAct);
+    MenuFile->insertMenu(exportAt + 1 < fileItems.size() ? fileItems[exportAt + 1] : nullptr, MenuRecent);
+    RecentFiles = new TRecentFilesMenu(
+        MenuRecent, FSettings.RecentFiles,
+        [this](const std::string &name) {
+            RunCommand([&] {
+                if (DoSave()) OpenFile(QFile::decodeName(QByteArray::fromStdString(name)));
+            });
+        },
+        [this](const std::string &name) {
+            StatusBar1->showMessage(QStringLiteral("Файл не найден и убран из списка: ") +
+                                    QFile::decodeName(QByteArray::fromStdString(name)));
+        });
+    setAcceptDrops(true);
     // Not in a menu themselves: every port item of "Прибор" shows their captions and runs their
     // operations with its own port.
     for (QAction *a : {KVRDownloadAct, KVR2Act, UVKDownloadAct}) a->setEnabled(false);
@@ -315,6 +339,7 @@ void TMainFrm::FormCreate() {
 
     DemoData();
     LoadSettings();
+    RecentFiles->Refresh();
     UpdateData();
     Instruments = std::make_unique<TInstrumentOps>(*this);
     DeviceMenu = std::make_unique<TDeviceMenu>(
@@ -395,6 +420,7 @@ bool TMainFrm::DoSave() {
         FDialogs->ShowError(this, QString::fromUtf8(e.what()));
         return false;
     }
+    RecentFiles->Add(QFile::encodeName(*name).toStdString());
     SaveActUpdate();
     return true;
 }
@@ -416,7 +442,42 @@ bool TMainFrm::OpenFile(const QString &fileName) {
         return false;
     }
     TakeOverRecord(std::move(next));
+    RecentFiles->Add(QFile::encodeName(fileName).toStdString());
     return true;
+}
+
+void TMainFrm::OpenDroppedFiles(const QStringList &fileNames) {
+    if (fileNames.isEmpty() || !DoSave()) return;
+    if (OpenFile(fileNames.front()) && fileNames.size() > 1) {
+        StatusBar1->showMessage(QStringLiteral("Открыт первый из %1 перетащенных файлов: %2")
+                                    .arg(fileNames.size())
+                                    .arg(fileNames.front()));
+    }
+}
+
+namespace {
+
+QStringList LocalFiles(const QMimeData *data) {
+    QStringList files;
+    if (data == nullptr) return files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile()) files << url.toLocalFile();
+    }
+    return files;
+}
+
+}  // namespace
+
+void TMainFrm::dragEnterEvent(QDragEnterEvent *event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainFrm::dropEvent(QDropEvent *event) {
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    // Once the drop has returned to its source: opening may ask the unsaved-changes question.
+    QTimer::singleShot(0, this, [this, files] { RunCommand([&] { OpenDroppedFiles(files); }); });
 }
 
 void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) {
@@ -432,6 +493,7 @@ void TMainFrm::SaveActExecute() {
     const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog1);
     if (!name) return;
     JEXData->SaveToFile(QFile::encodeName(*name).toStdString());
+    RecentFiles->Add(QFile::encodeName(*name).toStdString());
     SaveActUpdate();
 }
 

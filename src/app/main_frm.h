@@ -28,6 +28,7 @@ class TJEXData;
 class TChannelChart;
 class TDeviceMenu;
 class TInstrumentOps;
+class TRecentFilesMenu;
 class THistogramChart;
 class TOverviewStrip;
 class TSettingsFrm;
@@ -78,6 +79,8 @@ public:
     QMenu *MenuItem24 = nullptr;  // "Прибор"
     QMenu *MenuSettings = nullptr;
     QMenu *MenuHelp = nullptr;
+    QMenu *MenuRecent = nullptr;  // "Недавние файлы"
+    TRecentFilesMenu *RecentFiles = nullptr;
 
     QAction *OpenAct = nullptr;
     QAction *SaveAct = nullptr;
@@ -116,6 +119,8 @@ public:
     // Loads `fileName` into a record of its own and shows it; on failure the
     // error is shown and the window keeps its record. True on success.
     bool OpenFile(const QString &fileName);
+    // Files dropped on the window: the first opens as "Открыть..." would open it.
+    void OpenDroppedFiles(const QStringList &fileNames);
     // Shows a freshly filled record in place of the current one. Whatever
     // fills a record (a file, a finished download) fills a new one and hands
     // it over here only on success, so a failure never touches what is shown.
@@ -184,6 +189,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void CreateControls();

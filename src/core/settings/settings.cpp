@@ -1,5 +1,7 @@
 #include "core/settings/settings.h"
 
+#include <algorithm>
+
 #include <string_view>
 
 #include "core/common/errors.h"
@@ -19,6 +21,14 @@ constexpr std::string_view kValue = "Value";
 constexpr std::string_view kVisible = "Visible";
 constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kExtra = "Extra";
+constexpr std::string_view kRecent = "Recent";
+
+std::string RecentKey(std::size_t i) { return "File" + std::to_string(i + 1); }
+
+// Read in order, the list keeps the first of repeated names.
+void AddRecentFileAtEnd(std::vector<std::string> &list, const std::string &fileName) {
+    if (std::find(list.begin(), list.end(), fileName) == list.end()) list.push_back(fileName);
+}
 
 constexpr std::int32_t kDefaultPosition = 100;
 constexpr bool kDefaultViziers = true;
@@ -103,6 +113,11 @@ void TSettings::LoadFromIni(const TIniFile &ini) {
     Theme = ini.ReadString(kGeneral, kTheme, "");
     Downsampling = ini.ReadBool(kGeneral, kDownsampling, kDefaultDownsampling);
     ExtraPorts = SplitPortList(ini.ReadString(kPorts, kExtra, ""));
+    RecentFiles.clear();
+    for (std::size_t i = 0; i < kRecentCount; ++i) {
+        const std::string name = ini.ReadString(kRecent, RecentKey(i), "");
+        if (!name.empty()) AddRecentFileAtEnd(RecentFiles, name);
+    }
 }
 
 void TSettings::SaveToIni(TIniFile &ini) const {
@@ -122,6 +137,17 @@ void TSettings::SaveToIni(TIniFile &ini) const {
     // Only when needed, so that a file without extra ports keeps its classic form.
     const std::string extra = JoinPortList(ExtraPorts);
     if (!extra.empty()) ini.WriteString(kPorts, kExtra, extra);
+    // Likewise last, and only when there is a list.
+    for (std::size_t i = 0; i < RecentFiles.size() && i < kRecentCount; ++i) {
+        ini.WriteString(kRecent, RecentKey(i), RecentFiles[i]);
+    }
+}
+
+void AddRecentFile(std::vector<std::string> &list, const std::string &fileName) {
+    if (fileName.empty() || fileName.find_first_of("\r\n") != std::string::npos) return;
+    std::erase(list, fileName);
+    list.insert(list.begin(), fileName);
+    if (list.size() > TSettings::kRecentCount) list.resize(TSettings::kRecentCount);
 }
 
 bool TSettings::SaveToFile(const std::string &FileName) const {

@@ -35,6 +35,9 @@ struct TVizierSettings {
 //   [Ports]              only when ExtraPorts is not empty
 //   Extra=/dev/pts/3,/dev/pts/5
 //
+//   [Recent]             only when RecentFiles is not empty
+//   File1=/home/user/a.kvr   newest first, up to kRecentCount
+//
 // A fresh object holds zeros and empty texts; LoadFromFile gives every field
 // its stored value or its default.
 class TSettings {
@@ -50,6 +53,9 @@ public:
     // Device paths that port discovery adds to what the system reports
     // (virtual ports such as the instrument stand-ins).
     std::vector<std::string> ExtraPorts;
+    // The files opened or saved last, newest first.
+    std::vector<std::string> RecentFiles;
+    static constexpr std::size_t kRecentCount = 8;
 
     bool operator==(const TSettings &) const = default;
 
@@ -72,6 +78,10 @@ public:
     bool SaveToFile(const std::string &FileName) const;
     void SaveToIni(TIniFile &ini) const;
 };
+
+// `fileName` at the head of `list`, once, the list cut to TSettings::kRecentCount. A name that
+// an INI line cannot hold (a line break in it) is not recorded.
+void AddRecentFile(std::vector<std::string> &list, const std::string &fileName);
 
 // The settings file, by its bare name: it lives in the current directory of
 // the moment it is loaded or saved.

@@ -426,3 +426,46 @@ TEST(SettingsAssign, CopiesEveryField) {
 
 }  // namespace
 }  // namespace velinta
+
+namespace velinta {
+namespace {
+
+TEST(SettingsRecent, ListComesLastAndReadsBack) {
+    TempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    TSettings s = Defaults();
+    s.ExtraPorts = {"/tmp/ttyKVR"};
+    s.RecentFiles = {"/data/b.kvr", "/data/a b.jex"};
+    ASSERT_TRUE(s.SaveToFile(file));
+    EXPECT_EQ(ReadFile(file), std::string(kDefaultFileText) + "[Ports]\r\nExtra=/tmp/ttyKVR\r\n\r\n" +
+                                  "[Recent]\r\nFile1=/data/b.kvr\r\nFile2=/data/a b.jex\r\n\r\n");
+    TSettings back;
+    back.LoadFromFile(file);
+    EXPECT_EQ(back.RecentFiles, s.RecentFiles);
+}
+
+TEST(SettingsRecent, NewestFirstOnceAndAtMostEight) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> before;
+        std::string added;
+        std::vector<std::string> after;
+    };
+    const std::vector<std::string> eight = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    const Case cases[] = {
+        {"into an empty list", {}, "a", {"a"}},
+        {"to the head", {"a", "b"}, "c", {"c", "a", "b"}},
+        {"a repeat moves up", {"a", "b", "c"}, "c", {"c", "a", "b"}},
+        {"the ninth pushes the oldest out", eight, "9", {"9", "1", "2", "3", "4", "5", "6", "7"}},
+        {"a line break cannot be stored", {"a"}, "x\ny", {"a"}},
+        {"nothing for an empty name", {"a"}, "", {"a"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> list = c.before;
+        AddRecentFile(list, c.added);
+        EXPECT_EQ(list, c.after) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace velinta
