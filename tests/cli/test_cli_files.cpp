@@ -20,6 +20,7 @@
 #include "core/data/kvr_raw_format.h"
 #include "support/run_process.h"
 #include "support/stand_in.h"
+#include "support/temp_dir.h"
 
 extern char **environ;
 
@@ -36,21 +37,16 @@ const std::string kJex = std::string(VELINTA_SOURCE_DIR) + "/samples/recording.j
 
 class CliFiles : public ::testing::Test {
 public:
-    void SetUp() override {
-        char tmpl[] = "/tmp/velinta-cli-files-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string &name) const { return dir_.File(name); }
     // Names left in the folder by a save: its temporary files.
     std::vector<std::string> Temporaries() const {
         std::vector<std::string> out;
-        for (const auto &e : fs::directory_iterator(dir_)) {
-            if (e.path().filename().string().rfind(".velinta-", 0) == 0) out.push_back(e.path().string());
+        for (const std::string &name : dir_.Entries()) {
+            if (name.rfind(".velinta-", 0) == 0) out.push_back(name);
         }
         return out;
     }
-    std::string dir_;
+    test::TTempDir dir_;
 };
 
 std::string ReadText(const std::string &path) {
@@ -68,7 +64,7 @@ std::string ExpectedImage(const std::string &dir) {
 }
 
 TEST_F(CliFiles, SaveTargetsOfEveryKind) {
-    const std::string image = ExpectedImage(dir_);
+    const std::string image = ExpectedImage(dir_.Path());
     ASSERT_FALSE(image.empty());
     struct Case {
         const char *name;

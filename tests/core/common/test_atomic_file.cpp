@@ -18,6 +18,8 @@
 #include "core/common/errors.h"
 #include "core/common/memory_stream.h"
 
+#include "support/temp_dir.h"
+
 namespace velinta {
 namespace {
 
@@ -25,31 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kBuffer = TAtomicFileWriter::kBufferSize;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velinta-atomic-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    std::string File(const std::string &name) const { return (FPath / name).string(); }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(FPath)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path FPath;
-};
+using TempDir = test::TTempDir;
 
 void WriteFile(const std::string &name, const std::string &bytes) {
     std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;

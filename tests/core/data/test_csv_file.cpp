@@ -14,36 +14,14 @@
 #include "core/common/delphi_format.h"
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
+#include "support/temp_dir.h"
 
 using namespace velinta;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/velinta-csv-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
-        FPath = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string File(const std::string &name) const { return FPath + "/" + name; }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(FPath)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string FPath;
-};
+using TempDir = test::TTempDir;
 
 std::string FileText(const std::string &name) {
     const Bytes bytes = ReadWholeFile(name);
