@@ -13,6 +13,7 @@ std::string RequestErrorText(const std::exception &E) {
         return kPortErrorText;
     }
     if (dynamic_cast<const ETimeoutException *>(&E) != nullptr) return kTimeoutText;
+    if (dynamic_cast<const EConnectionLost *>(&E) != nullptr) return kConnectionLostText;
     return {};
 }
 

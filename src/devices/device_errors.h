@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "core/common/errors.h"
+
 namespace velinta {
 
 // User-facing texts of a request that failed.
@@ -10,14 +12,16 @@ inline constexpr const char *kPortBusyText = "Ошибка открытия по
 inline constexpr const char *kPortMissingText = "Ошибка открытия порта, порт не существует.";
 inline constexpr const char *kPortErrorText = "Ошибка открытия порта.";
 inline constexpr const char *kTimeoutText = "Превышено время ожидания.";
+// The instrument went away during the exchange; the message of EConnectionLost itself.
+inline constexpr const char *kConnectionLostText = EConnectionLost::kMessage;
 
 // The second line under kPortErrorText when the system refused the port for lack of permission.
 inline constexpr const char *kPortPermissionHint =
     "Нет прав доступа к порту: добавьте пользователя в группу dialout (sudo usermod -aG dialout $USER) и войдите "
     "в систему заново.";
 
-// The message box text for the exception of a final report: the port and
-// time-out texts above, or "" for every other failure (a cancel among them),
+// The message box text for the exception of a final report: the port,
+// time-out and lost-connection texts above, or "" for every other failure (a cancel among them),
 // which the user interface does not announce.
 std::string RequestErrorText(const std::exception &E);
 

@@ -1,5 +1,6 @@
 #include "devices/kvr_runtime.h"
 
+#include "core/common/errors.h"
 #include "devices/main_thread_post.h"
 #include "serial/com_port.h"
 
@@ -11,7 +12,15 @@ public:
     explicit TKVRComPort(const std::string &portName)
         : FPort(portName, br9600, pEven, /*Synchroless=*/false, QtMainThreadPost()) {}
 
-    void Write(std::span<const std::uint8_t> bytes) override { FPort.Write(bytes); }
+    void Write(std::span<const std::uint8_t> bytes) override {
+        try {
+            FPort.Write(bytes);
+        } catch (const EComPortError &) {
+            // The answer to a block may go out before the read thread has seen the hang-up.
+            if (const auto lost = FPort.LineLost()) throw EConnectionLost(lost->Message);
+            throw;
+        }
+    }
 
     void SetOnRead(TReadEvent onRead) override {
         if (!onRead) {
@@ -20,6 +29,16 @@ public:
         }
         FPort.SetOnRead([onRead = std::move(onRead)](TReadThread *, std::span<const std::uint8_t> bytes) {
             onRead(bytes);
+        });
+    }
+
+    void SetOnLost(TLostEvent onLost) override {
+        if (!onLost) {
+            FPort.SetOnError(nullptr);
+            return;
+        }
+        FPort.SetOnError([onLost = std::move(onLost)](TReadThread *, const TLineError &error) {
+            onLost(error.Message);
         });
     }
 

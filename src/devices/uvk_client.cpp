@@ -41,7 +41,15 @@ public:
     explicit TUVKComPort(const std::string &portName)
         : FPort(portName, br4800, pNone, /*Synchroless=*/false, PostToMainThread) {}
 
-    void Write(std::span<const std::uint8_t> bytes) override { FPort.Write(bytes); }
+    void Write(std::span<const std::uint8_t> bytes) override {
+        try {
+            FPort.Write(bytes);
+        } catch (const EComPortError &) {
+            // An ACK may go out before the read thread has seen the hang-up.
+            if (const auto lost = FPort.LineLost()) throw EConnectionLost(lost->Message);
+            throw;
+        }
+    }
 
     void SetOnRead(TReadHandler handler) override {
         if (!handler) {
@@ -50,6 +58,16 @@ public:
         }
         FPort.SetOnRead([handler = std::move(handler)](TReadThread *, std::span<const std::uint8_t> bytes) {
             handler(bytes);
+        });
+    }
+
+    void SetOnLost(TLostHandler handler) override {
+        if (!handler) {
+            FPort.SetOnError(nullptr);
+            return;
+        }
+        FPort.SetOnError([handler = std::move(handler)](TReadThread *, const TLineError &error) {
+            handler(error.Message);
         });
     }
 

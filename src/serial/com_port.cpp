@@ -101,6 +101,19 @@ TReadEvent TComPort::OnRead() const { return FGate->Handler(); }
 
 void TComPort::SetOnRead(TReadEvent Handler) { FGate->SetHandler(std::move(Handler)); }
 
+TLineErrorEvent TComPort::OnError() const { return FGate->ErrorHandler(); }
+
+void TComPort::SetOnError(TLineErrorEvent Handler) { FGate->SetErrorHandler(std::move(Handler)); }
+
+std::optional<TLineError> TComPort::LineLost() const {
+    // FPort changes only on the owner thread, which is the caller.
+    if (FPort < 0) return std::nullopt;
+    pollfd line{FPort, 0, 0};  // POLLHUP and POLLERR are reported without being asked for
+    if (poll(&line, 1, 0) <= 0 || (line.revents & (POLLHUP | POLLERR)) == 0) return std::nullopt;
+    const char *trouble = (line.revents & POLLHUP) != 0 ? "hang-up" : "line error";
+    return TLineError{"Error writing port " + FPortName + ": " + trouble, 0};
+}
+
 void TComPort::Write(std::span<const std::uint8_t> WriteBytes) {
     const std::string writeError = "Error writing port " + FPortName;
     std::size_t written = 0;

@@ -6,6 +6,7 @@
 //
 //     TComPort port("/dev/ttyUSB0", br9600, pEven, /*Synchroless=*/false, devices::QtMainThreadPost());
 //     port.SetOnRead([this](TReadThread *, std::span<const std::uint8_t> bytes) { ... });
+//     port.SetOnError([this](TReadThread *, const TLineError &error) { ... });   // the device is gone
 //     port.Write(frame);
 //     ...                              // the port closes in its destructor
 //
@@ -16,17 +17,23 @@
 //   queues the job on the Qt event loop; tests may post to a queue of their own and run it.
 // - Synchroless == true: OnRead runs on the read thread itself; no post function is needed.
 //
+// When the device goes away (hang-up, a driver error, a failed read) the read thread ends and hands
+// the reason to OnError exactly the way it hands over bytes: after every chunk read before it, on
+// the same thread, and it waits for OnError to return as well. Only closing the port ends the read
+// thread without a report.
+//
 // Closing is safe from any thread: a delivery that is queued but not yet run finds OnRead empty and
 // drops its bytes, a read thread waiting for the main thread is released, and the destructor waits
 // for a delivery that is running on another thread to return. Destroying the port from inside its
-// own OnRead is allowed when the delivery runs on the main thread (Synchroless == false); with
-// Synchroless == true the port must not be destroyed from its OnRead.
+// own OnRead or OnError is allowed when the delivery runs on the main thread (Synchroless == false);
+// with Synchroless == true the port must not be destroyed from either.
 
 #include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -44,6 +51,18 @@ inline constexpr int kWriteStallTimeoutMs = 5000;
 // Receives the bytes of one read (1 to 1024 bytes); Sender is the read thread that read them.
 // ReadBytes is valid only during the call.
 using TReadEvent = std::function<void(TReadThread *Sender, std::span<const std::uint8_t> ReadBytes)>;
+
+// Why the read thread stopped listening to a port that is still open.
+struct TLineError {
+    // Names the port and gives the system's reason ("Error reading port /dev/ttyUSB0: Input/output
+    // error", "Error waiting port /dev/ttyUSB0 event: hang-up").
+    std::string Message;
+    // errno of the call that failed; 0 when poll() itself reported the hang-up or error.
+    int ErrorNumber = 0;
+};
+
+// Receives the end of the line; Sender is the read thread, which ends after the call.
+using TLineErrorEvent = std::function<void(TReadThread *Sender, const TLineError &Error)>;
 
 // Puts a job into the main thread's queue and returns without waiting. The job may run at any later
 // time, also after the port is gone (it keeps what it needs alive itself), or never (when the event
@@ -79,6 +98,15 @@ public:
     // construction and clear it before you stop listening.
     TReadEvent OnRead() const;
     void SetOnRead(TReadEvent Handler);
+
+    // The handler of the line's end; empty by default, which drops the report. Delivered like OnRead.
+    TLineErrorEvent OnError() const;
+    void SetOnError(TLineErrorEvent Handler);
+
+    // The reason the line is gone when the device has hung up (adapter unplugged, pty master
+    // closed); nothing while it is there. Lets the owner tell a vanished device from another write
+    // failure: Write reports both as the same write error. Owner thread only.
+    std::optional<TLineError> LineLost() const;
 
     // The device path given to the constructor; the error texts name the port by it.
     const std::string &PortName() const { return FPortName; }

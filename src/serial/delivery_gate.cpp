@@ -16,14 +16,32 @@ void TDeliveryGate::SetHandler(TReadEvent Handler) {
     if (!FClosed) FHandler = std::move(Handler);
 }
 
+TLineErrorEvent TDeliveryGate::ErrorHandler() const {
+    std::lock_guard lock(FLock);
+    return FErrorHandler;
+}
+
+void TDeliveryGate::SetErrorHandler(TLineErrorEvent Handler) {
+    std::lock_guard lock(FLock);
+    if (!FClosed) FErrorHandler = std::move(Handler);
+}
+
 bool TDeliveryGate::Closed() const {
     std::lock_guard lock(FLock);
     return FClosed;
 }
 
 void TDeliveryGate::Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes) {
+    Hand(Sender, std::move(Bytes));
+}
+
+void TDeliveryGate::DeliverError(TReadThread *Sender, TLineError Error) {
+    Hand(Sender, std::move(Error));
+}
+
+void TDeliveryGate::Hand(TReadThread *Sender, TEvent Event) {
     if (!FPost) {
-        Run(Sender, Bytes);
+        Run(Sender, Event);
         return;
     }
     std::uint64_t ticket = 0;
@@ -32,13 +50,13 @@ void TDeliveryGate::Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes
         if (FClosed) return;
         ticket = ++FPosted;
     }
-    // The job owns the bytes and the gate; Sender is only used while the gate is open, and the gate
+    // The job owns the event and the gate; Sender is only used while the gate is open, and the gate
     // closes before the read thread is freed. What the handler throws goes back to the read thread,
     // which it ends, as an error of its own read would; the main thread's event loop never sees it.
-    FPost([self = shared_from_this(), Sender, Bytes = std::move(Bytes), ticket] {
+    FPost([self = shared_from_this(), Sender, Event = std::move(Event), ticket] {
         std::exception_ptr error;
         try {
-            self->Run(Sender, Bytes);
+            self->Run(Sender, Event);
         } catch (...) {
             error = std::current_exception();
         }
@@ -49,12 +67,20 @@ void TDeliveryGate::Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes
     if (FHandlerError) std::rethrow_exception(std::exchange(FHandlerError, nullptr));
 }
 
-void TDeliveryGate::Run(TReadThread *Sender, const std::vector<std::uint8_t> &Bytes) {
-    TReadEvent handler;
+void TDeliveryGate::Run(TReadThread *Sender, const TEvent &Event) {
+    const auto *bytes = std::get_if<std::vector<std::uint8_t>>(&Event);
+    // Copies: the handler may clear or replace the gate's own while it runs.
+    TReadEvent onRead;
+    TLineErrorEvent onError;
     {
         std::lock_guard lock(FLock);
-        if (FClosed || !FHandler) return;
-        handler = FHandler;
+        if (FClosed) return;
+        if (bytes != nullptr) {
+            onRead = FHandler;
+        } else {
+            onError = FErrorHandler;
+        }
+        if (!onRead && !onError) return;
         FRunningOn = std::this_thread::get_id();
     }
     struct Leave {
@@ -67,7 +93,11 @@ void TDeliveryGate::Run(TReadThread *Sender, const std::vector<std::uint8_t> &By
             gate.FChanged.notify_all();
         }
     } leave{*this};
-    handler(Sender, Bytes);
+    if (bytes != nullptr) {
+        onRead(Sender, *bytes);
+    } else {
+        onError(Sender, std::get<TLineError>(Event));
+    }
 }
 
 void TDeliveryGate::Finish(std::uint64_t Ticket, std::exception_ptr HandlerError) {
@@ -83,6 +113,7 @@ void TDeliveryGate::Finish(std::uint64_t Ticket, std::exception_ptr HandlerError
 void TDeliveryGate::Close() {
     std::unique_lock lock(FLock);
     FHandler = nullptr;
+    FErrorHandler = nullptr;
     FClosed = true;
     FChanged.notify_all();
     const auto self = std::this_thread::get_id();

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/common/errors.h"
@@ -60,9 +62,26 @@ void TReadThread::Fail(const std::string &Message) {
     FErrorMessage = Message;
 }
 
+namespace {
+
+// What poll() said about a line that has nothing to read.
+std::string PollTrouble(short revents) {
+    if ((revents & POLLHUP) != 0) return "hang-up";
+    if ((revents & POLLERR) != 0) return "line error";
+    return "invalid descriptor";
+}
+
+}  // namespace
+
+void TReadThread::LineLost(std::string Message, int ErrorNumber) {
+    if (ErrorNumber != 0) Message += ": " + std::generic_category().message(ErrorNumber);
+    Fail(Message);
+    FGate.DeliverError(this, TLineError{std::move(Message), ErrorNumber});
+}
+
 void TReadThread::Execute() noexcept {
-    // An error ends the thread without telling the owner: no more bytes arrive, and the protocol
-    // above runs into its own time-out.
+    // The line's end has been reported through the gate by then; what is caught here is a
+    // handler's own error, which its owner knows already.
     try {
         ReadLoop();
     } catch (const std::exception &e) {
@@ -82,8 +101,9 @@ void TReadThread::ReadLoop() {
         if (port < 0) return;
         pollfd fds[2] = {{port, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            Fail("Error waiting port " + FComPort.PortName() + " event");
+            const int error = errno;
+            if (error == EINTR) continue;
+            LineLost("Error waiting port " + FComPort.PortName() + " event", error);
             return;
         }
         if (FTerminated || fds[1].revents != 0) return;
@@ -91,7 +111,7 @@ void TReadThread::ReadLoop() {
             if (!ReadQueued()) return;
         } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             // The device went away (unplugged adapter, closed pty master).
-            Fail("Error waiting port " + FComPort.PortName() + " event");
+            LineLost("Error waiting port " + FComPort.PortName() + " event: " + PollTrouble(fds[0].revents), 0);
             return;
         }
     }
@@ -103,8 +123,10 @@ bool TReadThread::ReadQueued() {
     if (port < 0) return false;
     int queued = 0;
     if (ioctl(port, FIONREAD, &queued) != 0) {
+        // A hung-up tty refuses every ioctl with EIO.
+        const int error = errno;
         lock.unlock();
-        Fail("Error clearing port " + FComPort.PortName());
+        LineLost("Error reading port " + FComPort.PortName(), error);
         return false;
     }
     // Readable with nothing queued happens at a hang-up: one read tells end of file from a race.
@@ -115,8 +137,10 @@ bool TReadThread::ReadQueued() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         if (n <= 0) {
+            const int error = n < 0 ? errno : 0;
             lock.unlock();
-            Fail("Error reading port " + FComPort.PortName());
+            // End of file on a tty: the line hung up.
+            LineLost("Error reading port " + FComPort.PortName() + (n == 0 ? ": hang-up" : ""), error);
             return false;
         }
         FRead = static_cast<std::size_t>(n);

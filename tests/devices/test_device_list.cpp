@@ -45,6 +45,8 @@ TEST(RequestErrorNotice, TableTextsWithThePermissionHintAndTheOwnMessageOtherwis
         {"permission", std::make_exception_ptr(EComPortError("Error opening port p", EACCES)), permission},
         {"write", std::make_exception_ptr(EComPortError("Error writing port p", 0)), kPortErrorText},
         {"timeout", std::make_exception_ptr(ETimeoutException()), kTimeoutText},
+        {"connection lost", std::make_exception_ptr(EConnectionLost("Error reading port p: Input/output error")),
+         "Связь с прибором потеряна."},
         {"cancel", std::make_exception_ptr(ECancelException()), ""},
         {"instrument", std::make_exception_ptr(Exception("CRC")), "CRC"},
     };

@@ -11,6 +11,8 @@
 #include <future>
 #include <mutex>
 #include <numeric>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "serial/com_port.h"
@@ -483,6 +485,150 @@ TEST_F(ComPortTest, HangUpEndsTheReadThreadInsteadOfSpinningAndTheDestructorStil
         << "the read thread did not end at the hang-up";
     auto destroy = std::async(std::launch::async, [&] { port.reset(); });
     EXPECT_EQ(destroy.wait_for(kHang), std::future_status::ready);
+}
+
+// --- The device vanishing -----------------------------------------------------------------------
+
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                   std::filesystem::directory_iterator{}));
+}
+
+// What the port hands over, in order, with the thread each call ran on.
+class TLineWatch {
+public:
+    struct Event {
+        Bytes bytes;                       // a chunk; empty for the line's end
+        std::optional<TLineError> error;   // the line's end
+        std::thread::id thread;
+        TReadThread *sender = nullptr;
+    };
+
+    void Attach(TComPort &port) {
+        port.SetOnRead([this](TReadThread *sender, std::span<const std::uint8_t> bytes) {
+            Add({Bytes(bytes.begin(), bytes.end()), std::nullopt, std::this_thread::get_id(), sender});
+        });
+        port.SetOnError([this](TReadThread *sender, const TLineError &error) {
+            Add({{}, error, std::this_thread::get_id(), sender});
+        });
+    }
+    std::vector<Event> Events() const {
+        std::lock_guard lock(FLock);
+        return FEvents;
+    }
+    bool Ended() const {
+        std::lock_guard lock(FLock);
+        return !FEvents.empty() && FEvents.back().error.has_value();
+    }
+    std::size_t BytesSeen() const {
+        std::lock_guard lock(FLock);
+        std::size_t n = 0;
+        for (const auto &e : FEvents) n += e.bytes.size();
+        return n;
+    }
+
+private:
+    void Add(Event event) {
+        std::lock_guard lock(FLock);
+        FEvents.push_back(std::move(event));
+    }
+    mutable std::mutex FLock;
+    std::vector<Event> FEvents;
+};
+
+struct HangUpCase {
+    const char *name;
+    bool synchroless;
+    std::string before;  // taken by the read thread before the device goes
+};
+
+void PrintTo(const HangUpCase &c, std::ostream *os) { *os << c.name; }
+
+class ComPortHangUpTest : public ComPortTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(ComPortHangUpTest, BytesBeforeTheHangUpThenOneLineErrorThenTheNextPortOpens) {
+    const HangUpCase &c = GetParam();
+    const std::size_t descriptors = OpenDescriptors();
+    auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, c.synchroless,
+                                           c.synchroless ? TMainThreadPost{} : main.Poster());
+    TLineWatch watch;
+    watch.Attach(*port);
+    EXPECT_FALSE(port->LineLost());
+
+    if (!c.before.empty()) {
+        pty.WriteMaster(c.before);
+        if (c.synchroless) {
+            ASSERT_TRUE(WaitUntil([&] { return watch.BytesSeen() >= c.before.size(); }));
+        } else {
+            // Hold the last delivery: the read thread waits for it while the device goes.
+            for (bool last = false; !last;) {
+                ASSERT_TRUE(main.WaitForJob()) << "the bytes were never read";
+                last = pty.SlaveQueued() == 0;
+                if (!last) main.RunPending();
+            }
+        }
+    }
+    pty.CloseMaster();  // the adapter is unplugged
+
+    if (c.synchroless) {
+        ASSERT_TRUE(WaitUntil([&] { return watch.Ended(); })) << "the hang-up was not reported";
+    } else {
+        ASSERT_TRUE(main.RunUntil([&] { return watch.Ended(); })) << "the hang-up was not reported";
+    }
+    main.RunUntil([] { return false; }, 50ms);  // room for anything that should not come
+
+    const auto events = watch.Events();
+    Bytes got;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+        EXPECT_FALSE(events[i].error) << "a second line error at " << i;
+        got.insert(got.end(), events[i].bytes.begin(), events[i].bytes.end());
+    }
+    EXPECT_EQ(got, Bytes(c.before.begin(), c.before.end()));
+    const auto &end = events.back();
+    ASSERT_TRUE(end.error);
+    EXPECT_EQ(end.error->Message.rfind("Error ", 0), 0u) << end.error->Message;
+    EXPECT_NE(end.error->Message.find(pty.SlavePath() + ":"), std::string::npos)
+        << "no port or no reason: " << end.error->Message;
+    EXPECT_EQ(end.sender->ErrorMessage(), end.error->Message);
+    for (const auto &e : events) {
+        EXPECT_EQ(e.sender, end.sender);
+        if (c.synchroless) {
+            EXPECT_NE(e.thread, std::this_thread::get_id());
+            EXPECT_EQ(e.thread, end.thread) << "bytes and the line's end came on different threads";
+        } else {
+            EXPECT_EQ(e.thread, std::this_thread::get_id()) << "not on the main thread";
+        }
+    }
+    EXPECT_TRUE(port->LineLost()) << "a hung-up line reads as present";
+
+    auto destroy = std::async(std::launch::async, [&] { port.reset(); });
+    ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready) << "closing the lost port hung";
+    EXPECT_EQ(OpenDescriptors(), descriptors - 1) << "a descriptor leaked (the pty master is the one less)";
+
+    test::TPty next;
+    TComPort again(next.SlavePath(), br9600, pEven, true, TMainThreadPost{});
+    again.SetOnRead(received.Handler());
+    next.WriteMaster("ok");
+    EXPECT_TRUE(received.WaitFor(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComPortHangUpTest,
+    ::testing::Values(HangUpCase{"IdleOnTheMainThread", false, ""},
+                      HangUpCase{"BytesWaitingForTheMainThread", false, "last words"},
+                      HangUpCase{"BytesOnTheReadThread", true, "last words"}),
+    [](const ::testing::TestParamInfo<HangUpCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ComPortTest, ClosingWhileTheLineErrorWaitsForTheMainThreadDropsItWithoutDeadlock) {
+    auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, false, main.Poster());
+    TLineWatch watch;
+    watch.Attach(*port);
+    pty.CloseMaster();
+    ASSERT_TRUE(main.WaitForJob());  // the error's hand-over; the read thread waits for it
+    auto destroy = std::async(std::launch::async, [&] { port.reset(); });
+    ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready) << "destroying the port hung";
+    main.RunPending();
+    EXPECT_TRUE(watch.Events().empty()) << "the line error reached a closed port's owner";
 }
 
 }  // namespace

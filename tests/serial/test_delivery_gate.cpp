@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -116,6 +117,26 @@ TEST_F(DeliveryGateTest, CloseFromInsideTheHandlerDoesNotWaitForItself) {
     ASSERT_EQ(delivery.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(gate->Closed());
+}
+
+TEST_F(DeliveryGateTest, LineErrorGoesToTheErrorHandlerOnlyAndTheReadThreadWaitsForIt) {
+    CountCalls();
+    std::vector<TLineError> errors;  // written on the main thread only
+    gate->SetErrorHandler([&](TReadThread *, const TLineError &error) { errors.push_back(error); });
+    auto delivery = std::async(std::launch::async, [this] {
+        gate->DeliverError(nullptr, TLineError{"Error reading port p: Input/output error", EIO});
+    });
+    ASSERT_TRUE(main.WaitForJob());
+    EXPECT_EQ(delivery.wait_for(50ms), std::future_status::timeout) << "returned before the handler ran";
+    main.RunPending();
+    ASSERT_EQ(delivery.wait_for(kHang), std::future_status::ready);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Message, "Error reading port p: Input/output error");
+    EXPECT_EQ(errors[0].ErrorNumber, EIO);
+    EXPECT_EQ(calls, 0) << "the line's end reached the bytes' handler";
+
+    gate->Close();
+    EXPECT_FALSE(gate->ErrorHandler());
 }
 
 TEST_F(DeliveryGateTest, AfterCloseNothingIsPostedAndTheHandlerCannotBeSetAgain) {

@@ -20,13 +20,15 @@ namespace {
 
 constexpr const char *kUsage =
     "Usage: kvr-sim [--input FILE.kvrraw | --words N] [--silent] [--corrupt-block N] [--pause-ms MS]\n"
-    "               [--exchanges N]\n"
+    "               [--exchanges N] [--hangup-after-blocks N]\n"
     "  --input FILE    send this raw recording (header and data words)\n"
     "  --words N       send N generated words (default 1000): two channels, charge words, date marks\n"
     "  --silent        read requests but never answer\n"
     "  --corrupt-block N  send block N (from 1) with a wrong checksum\n"
     "  --pause-ms MS   wait before every reply\n"
-    "  --exchanges N   exit after serving N requests\n";
+    "  --exchanges N   exit after serving N requests\n"
+    "  --hangup-after-blocks N  after sending block N (from 1) of a download, close the line and exit,\n"
+    "                  as an unplugged adapter would\n";
 
 [[noreturn]] void Usage(const std::string &problem) {
     std::fprintf(stderr, "kvr-sim: %s\n%s", problem.c_str(), kUsage);
@@ -76,6 +78,8 @@ int main(int argc, char **argv) {
             options.Pause = std::chrono::milliseconds(Number(args, i, 0, 600000));
         } else if (a == "--exchanges") {
             options.Exchanges = static_cast<int>(Number(args, i, 1, 1 << 20));
+        } else if (a == "--hangup-after-blocks") {
+            options.HangUpAfterBlocks = static_cast<int>(Number(args, i, 1, 1 << 20));
         } else {
             Usage("unknown option " + a);
         }
@@ -100,8 +104,10 @@ int main(int argc, char **argv) {
                     recording.Payload.size() / 2, options.Silent ? ", silent" : "");
         TSimLogger logger(master, slave, std::move(recording), options, stdout);
         const int code = logger.Run();
-        close(slave);
+        // Closing the master hangs up the slave for the client too; our own slave descriptor goes
+        // as well, so nothing keeps the line alive.
         close(master);
+        close(slave);
         return code;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "kvr-sim: %s\n", e.what());

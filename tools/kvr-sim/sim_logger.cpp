@@ -118,7 +118,7 @@ int TSimLogger::Run() {
         if (FOptions.Silent) {
             std::fprintf(FReport, "silent: no answer\n");
         } else if (request[0] == 0x00 && request[1] == kvr::kCommandGetData) {
-            ServeDownload();
+            if (!ServeDownload()) return 0;
             AwaitClientClose();
         } else if (request[0] == 0x00 && (request[1] & kvr::kCommandSetProgram) != 0) {
             ServeProgram(request);
@@ -132,7 +132,7 @@ int TSimLogger::Run() {
     return 0;
 }
 
-void TSimLogger::ServeDownload() {
+bool TSimLogger::ServeDownload() {
     const Bytes &payload = FRecording.Payload;
     const std::size_t blocks = (payload.size() + kvr::kBlockPayload - 1) / kvr::kBlockPayload;
     std::fprintf(FReport, "download: %zu words in %zu blocks\n", payload.size() / 2, blocks);
@@ -148,21 +148,26 @@ void TSimLogger::ServeDownload() {
         block.push_back(checksum);
         if (i > 0) PauseBeforeReply();
         Send(block);
+        if (FOptions.HangUpAfterBlocks && *FOptions.HangUpAfterBlocks == static_cast<int>(i + 1)) {
+            std::fprintf(FReport, "block %zu/%zu: hang-up\n", i + 1, blocks);
+            return false;
+        }
         if (!Fill(1, FOptions.AnswerWait)) {
             std::fprintf(FReport, "block %zu/%zu: no answer, download abandoned\n", i + 1, blocks);
-            return;
+            return true;
         }
         if (FInput.size() > 1) {
             // More than one byte: the client gave up on this download and sent a new request.
             std::fprintf(FReport, "block %zu/%zu: a new request came instead of an answer, download abandoned\n", i + 1,
                          blocks);
-            return;
+            return true;
         }
         const std::uint8_t answer = FInput.front();
         FInput.erase(FInput.begin());
         std::fprintf(FReport, "block %zu/%zu%s: answer %02X\n", i + 1, blocks, corrupt ? " (corrupted)" : "", answer);
     }
     std::fprintf(FReport, "download: done\n");
+    return true;
 }
 
 // 00 80|flags measure clock(4) start(4); the acknowledgement's content is not examined.

@@ -22,6 +22,7 @@ struct TSimOptions {
     std::optional<int> CorruptBlock;                // 1-based block sent with a wrong checksum
     std::chrono::milliseconds Pause{0};             // before every reply
     std::optional<int> Exchanges;                   // exit after this many requests were served
+    std::optional<int> HangUpAfterBlocks;           // 1-based block after which the line goes away
     std::chrono::milliseconds AnswerWait{6000};     // how long to wait for a block's answer
 };
 
@@ -32,7 +33,8 @@ public:
     TSimLogger(int master, int slave, TRecording recording, TSimOptions options, std::FILE *report);
 
     // Serves requests until the configured number of exchanges is done (or
-    // forever). Returns the process exit code.
+    // forever), or until the line is to hang up: the caller then closes both
+    // ends of the pty. Returns the process exit code.
     int Run();
 
 private:
@@ -40,7 +42,8 @@ private:
     bool Fill(std::size_t count, std::optional<std::chrono::milliseconds> wait);
     void Send(std::span<const std::uint8_t> bytes);
     void PauseBeforeReply() const;
-    void ServeDownload();
+    // False when the stand-in hangs up in the middle.
+    bool ServeDownload();
     void ServeProgram(const Bytes &frame);
     bool RestoreIdleSettings() const;
     // After a reply: lets the client take the last bytes and close the port.

@@ -4,6 +4,10 @@
 //
 //   uvk-sim [--file TEXT | --records N [--step S]] [--save COPY] [--link PATH]
 //           [--ignore-requests N] [--reply-timeout-ms MS] [--start-timeout-s S] [--loop]
+//           [--hangup-after-packets N]
+//
+// --hangup-after-packets N closes the line and exits right after sending packet N (from 1), as
+// an unplugged adapter would.
 //
 // Example: uvk-sim --records 40 --step 5 & velinta-cli download uvk /dev/pts/7 out.uvk
 #include <fcntl.h>
@@ -42,7 +46,9 @@ struct Options {
     std::fprintf(stderr,
                  "uvk-sim: %s\n"
                  "usage: uvk-sim [--file TEXT | --records N [--step S]] [--save COPY] [--link PATH]\n"
-                 "               [--ignore-requests N] [--reply-timeout-ms MS] [--start-timeout-s S] [--loop]\n",
+                 "               [--ignore-requests N] [--reply-timeout-ms MS] [--start-timeout-s S] [--loop]\n"
+                 "               [--hangup-after-packets N]\n"
+                 "  --hangup-after-packets N  close the line and exit right after sending packet N (from 1)\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -77,6 +83,8 @@ Options ParseArgs(int argc, char **argv) {
         else if (a == "--start-timeout-s")
             o.sender.startTimeout = std::chrono::seconds(ParseInt(value(), "--start-timeout-s"));
         else if (a == "--loop") o.loop = true;
+        else if (a == "--hangup-after-packets")
+            o.sender.hangUpAfterPackets = ParseInt(value(), "--hangup-after-packets");
         else if (a == "-h" || a == "--help") Usage("help");
         else Usage("unknown option " + a);
     }
@@ -122,17 +130,20 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
 
         const auto log = [](const std::string &line) { std::fprintf(stderr, "uvk-sim: %s\n", line.c_str()); };
+        bool hungUp = false;
         do {
             try {
-                uvksim::SendByXModem(master, text, options.sender, log);
+                hungUp = !uvksim::SendByXModem(master, text, options.sender, log);
             } catch (const Exception &e) {
                 if (!options.loop) throw;
                 log(e.Message());
             }
-        } while (options.loop);
-        if (!options.link.empty()) std::filesystem::remove(options.link);
-        ::close(slave);
+        } while (options.loop && !hungUp);
+        // Closing the master hangs up the slave for the receiver too; our own slave descriptor goes
+        // as well, so nothing keeps the line alive.
         ::close(master);
+        ::close(slave);
+        if (!options.link.empty()) std::filesystem::remove(options.link);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "uvk-sim: %s\n", e.what());

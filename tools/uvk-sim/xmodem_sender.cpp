@@ -109,7 +109,7 @@ void SendUntilAcknowledged(int fd, std::span<const std::uint8_t> frame, const TS
 
 }  // namespace
 
-void SendByXModem(int fd, const Bytes &text, const TSenderOptions &options, const TSenderLog &log) {
+bool SendByXModem(int fd, const Bytes &text, const TSenderOptions &options, const TSenderLog &log) {
     WaitForCrcRequest(fd, options, log);
     const std::size_t blocks = (text.size() + kBlockPayload - 1) / kBlockPayload;
     log("sending " + std::to_string(text.size()) + " bytes in " + std::to_string(blocks) + " blocks");
@@ -118,11 +118,17 @@ void SendByXModem(int fd, const Bytes &text, const TSenderOptions &options, cons
         const std::size_t length = std::min(kBlockPayload, text.size() - offset);
         const auto packet =
             BuildXModemPacket(static_cast<std::uint8_t>(i + 1), std::span(text).subspan(offset, length));
+        if (options.hangUpAfterPackets == static_cast<int>(i + 1)) {
+            WriteAll(fd, packet);
+            log("block " + std::to_string(i + 1) + " sent, hanging up");
+            return false;
+        }
         SendUntilAcknowledged(fd, packet, options, log, "block " + std::to_string(i + 1));
     }
     const std::uint8_t eot[] = {kEot};
     SendUntilAcknowledged(fd, eot, options, log, "EOT");
     log("done");
+    return true;
 }
 
 }  // namespace velinta::uvksim

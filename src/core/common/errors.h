@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace velinta {
 
@@ -51,6 +52,15 @@ class EComPortError : public Exception {
 public:
     EComPortError(const std::string &message, int errorCode) : Exception(message), ErrorCode(errorCode) {}
     int ErrorCode;
+};
+
+// The instrument went away in the middle of an exchange: its adapter was unplugged or the line
+// hung up. The message is what the user reads; Reason keeps the system's words for the log.
+class EConnectionLost : public Exception {
+public:
+    static constexpr const char *kMessage = "Связь с прибором потеряна.";
+    explicit EConnectionLost(std::string reason) : Exception(kMessage), Reason(std::move(reason)) {}
+    std::string Reason;
 };
 
 inline constexpr int kPortErrorBusy = 5;

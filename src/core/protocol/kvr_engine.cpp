@@ -41,7 +41,10 @@ TKVRFrm::TKVRFrm(IKVRClock &clock, IKVRPortFactory &ports, IKVRTimer &timer)
 TKVRFrm::~TKVRFrm() {
     // The owner is going away: close quietly, nobody is left to tell.
     TimeoutTmr.Stop();
-    if (FComPort) FComPort->SetOnRead(nullptr);
+    if (FComPort) {
+        FComPort->SetOnRead(nullptr);
+        FComPort->SetOnLost(nullptr);
+    }
     FComPort.reset();
 }
 
@@ -49,6 +52,7 @@ IKVRPort &TKVRFrm::ComPort() {
     if (!FComPort) {
         std::unique_ptr<IKVRPort> port = FPorts.Open(PortNumber);
         port->SetOnRead([this](std::span<const std::uint8_t> bytes) { ComPortBufferedRead(bytes); });
+        port->SetOnLost([this](const std::string &reason) { ComPortLost(reason); });
         FComPort = std::move(port);
     }
     return *FComPort;
@@ -118,6 +122,17 @@ void TKVRFrm::Cancel() {
 void TKVRFrm::ComPortBufferedRead(std::span<const std::uint8_t> ReadBytes) {
     FBuffer.insert(FBuffer.end(), ReadBytes.begin(), ReadBytes.end());
     BufferDateTime = FClock.Now();
+}
+
+void TKVRFrm::ComPortLost(const std::string &Reason) {
+    // A report on its way when the exchange ended for another reason changes nothing.
+    if (!FRunning) return;
+    try {
+        const EConnectionLost lost(Reason);
+        FSMDone(nullptr, &lost);
+    } catch (...) {
+        // Only DoLalala3 throws here, while it takes a failure report: nobody is left to tell.
+    }
 }
 
 void TKVRFrm::TimeoutTmrTimer() {
@@ -305,7 +320,14 @@ void TKVRFrm::FinishWithResult() {
 }
 
 void TKVRFrm::FSMDone(TMemoryStream *stream, const std::exception *error) {
-    if (FComPort) FComPort->SetOnRead(nullptr);
+    // The line may be lost on the port's report or on a write; either way the log tells why.
+    if (const auto *lost = dynamic_cast<const EConnectionLost *>(error)) {
+        Log("Ошибка: связь с прибором потеряна (" + lost->Reason + ")", true);
+    }
+    if (FComPort) {
+        FComPort->SetOnRead(nullptr);
+        FComPort->SetOnLost(nullptr);
+    }
     FBuffer.clear();
     BufferDateTime = FClock.Now();
     TimeoutTmr.Stop();

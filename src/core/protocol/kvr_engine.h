@@ -3,8 +3,8 @@
 // The KVR protocol engine: one exchange at a time with a KVR data logger.
 // It writes an 11-byte request, collects the reply bytes the port delivers,
 // hands a complete reply to the handler of the current state on a 100 ms
-// tick, and ends every exchange (success, failure, time-out, cancel) by
-// closing the port and calling DoLalala3 once.
+// tick, and ends every exchange (success, failure, time-out, cancel, a lost
+// line) by closing the port and calling DoLalala3 once.
 //
 // The engine does no I/O of its own: the port, the clock and the tick come
 // through the interfaces below, so that the runtime binds them to a real
@@ -43,11 +43,18 @@ public:
 class IKVRPort {
 public:
     using TReadEvent = std::function<void(std::span<const std::uint8_t>)>;
+    // The system's reason, for the log.
+    using TLostEvent = std::function<void(const std::string &reason)>;
     virtual ~IKVRPort() = default;
-    // Starts sending; throws EComPortError when the system refuses.
+    // Starts sending; throws EConnectionLost when the instrument has gone
+    // from the line, EComPortError when the system refuses otherwise.
     virtual void Write(std::span<const std::uint8_t> bytes) = 0;
     // Received bytes are delivered on the engine's thread; an empty event drops them.
     virtual void SetOnRead(TReadEvent onRead) = 0;
+    // The instrument has gone from the line (hang-up, line error, failed
+    // read); delivered once, on the engine's thread, after the bytes received
+    // before it. An empty event drops it.
+    virtual void SetOnLost(TLostEvent onLost) = 0;
 };
 
 class IKVRPortFactory {
@@ -105,6 +112,9 @@ public:
     void TimeoutTmrTimer();
     // The port's read event: appends the bytes; replies are handled by the tick.
     void ComPortBufferedRead(std::span<const std::uint8_t> ReadBytes);
+    // The port's lost event: ends the running exchange at once with
+    // EConnectionLost. Never throws.
+    void ComPortLost(const std::string &Reason);
 
     // State, for the owner's and tests' inspection.
     TState State = sNone;

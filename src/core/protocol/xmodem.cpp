@@ -37,6 +37,11 @@ void TXModem::ComPortBufferedRead(std::span<const std::uint8_t> bytes) {
     Log("Data: " + BToStr(bytes));
 }
 
+void TXModem::ComPortLost(const std::string &reason) {
+    std::lock_guard lock(FCriticalSection);
+    if (!FLostReason) FLostReason = reason;
+}
+
 void TXModem::Log(const std::string &M) {
     if (LogEvent) LogEvent(this, M);
 }
@@ -45,8 +50,24 @@ void TXModem::ReportWait(const TXModemSender &sender) {
     if (Wait) Wait(sender, std::string());
 }
 
-void TXModem::ThrowIfCancelled() const {
+void TXModem::ThrowIfEnded() {
     if (FCancel) throw ECancelException();
+    std::lock_guard lock(FCriticalSection);
+    if (FLostReason) throw EConnectionLost(*FLostReason);
+}
+
+void TXModem::ReportFailure(const std::exception_ptr &error) noexcept {
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EConnectionLost &lost) {
+            Log("Line lost: " + lost.Reason);
+        } catch (...) {
+        }
+        ReportWait(error);
+    } catch (...) {
+        // The failure report was the last word; there is nobody left to tell.
+    }
 }
 
 bool TXModem::BufferHolds(std::size_t count) {
@@ -62,19 +83,21 @@ void TXModem::Process() {
         {
             std::lock_guard lock(FCriticalSection);
             FBuffer.clear();
+            FLostReason.reset();
         }
         FComPort = FPortFactory(PortNumber);
         FComPort->SetOnRead([this](std::span<const std::uint8_t> bytes) { ComPortBufferedRead(bytes); });
+        FComPort->SetOnLost([this](const std::string &reason) { ComPortLost(reason); });
         ProcessIn();
         FComPort->SetOnRead(nullptr);
+        FComPort->SetOnLost(nullptr);
     } catch (...) {
-        try {
-            ReportWait(std::current_exception());
-        } catch (...) {
-            // The failure report was the last word; there is nobody left to tell.
-        }
+        ReportFailure(std::current_exception());
     }
-    if (FComPort) FComPort->SetOnRead(nullptr);
+    if (FComPort) {
+        FComPort->SetOnRead(nullptr);
+        FComPort->SetOnLost(nullptr);
+    }
     FComPort.reset();
 }
 
@@ -83,10 +106,10 @@ std::string TXModem::Recv(std::size_t C, std::chrono::milliseconds t) {
     while (!BufferHolds(C)) {
         ReportWait(this);
         FClock->Sleep(Timings.Poll);
-        ThrowIfCancelled();
+        ThrowIfEnded();
         if (FClock->Now() - start > t) break;
     }
-    ThrowIfCancelled();
+    ThrowIfEnded();
 
     std::string result;
     {
@@ -104,7 +127,7 @@ std::string TXModem::Recv(std::size_t C, std::chrono::milliseconds t) {
     }
     Log("Recv: " + DoDump(AsBytes(result)));
     ReportWait(this);
-    ThrowIfCancelled();
+    ThrowIfEnded();
     return result;
 }
 

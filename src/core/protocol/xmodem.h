@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -22,12 +23,19 @@ class TXModem;
 class TXModemPort {
 public:
     using TReadHandler = std::function<void(std::span<const std::uint8_t> bytes)>;
+    // The system's reason, for the log.
+    using TLostHandler = std::function<void(const std::string &reason)>;
 
     virtual ~TXModemPort() = default;
-    // Starts sending; does not wait for the bytes to leave.
+    // Starts sending; does not wait for the bytes to leave. Throws
+    // EConnectionLost when the instrument has gone from the line.
     virtual void Write(std::span<const std::uint8_t> bytes) = 0;
     // Where received bytes go from now on; an empty handler drops them.
     virtual void SetOnRead(TReadHandler handler) = 0;
+    // Where the news that the instrument has gone from the line (hang-up,
+    // line error, failed read) goes, after the bytes received before it; an
+    // empty handler drops it.
+    virtual void SetOnLost(TLostHandler handler) = 0;
 };
 
 // Opens the line named by the port (a device path); throws EComPortError.
@@ -61,8 +69,9 @@ struct TXModemTimings {
 };
 
 // Receives one file by XMODEM with CRC-16 and 128-byte blocks. Process runs on
-// a worker thread; ComPortBufferedRead and Cancel are called from the thread
-// that owns the line's deliveries. Reports go through LogEvent and Wait only.
+// a worker thread; ComPortBufferedRead, ComPortLost and Cancel are called from
+// the thread that owns the line's deliveries. Reports go through LogEvent and
+// Wait only.
 class TXModem {
 public:
     static constexpr int kStartAttempts = 16;
@@ -79,6 +88,9 @@ public:
     void Cancel();
     // The line's read handler: queues the bytes for the worker.
     void ComPortBufferedRead(std::span<const std::uint8_t> bytes);
+    // The line's lost handler: the running transfer ends at its next poll
+    // with EConnectionLost.
+    void ComPortLost(const std::string &reason);
 
     TLogEvent LogEvent;
     TLogEvent Wait;
@@ -93,7 +105,10 @@ private:
     void Send(const std::string &D);
     void Log(const std::string &M);
     void ReportWait(const TXModemSender &sender);
-    void ThrowIfCancelled() const;
+    // The final report of a failed transfer; a lost line logs its reason first.
+    void ReportFailure(const std::exception_ptr &error) noexcept;
+    // Throws ECancelException after Cancel, EConnectionLost once the line is lost.
+    void ThrowIfEnded();
     bool BufferHolds(std::size_t count);
     // The 130 bytes after the block number; a body that never completes ends
     // the transfer, since a partial one cannot be checked or skipped.
@@ -101,6 +116,7 @@ private:
 
     std::mutex FCriticalSection;
     Bytes FBuffer;
+    std::optional<std::string> FLostReason;  // guarded by FCriticalSection
     std::unique_ptr<TXModemPort> FComPort;
     std::atomic<bool> FCancel{false};
     TXModemPortFactory FPortFactory;

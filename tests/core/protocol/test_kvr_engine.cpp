@@ -377,6 +377,89 @@ TEST_F(KvrEngine, BlockCounterRunsAcrossExchanges) {
     EXPECT_EQ(xxx(), before + 2);
 }
 
+// The instrument vanishes during an exchange: the port reports it, or the
+// answer to a block finds the line gone before the report has come.
+enum class LostAt { HeaderAwaited, InTheMiddleOfABlock, ProgramAckAwaited, AnswerToABlock };
+
+struct LostCase {
+    const char *name;
+    LostAt at;
+};
+
+void PrintTo(const LostCase &c, std::ostream *os) { *os << c.name; }
+
+class KvrLineLost : public KvrDownload, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(KvrLineLost, EndsAtOnceWithTheLostConnectionAndTheNextRequestOpensThePortAgain) {
+    const std::string reason = "Error reading port /dev/ttyKVR0: Input/output error";
+    switch (GetParam().at) {
+        case LostAt::HeaderAwaited:
+            StartDownload();
+            world.Advance(300ms);
+            world.LoseLine(reason);
+            break;
+        case LostAt::InTheMiddleOfABlock:
+            StartDownload();
+            world.Deliver(header);
+            world.Advance(100ms);
+            world.Deliver(Bytes(block1.begin(), block1.begin() + 100));
+            world.LoseLine(reason);
+            break;
+        case LostAt::ProgramAckAwaited:
+            frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+            world.Deliver({0x00, 0x80});
+            world.LoseLine(reason);
+            break;
+        case LostAt::AnswerToABlock:
+            StartDownload();
+            world.Deliver(header);
+            world.Advance(100ms);
+            world.writeLost = reason;
+            world.Deliver(block1);
+            world.Advance(100ms);  // the tick that handles the block and answers it
+            break;
+    }
+    // No clock has passed since the loss: nothing waited for a time-out.
+    ASSERT_EQ(world.completions.size(), 1u);
+    const Completion &lost = world.completions[0];
+    EXPECT_TRUE(lost.isConnectionLost);
+    EXPECT_EQ(lost.errorMessage, "Связь с прибором потеряна.");
+    EXPECT_FALSE(lost.hasStream);
+    EXPECT_FALSE(world.portOpen);
+    EXPECT_FALSE(world.timerRunning);
+    EXPECT_TRUE(frm.Buffer().empty());
+    EXPECT_EQ(std::count_if(world.log.begin(), world.log.end(),
+                            [&](const std::string &l) { return l.find(reason) != std::string::npos; }),
+              1)
+        << "the reason must be logged once";
+    EXPECT_EQ(world.log.back(), "Ошибка: связь с прибором потеряна (" + reason + ")");
+
+    // A report already on its way, and the silence after it, end nothing more.
+    frm.ComPortLost(reason);
+    world.Advance(10000ms);
+    EXPECT_EQ(world.completions.size(), 1u);
+
+    world.writeLost.reset();
+    const int opens = world.opens;
+    StartDownload();
+    EXPECT_EQ(world.opens, opens + 1);
+    world.Deliver(header);
+    world.Advance(100ms);
+    world.Deliver(block1);
+    world.Advance(100ms);
+    world.Deliver(block2);
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 2u);
+    EXPECT_FALSE(world.completions[1].hasError) << world.completions[1].errorMessage;
+    EXPECT_EQ(world.completions[1].stream, Concat(Concat(header, payload1), payload2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KvrLineLost,
+                         ::testing::Values(LostCase{"HeaderAwaited", LostAt::HeaderAwaited},
+                                           LostCase{"InTheMiddleOfABlock", LostAt::InTheMiddleOfABlock},
+                                           LostCase{"ProgramAckAwaited", LostAt::ProgramAckAwaited},
+                                           LostCase{"AnswerToABlock", LostAt::AnswerToABlock}),
+                         [](const ::testing::TestParamInfo<LostCase> &info) { return std::string(info.param.name); });
 
 // The owner may drop the engine from inside one of its callbacks (a client
 // that is thrown away once its request has ended): nothing may touch the

@@ -33,6 +33,7 @@ struct Completion {
     bool isCancel = false;
     bool isPortError = false;
     int portErrorCode = 0;
+    bool isConnectionLost = false;
 };
 
 class FakeKVRWorld : public IKVRClock, public IKVRPortFactory, public IKVRTimer {
@@ -43,12 +44,15 @@ public:
         ~Port() override {
             FWorld.portOpen = false;
             FWorld.onRead = nullptr;
+            FWorld.onLost = nullptr;
         }
         void Write(std::span<const std::uint8_t> bytes) override {
+            if (FWorld.writeLost) throw EConnectionLost(*FWorld.writeLost);
             if (FWorld.failWrite) throw EComPortError("Error writing port " + FWorld.openedName, 0);
             FWorld.writes.emplace_back(bytes.begin(), bytes.end());
         }
         void SetOnRead(TReadEvent event) override { FWorld.onRead = std::move(event); }
+        void SetOnLost(TLostEvent event) override { FWorld.onLost = std::move(event); }
 
     private:
         FakeKVRWorld &FWorld;
@@ -77,6 +81,10 @@ public:
     // Delivers received bytes the way the port does (dropped while no one listens).
     void Deliver(const Bytes &bytes) {
         if (onRead) onRead(bytes);
+    }
+    // Reports the instrument gone the way the port does (dropped while no one listens).
+    void LoseLine(const std::string &reason) {
+        if (onLost) onLost(reason);
     }
 
     // Moves the clock on, firing every tick that falls due on the way.
@@ -115,6 +123,7 @@ public:
                 c.isPortError = true;
                 c.portErrorCode = port->ErrorCode;
             }
+            c.isConnectionLost = dynamic_cast<const EConnectionLost *>(e) != nullptr;
         }
         completions.push_back(std::move(c));
     }
@@ -133,11 +142,13 @@ public:
 
     std::optional<EComPortError> openError;
     bool failWrite = false;
+    std::optional<std::string> writeLost;  // writes raise EConnectionLost with this reason
     bool portOpen = false;
     int opens = 0;
     std::string openedName;
     std::vector<Bytes> writes;
     IKVRPort::TReadEvent onRead;
+    IKVRPort::TLostEvent onLost;
 
     TKVRFrm *engine = nullptr;
     std::vector<std::string> log;

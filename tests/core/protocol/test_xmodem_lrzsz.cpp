@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -68,6 +70,11 @@ public:
         FHandler = std::move(handler);
     }
 
+    void SetOnLost(TLostHandler handler) override {
+        std::lock_guard lock(FHandlerLock);
+        FLostHandler = std::move(handler);
+    }
+
 private:
     void ReadLoop() {
         std::uint8_t buf[1024];
@@ -77,7 +84,14 @@ private:
             if (fds[1].revents != 0) return;
             if ((fds[0].revents & POLLIN) == 0) continue;
             const ssize_t n = ::read(FFd, buf, sizeof buf);
-            if (n <= 0) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) {
+                // End of file on a tty: the far end hung up.
+                const std::string reason = n == 0 ? "hang-up" : std::strerror(errno);
+                std::lock_guard lock(FHandlerLock);
+                if (FLostHandler) FLostHandler(reason);
+                return;
+            }
             std::lock_guard lock(FHandlerLock);
             if (FHandler) FHandler(std::span(buf, static_cast<std::size_t>(n)));
         }
@@ -87,6 +101,7 @@ private:
     int FStop[2] = {-1, -1};
     std::mutex FHandlerLock;
     TReadHandler FHandler;
+    TLostHandler FLostHandler;
     std::thread FThread;
 };
 

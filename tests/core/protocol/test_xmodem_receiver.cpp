@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,15 @@ struct Script {
     int silentAfterBlock = -1;     // after the ACK of this block the sender says nothing more
     int junkAfterBlock = -1;       // after the ACK of this block the sender sends one junk byte
     int truncateBlock = -1;        // this block stops after a few bytes and the sender falls silent
+    bool lostAtStart = false;      // the line goes at the first "C"
+    int lostAfterBlock = -1;       // the line goes once this block's bytes (whole or truncated) are in
+    int writeLostAfterBlock = -1;  // the line goes after this block, unreported: only a write finds out
     std::size_t chunk = 0;         // bytes delivered per poll; 0: all that is pending
 };
+
+// What the line's end says in these tests.
+const std::string kLostReason = "Error reading port /dev/ttyFAKE0: Input/output error";
+const std::string kWriteLostReason = "Error writing port /dev/ttyFAKE0: hang-up";
 
 // The far end of the line: reacts to what the receiver writes; its replies
 // reach the receiver at the receiver's next poll, as from a real line.
@@ -64,25 +72,45 @@ public:
         }
     }
 
-    // Moves pending bytes to the receiver.
-    void Deliver(const TXModemPort::TReadHandler &handler) {
-        if (pending.empty() || !handler) return;
-        const std::size_t n = S.chunk == 0 ? pending.size() : std::min(S.chunk, pending.size());
-        const Bytes chunk(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
-        handler(chunk);
+    // Moves pending bytes to the receiver; once they are all in, a line that
+    // has gone reports it, as a port does after the last bytes before it.
+    void Deliver(const TXModemPort::TReadHandler &handler, const TXModemPort::TLostHandler &lostHandler,
+                 Clock::time_point now) {
+        if (!pending.empty() && handler) {
+            const std::size_t n = S.chunk == 0 ? pending.size() : std::min(S.chunk, pending.size());
+            const Bytes chunk(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+            handler(chunk);
+        }
+        if (lineGone && pending.empty() && !lossReported && lostHandler) {
+            lossReported = true;
+            lostAt = now;
+            lostHandler(kLostReason);
+        }
+    }
+
+    // The receiver's write on a line that has gone without a report yet.
+    bool WriteFails(Clock::time_point now) {
+        if (!writesFail) return false;
+        lostAt = now;
+        return true;
     }
 
     std::size_t BlockCount() const { return (S.file.size() + kBlockPayload - 1) / kBlockPayload; }
 
     Bytes written;
     bool finished = false;
+    std::optional<Clock::time_point> lostAt;  // when the receiver could first learn the line was gone
 
 private:
     void OnByte(std::uint8_t b) {
         if (silent) return;
         if (!started) {
             if (b != kCrcRequest) return;
+            if (S.lostAtStart) {
+                GoAway();
+                return;
+            }
             if (++requests <= S.ignoredRequests) return;
             if (!S.answerToRequests.empty()) {
                 Queue(S.answerToRequests);
@@ -146,9 +174,19 @@ private:
         if (current == S.truncateBlock) {
             silent = true;
             Queue(Bytes(packet.begin(), packet.begin() + 20));
-            return;
+        } else {
+            Queue(Bytes(packet.begin(), packet.end()));
         }
-        Queue(Bytes(packet.begin(), packet.end()));
+        if (current == S.lostAfterBlock) GoAway();
+        if (current == S.writeLostAfterBlock) {
+            silent = true;
+            writesFail = true;
+        }
+    }
+
+    void GoAway() {
+        silent = true;
+        lineGone = true;
     }
 
     void Queue(const Bytes &bytes) { pending.insert(pending.end(), bytes.begin(), bytes.end()); }
@@ -167,18 +205,31 @@ private:
     bool corrupted = false;
     bool misnumbered = false;
     bool repeated = false;
+    bool lineGone = false;
+    bool lossReported = false;
+    bool writesFail = false;
 };
 
 class FakeLine final : public TXModemPort {
 public:
-    FakeLine(ScriptedSender &sender, TXModemPort::TReadHandler &handlerSlot) : Sender(sender), Slot(handlerSlot) {}
-    ~FakeLine() override { Slot = nullptr; }
-    void Write(std::span<const std::uint8_t> bytes) override { Sender.OnWritten(bytes); }
+    FakeLine(ScriptedSender &sender, FakeClock &clock, TReadHandler &handlerSlot, TLostHandler &lostSlot)
+        : Sender(sender), Time(clock), Slot(handlerSlot), LostSlot(lostSlot) {}
+    ~FakeLine() override {
+        Slot = nullptr;
+        LostSlot = nullptr;
+    }
+    void Write(std::span<const std::uint8_t> bytes) override {
+        if (Sender.WriteFails(Time.now)) throw EConnectionLost(kWriteLostReason);
+        Sender.OnWritten(bytes);
+    }
     void SetOnRead(TReadHandler handler) override { Slot = std::move(handler); }
+    void SetOnLost(TLostHandler handler) override { LostSlot = std::move(handler); }
 
 private:
     ScriptedSender &Sender;
-    TXModemPort::TReadHandler &Slot;
+    FakeClock &Time;
+    TReadHandler &Slot;
+    TLostHandler &LostSlot;
 };
 
 struct FinalReport {
@@ -197,7 +248,7 @@ protected:
             [this](const std::string &port) -> std::unique_ptr<TXModemPort> {
                 openedPorts.push_back(port);
                 if (openError) std::rethrow_exception(openError);
-                return std::make_unique<FakeLine>(*sender, readHandler);
+                return std::make_unique<FakeLine>(*sender, *clock, readHandler, lostHandler);
             },
             clock);
         receiver->PortNumber = "/dev/ttyFAKE0";
@@ -228,7 +279,7 @@ protected:
             finals.push_back(report);
             if (onFinal) onFinal(report);
         };
-        clock->onSleep = [this] { sender->Deliver(readHandler); };
+        clock->onSleep = [this] { sender->Deliver(readHandler, lostHandler, clock->now); };
     }
 
     void Run(Script script) {
@@ -260,6 +311,7 @@ protected:
     std::unique_ptr<ScriptedSender> sender;
     std::unique_ptr<TXModem> receiver;
     TXModemPort::TReadHandler readHandler;
+    TXModemPort::TLostHandler lostHandler;
     std::vector<std::string> openedPorts;
     std::exception_ptr openError;
     std::vector<std::string> log;
@@ -466,6 +518,48 @@ TEST_F(XModemReceiverTest, CancelWhileWaitingForTheSenderEndsAtTheNextPoll) {
     EXPECT_EQ(report.message, "Cancel");
     EXPECT_LE(clock->now - cancelledAt, 10ms);
     EXPECT_EQ(sender->written, Bytes{kCrcRequest});
+}
+
+TEST_F(XModemReceiverTest, LostLineEndsAtTheNextPollWithTheReasonLoggedAndTheNextTransferRuns) {
+    struct Case {
+        const char *name;
+        Script script;
+        std::string reason;
+    };
+    const Bytes file = MakeFile(5 * kBlockPayload);
+    const std::vector<Case> cases = {
+        {"at the first request", {.file = file, .lostAtStart = true}, kLostReason},
+        {"after a whole block", {.file = file, .lostAfterBlock = 1}, kLostReason},
+        {"in the middle of a packet", {.file = file, .truncateBlock = 2, .lostAfterBlock = 2}, kLostReason},
+        {"found by the acknowledgement", {.file = file, .writeLostAfterBlock = 1}, kWriteLostReason},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock->now = {};
+        Run(c.script);
+        const FinalReport &report = OnlyFinal();
+        EXPECT_FALSE(report.success);
+        EXPECT_EQ(report.message, "Связь с прибором потеряна.");
+        try {
+            std::rethrow_exception(report.error);
+        } catch (const EConnectionLost &e) {
+            EXPECT_EQ(e.Reason, c.reason);
+        } catch (...) {
+            ADD_FAILURE() << "not a lost connection";
+        }
+        ASSERT_TRUE(sender->lostAt);
+        EXPECT_LE(clock->now - *sender->lostAt, receiver->Timings.Poll) << "waited after the line was gone";
+        EXPECT_EQ(Count("Line lost: " + c.reason), 1u);
+        EXPECT_EQ(log.back(), "Line lost: " + c.reason);
+        EXPECT_FALSE(readHandler);
+        EXPECT_FALSE(lostHandler);
+    }
+
+    Run({.file = file});
+    const FinalReport &report = OnlyFinal();
+    ASSERT_TRUE(report.success) << report.message;
+    EXPECT_EQ(report.stream, file);
+    EXPECT_EQ(openedPorts.size(), cases.size() + 1);
 }
 
 TEST_F(XModemReceiverTest, PortThatCannotBeOpenedIsTheOnlyReport) {
