@@ -263,7 +263,13 @@ std::size_t TKVRFrm::HandleDataHeader(std::span<const std::uint8_t> reply) {
 
 // Data block: min(DataSize, 512) payload bytes and their crc8, answered
 // 00 (good) or FF (bad). The payload is kept either way.
-std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> reply) {
+std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> buffered) {
+    // A block is exactly min(DataSize, 512) payload bytes and their checksum. Whatever came on top
+    // of it by the time of the tick (line noise, an early start of the next block) is no part of
+    // it: taken in, it would land in the recording and the checksum would be read off the wrong
+    // byte. It stays buffered, as the rest of a reply does after the header.
+    const auto block = static_cast<std::size_t>(std::max(ML(), 1));
+    const std::span<const std::uint8_t> reply = buffered.first(std::min(buffered.size(), block));
     const auto length = static_cast<std::int32_t>(reply.size());
     ++gBlocksHandled;
     Log(Format("DateBlock xxx Size=%d Length=%d", DataSize, length));

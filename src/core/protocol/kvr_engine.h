@@ -132,7 +132,7 @@ private:
     void StartExchange(const std::function<void()> &request);
     std::size_t ComPortRead(std::span<const std::uint8_t> ReadBytes);
     std::size_t HandleDataHeader(std::span<const std::uint8_t> reply);
-    std::size_t HandleDataBlock(std::span<const std::uint8_t> reply);
+    std::size_t HandleDataBlock(std::span<const std::uint8_t> buffered);
     std::size_t HandleProgramAck(std::span<const std::uint8_t> reply);
     void FSMDone(TMemoryStream *stream, const std::exception *error);
     void FinishWithResult();
