@@ -9,6 +9,8 @@ PACKAGES=(
   libpcre2-dev libgtest-dev libgmock-dev libbenchmark-dev
   lrzsz socat xvfb xauth fonts-dejavu-core locales qt6-translations-l10n
 )
+# Packaging: cpack's DEB generator and the checks of the package's desktop entry, icon and MIME types.
+PACKAGES+=(dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info)
 # Qt's xcb platform plugin needs these at run time under Xvfb.
 PACKAGES+=(libxkbcommon-x11-0 libxcb-cursor0 libgl1)
 
