@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6serialport6
+  qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-svg-dev
   libpcre2-dev libgtest-dev libgmock-dev libbenchmark-dev
   lrzsz socat xvfb xauth fonts-dejavu-core locales qt6-translations-l10n
 )

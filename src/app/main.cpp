@@ -8,22 +8,13 @@
 #include "app/qt_translation.h"
 #include "app/app_version.h"
 #include "app/channel_chart.h"
+#include "app/console_dialogs.h"
 #include "app/main_frm.h"
 #include "app/screenshot.h"
 #include "app/user_dialogs.h"
 #include "core/common/atomic_file.h"
 
 namespace {
-
-// Without anyone to click the message away, an error goes to stderr.
-class TConsoleErrorDialogs : public velinta::TQtUserDialogs {
-public:
-    void ShowError(QWidget *, const QString &message) override {
-        std::fprintf(stderr, "velinta: %s\n", qPrintable(message));
-        Failed = true;
-    }
-    bool Failed = false;
-};
 
 // The options are read before the GUI starts, so that --help, --version and
 // a mistyped option work without a display.
@@ -100,9 +91,9 @@ int main(int argc, char *argv[]) {
     velinta::InstallRussianQtTranslation(app);
 
     std::unique_ptr<velinta::TUserDialogs> dialogs;
-    TConsoleErrorDialogs *console = nullptr;
+    velinta::TConsoleErrorDialogs *console = nullptr;
     if (screenshotMode) {
-        auto d = std::make_unique<TConsoleErrorDialogs>();
+        auto d = std::make_unique<velinta::TConsoleErrorDialogs>(QStringLiteral("velinta: "));
         console = d.get();
         dialogs = std::move(d);
     }

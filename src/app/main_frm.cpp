@@ -24,6 +24,7 @@
 
 #include "app/app_version.h"
 #include "app/channel_chart.h"
+#include "app/chart_image.h"
 #include "app/device_menu.h"
 #include "app/file_filters.h"
 #include "app/histogram_chart.h"
@@ -57,6 +58,7 @@ constexpr int kPortDetectionFull = 2;
 
 const QString kOpenFilter = QStringLiteral("Все файлы данных|*.kvr;*.uvk;*.jex|Все файлы|*.*");
 const QString kExportFilter = QStringLiteral("CSV (разделитель - точка с запятой)|*.csv|Все файлы|*.*");
+const QString kImageFilter = QStringLiteral("Изображение PNG|*.png|Изображение SVG|*.svg");
 
 // What the empty record shows before anything is loaded.
 void SetStartContent(TJEXData &record) {
@@ -187,6 +189,7 @@ void TMainFrm::CreateActions() {
     make(OpenAct, "OpenAct", QStringLiteral("Открыть..."));
     make(SaveAct, "SaveAct", QStringLiteral("Сохранить"));
     make(ExportAct, "ExportAct", QStringLiteral("Экспорт..."));
+    make(ExportImageAct, "ExportImageAct", QStringLiteral("Экспорт изображения..."));
     make(ExitAct, "ExitAct", QStringLiteral("Выход"));
     make(ViziersAct, "ViziersAct", QStringLiteral("Визиры"));
     make(ChannelsAct, "ChannelsAct", QStringLiteral("Все каналы"));
@@ -217,6 +220,7 @@ void TMainFrm::CreateActions() {
     connectTo(OpenAct, &TMainFrm::OpenActExecute);
     connectTo(SaveAct, &TMainFrm::SaveActExecute);
     connectTo(ExportAct, &TMainFrm::ExportActExecute);
+    connectTo(ExportImageAct, &TMainFrm::ExportImageActExecute);
     connectTo(ExitAct, &TMainFrm::ExitActExecute);
     connectTo(ChannelsAct, &TMainFrm::ChannelsActExecute);
     connectTo(Channel1Act, &TMainFrm::Channel1ActExecute);
@@ -257,6 +261,7 @@ void TMainFrm::CreateActions() {
     };
     const TMenuEntry entries[] = {
         {MenuFile, OpenAct, true},        {MenuFile, SaveAct, true},        {MenuFile, ExportAct, true},
+        {MenuFile, ExportImageAct, true},
         {MenuFile, ExitAct, true},        {MenuView, ViziersAct, true},     {MenuView, ChannelsAct, true},
         {MenuView, Channel1Act, true},    {MenuView, Channel2Act, true},    {MenuView, Channel3Act, true},
         {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, true},     {MenuView, Zoom101Act, true},
@@ -503,6 +508,13 @@ void TMainFrm::ExportActExecute() {
     const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog2);
     if (!name) return;
     JEXData->ExportToFile(QFile::encodeName(*name).toStdString(), DecimalSeparator());
+}
+
+void TMainFrm::ExportImageActExecute() {
+    const TFileDialogSetup dialog{QtFileFilter(kImageFilter), QStringLiteral("png")};
+    const std::optional<QString> name = FDialogs->ExecuteSave(this, dialog);
+    if (!name) return;
+    SaveChartImage(*this, *name, devicePixelRatioF());
 }
 
 void TMainFrm::ExitActExecute() { close(); }

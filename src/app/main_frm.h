@@ -85,6 +85,7 @@ public:
     QAction *OpenAct = nullptr;
     QAction *SaveAct = nullptr;
     QAction *ExportAct = nullptr;
+    QAction *ExportImageAct = nullptr;
     QAction *ExitAct = nullptr;
     QAction *ViziersAct = nullptr;
     QAction *ChannelsAct = nullptr;
@@ -114,6 +115,8 @@ public:
     void SaveActExecute();
     void SaveActUpdate();
     void ExportActExecute();
+    // The chart area as shown (statistics row, strip, chart): a PNG at the screen's pixel ratio, or an SVG.
+    void ExportImageActExecute();
     void ExitActExecute();
     void AboutActExecute();
     // Loads `fileName` into a record of its own and shows it; on failure the

@@ -102,8 +102,8 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     QStringList tops;
     for (QAction *a : window->menuBar()->actions()) tops << a->text();
     EXPECT_EQ(tops, (QStringList{"Файл", "Вид", "Прибор", "Настройки", "Справка"}));
-    EXPECT_EQ(MenuTexts(window->MenuFile),
-              (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Недавние файлы", "Выход"}));
+    EXPECT_EQ(MenuTexts(window->MenuFile), (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Недавние файлы",
+                                                        "Экспорт изображения...", "Выход"}));
     EXPECT_EQ(MenuTexts(window->MenuView),
               (QStringList{"Визиры", "Все каналы", "Канал 1", "Канал 2", "Канал 3", "Гистограмма", "Вся запись",
                            "1 пиксел на 1 отсчет", "Сдвиг вначало", "Сдвиг вконец", "Сдвиг влево", "Сдвиг вправо",
