@@ -339,7 +339,8 @@ TEST_F(Instruments, CancelAtTheUnsavedChangesQuestionCreatesNoClientAndSendsNoth
 }
 
 TEST_F(Instruments, AMenuRebuildDuringADownloadDoesNotDisturbIt) {
-    TStandIn sim("kvr-sim", {"--words", "3000", "--pause-ms", "50"});
+    // Long enough that a rescan, however slow on a loaded machine, ends while the dialog is open.
+    TStandIn sim("kvr-sim", {"--words", "6000", "--pause-ms", "100"});
     Open(sim.Path());
     bool unplugged = false;
     bool rebuiltWhileOpen = false;
@@ -359,7 +360,7 @@ TEST_F(Instruments, AMenuRebuildDuringADownloadDoesNotDisturbIt) {
     EXPECT_TRUE(rebuiltWhileOpen);
     EXPECT_TRUE(log.contains(QStringLiteral("Done OK"))) << log.join('\n').toStdString();
     EXPECT_TRUE(window->JEXData->Modified);
-    EXPECT_EQ(ops->DownloadFrm->DownloadLbl->text(), QStringLiteral("6017 из 6017"));
+    EXPECT_EQ(ops->DownloadFrm->DownloadLbl->text(), QStringLiteral("12017 из 12017"));
 }
 
 TEST_F(Instruments, APortItemFollowsItsDeviceButNotWhileAMenuIsOpen) {
