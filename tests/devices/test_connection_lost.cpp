@@ -122,10 +122,14 @@ TEST_P(DeviceLost, DownloadEndsAtOnceWithTheLostConnectionAndTheClientDownloadsA
             EXPECT_FALSE(run.hasStream);
             EXPECT_EQ(run.error, "Связь с прибором потеряна.");
             EXPECT_EQ(run.notice, "Связь с прибором потеряна.");
-            const std::string port = "port " + client->Tag + ":";
-            EXPECT_EQ(std::count_if(run.log.begin(), run.log.end(),
-                                    [&](const std::string &l) { return l.find(port) != std::string::npos; }),
-                      1)
+            // The reason names the port, whichever way the loss was noticed first (a hang-up seen
+            // by the read thread, a failed read, a failed answer).
+            const auto reasonLine = [&](const std::string &l) {
+                const bool lossLine = l.find("Line lost: ") != std::string::npos ||
+                                      l.find("связь с прибором потеряна (") != std::string::npos;
+                return lossLine && l.find("port " + client->Tag) != std::string::npos;
+            };
+            EXPECT_EQ(std::count_if(run.log.begin(), run.log.end(), reasonLine), 1)
                 << "one log line gives the system's reason";
             RunUntil([] { return false; }, 200ms);  // room for a report too many
             EXPECT_EQ(run.finals, 1);
