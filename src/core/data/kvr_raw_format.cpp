@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "core/common/errors.h"
 #include "core/common/file_reader.h"
@@ -80,8 +82,28 @@ private:
         int markWordsLeft = FMarkWordsLeft;
         const bool pairs = FChannels == 2;
         for (std::size_t k = 0; k < words; ++k) {
-            // The usual stretch of a two-channel recording: a pair of plain samples, channel 1
-            // then channel 2, taken in one step.
+            // The usual stretch of a two-channel recording: four pairs of plain samples tested
+            // for flags with one look at their 16 bytes, then taken channel 1, channel 2, ...
+            if constexpr (std::endian::native == std::endian::little) {
+                if (pairs && channel == 0 && markWordsLeft == 0 && k + kRunWords <= words) {
+                    std::uint64_t head = 0, tail = 0;
+                    std::memcpy(&head, p + 2 * k, sizeof head);
+                    std::memcpy(&tail, p + 2 * k + sizeof head, sizeof tail);
+                    if (((head | tail) & kFlagBitsOfFourWords) == 0) {
+                        for (std::size_t j = 0; j < kRunWords; j += 2) {
+                            const std::uint16_t a = GetLE16(p + 2 * (k + j));
+                            const std::uint16_t b = GetLE16(p + 2 * (k + j) + 2);
+                            rangeBits |= 1u << ((a & kADCRangeMask) >> kADCRangeShift) |
+                                         1u << ((b & kADCRangeMask) >> kADCRangeShift);
+                            out0[n0++] = volts[ChannelVoltsIndex(a)];
+                            out1[n1++] = volts[ChannelVoltsIndex(b)];
+                        }
+                        k += kRunWords - 1;
+                        continue;
+                    }
+                }
+            }
+            // A pair of plain samples, channel 1 then channel 2, taken in one step.
             if (pairs && channel == 0 && markWordsLeft == 0 && k + 1 < words) {
                 const std::uint16_t a = GetLE16(p + 2 * k);
                 const std::uint16_t b = GetLE16(p + 2 * k + 2);
@@ -126,6 +148,10 @@ private:
     }
 
     static constexpr int kDateMarkWords = 2;
+    // Eight words, whose charge and mark bits one mask over two 64-bit loads tests at once.
+    static constexpr std::size_t kRunWords = 8;
+    static constexpr std::uint64_t kFlagBitsOfFourWords = 0xC000C000C000C000ull;
+    static_assert((kFlagBitsOfFourWords & 0xFFFF) == (kKVRChargeBit | kKVRDateMarkBit));
 
     // A date mark: first word minute | hour << 8, second word day | month << 8 (clock bytes).
     // A recording marks the date every few dozen words, mostly with the day and the time of the
