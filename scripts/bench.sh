@@ -2,7 +2,7 @@
 # Builds the benchmarks (Release, in build-bench/ or BENCH_BUILD_DIR), runs each once with
 # repetitions and prints one table: every figure, its target, its ratio to the floor of the same
 # run, and pass or fail. Not part of the test run. BENCH_REPETITIONS sets the repetitions
-# (default 5; medians are used).
+# (default 9; medians are used).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -33,11 +33,22 @@ cmake --build "$bdir" -j"$(nproc)" --target "${targets[@]}"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-reps=${BENCH_REPETITIONS:-5}
+reps=${BENCH_REPETITIONS:-9}
 export QT_QPA_PLATFORM=offscreen
+# The loads first, the export (which writes hundreds of megabytes) last; within a program the
+# repetitions of its benchmarks are interleaved, so that a floor and the load it is compared with
+# meet the same conditions of the machine.
+programs=()
+for name in bench_load bench_lod bench_viewer bench_paint; do
+  [[ -x "$bdir/bench/$name" ]] && programs+=("$bdir/bench/$name")
+done
 for b in "$bdir"/bench/bench_*; do
   [[ -f "$b" && -x "$b" ]] || continue
-  "$b" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  case " ${programs[*]} " in *" $b "*) ;; *) programs+=("$b") ;; esac
+done
+for b in "${programs[@]}"; do
+  "$b" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
     --benchmark_format=json --benchmark_out="$out/$(basename "$b").json" --benchmark_out_format=json >/dev/null
 done
 
