@@ -2,6 +2,7 @@
 
 #include "core/common/errors.h"
 #include "devices/main_thread_post.h"
+#include "devices/instrument_line.h"
 #include "serial/com_port.h"
 
 namespace velinta {
@@ -12,35 +13,9 @@ public:
     explicit TKVRComPort(const std::string &portName)
         : FPort(portName, br9600, pEven, /*Synchroless=*/false, QtMainThreadPost()) {}
 
-    void Write(std::span<const std::uint8_t> bytes) override {
-        try {
-            FPort.Write(bytes);
-        } catch (const EComPortError &) {
-            // The answer to a block may go out before the read thread has seen the hang-up.
-            if (const auto lost = FPort.LineLost()) throw EConnectionLost(lost->Message);
-            throw;
-        }
-    }
-
-    void SetOnRead(TReadEvent onRead) override {
-        if (!onRead) {
-            FPort.SetOnRead(nullptr);
-            return;
-        }
-        FPort.SetOnRead([onRead = std::move(onRead)](TReadThread *, std::span<const std::uint8_t> bytes) {
-            onRead(bytes);
-        });
-    }
-
-    void SetOnLost(TLostEvent onLost) override {
-        if (!onLost) {
-            FPort.SetOnError(nullptr);
-            return;
-        }
-        FPort.SetOnError([onLost = std::move(onLost)](TReadThread *, const TLineError &error) {
-            onLost(error.Message);
-        });
-    }
+    void Write(std::span<const std::uint8_t> bytes) override { WriteToInstrument(FPort, bytes); }
+    void SetOnRead(TReadEvent handler) override { ForwardReads(FPort, std::move(handler)); }
+    void SetOnLost(TLostEvent handler) override { ForwardLoss(FPort, std::move(handler)); }
 
 private:
     TComPort FPort;

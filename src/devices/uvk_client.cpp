@@ -10,6 +10,7 @@
 #include "core/data/uvk_format.h"
 #include "core/protocol/xmodem_helpers.h"
 #include "devices/main_thread_post.h"
+#include "devices/instrument_line.h"
 #include "serial/com_port.h"
 
 namespace velinta {
@@ -41,35 +42,9 @@ public:
     explicit TUVKComPort(const std::string &portName)
         : FPort(portName, br4800, pNone, /*Synchroless=*/false, PostToMainThread) {}
 
-    void Write(std::span<const std::uint8_t> bytes) override {
-        try {
-            FPort.Write(bytes);
-        } catch (const EComPortError &) {
-            // An ACK may go out before the read thread has seen the hang-up.
-            if (const auto lost = FPort.LineLost()) throw EConnectionLost(lost->Message);
-            throw;
-        }
-    }
-
-    void SetOnRead(TReadHandler handler) override {
-        if (!handler) {
-            FPort.SetOnRead(nullptr);
-            return;
-        }
-        FPort.SetOnRead([handler = std::move(handler)](TReadThread *, std::span<const std::uint8_t> bytes) {
-            handler(bytes);
-        });
-    }
-
-    void SetOnLost(TLostHandler handler) override {
-        if (!handler) {
-            FPort.SetOnError(nullptr);
-            return;
-        }
-        FPort.SetOnError([handler = std::move(handler)](TReadThread *, const TLineError &error) {
-            handler(error.Message);
-        });
-    }
+    void Write(std::span<const std::uint8_t> bytes) override { WriteToInstrument(FPort, bytes); }
+    void SetOnRead(TReadHandler handler) override { ForwardReads(FPort, std::move(handler)); }
+    void SetOnLost(TLostHandler handler) override { ForwardLoss(FPort, std::move(handler)); }
 
 private:
     TComPort FPort;

@@ -22,6 +22,7 @@
 #include "app_test_support.h"
 #include "core/data/jex_data.h"
 #include "core/viewer/viziers.h"
+#include "support/image_colours.h"
 
 namespace velinta {
 namespace {
@@ -39,16 +40,8 @@ std::unique_ptr<TJEXData> Waves(std::size_t n) {
     return r;
 }
 
-QRgb Opaque(std::uint32_t argb) { return argb | 0xFF000000u; }
-
-int CountColour(const QImage &image, QRgb colour, QRect area) {
-    int n = 0;
-    area = area.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) n += image.pixel(x, y) == colour ? 1 : 0;
-    }
-    return n;
-}
+using test::CountColour;
+using test::Opaque;
 
 // Pixels of `area` whose colour is none of `palette`: what a blurred line leaves.
 int StrayPixels(const QImage &image, QRect area, const std::set<QRgb> &palette) {

@@ -16,6 +16,7 @@
 #include "core/viewer/theme.h"
 #include "core/viewer/view_model.h"
 #include "support/run_process.h"
+#include "support/image_colours.h"
 
 namespace velinta {
 namespace {
@@ -33,16 +34,8 @@ struct TThemeCase {
 };
 const TThemeCase kThemes[] = {{"light", LightTheme(), DarkTheme()}, {"dark", DarkTheme(), LightTheme()}};
 
-QRgb Opaque(std::uint32_t argb) { return argb | 0xFF000000u; }
-
-int CountColour(const QImage &image, QRgb colour, QRect area) {
-    int n = 0;
-    area = area.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) n += image.pixel(x, y) == colour ? 1 : 0;
-    }
-    return n;
-}
+using test::CountColour;
+using test::Opaque;
 
 // The chart sits at the bottom of the image, below the statistics row and the strip: its top is
 // where the panel colour starts down the left edge and lasts to the bottom.

@@ -54,15 +54,10 @@ void TFileSource::ReadInto(void *dest, std::size_t count, const char *what) {
 }
 
 void ReadLEFloats(TByteSource &in, float *dest, std::size_t count, const char *what) {
-    if constexpr (std::endian::native == std::endian::little) {
-        in.ReadInto(dest, count * sizeof(float), what);
-    } else {
-        if (count * sizeof(float) > in.Remaining()) in.ReadInto(dest, count * sizeof(float), what);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t b[4];
-            in.ReadInto(b, 4, what);
-            dest[i] = std::bit_cast<float>(GetLE32(b));
-        }
+    in.ReadInto(dest, count * sizeof(float), what);
+    if constexpr (std::endian::native != std::endian::little) {
+        auto *bytes = reinterpret_cast<const std::uint8_t *>(dest);
+        for (std::size_t i = 0; i < count; ++i) dest[i] = std::bit_cast<float>(GetLE32(bytes + 4 * i));
     }
 }
 
