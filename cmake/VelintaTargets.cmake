@@ -1,3 +1,17 @@
+# velinta_expose_folder(TARGET DIR SCOPE): TARGET and (for PUBLIC or
+# INTERFACE) whatever links it see DIR as "core/data/..." for src/core/data,
+# and no other folder of src/: a layer reaches another one only by linking it.
+# The folder is a link in the build tree, so the sources stay where they are.
+function(velinta_expose_folder target dir scope)
+  string(REGEX REPLACE "^src/" "" rel "${dir}")
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(REMOVE ${root}/${rel})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${rel} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # velinta_library(NAME DIR DEPS...): a static library from every .cpp in DIR,
 # or an interface library while DIR has none yet.
 function(velinta_library name dir)
@@ -5,11 +19,11 @@ function(velinta_library name dir)
   file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
   if(srcs)
     add_library(${name} STATIC ${srcs} ${hdrs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    velinta_expose_folder(${name} ${dir} PUBLIC)
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    velinta_expose_folder(${name} ${dir} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
@@ -23,7 +37,7 @@ function(velinta_test name dir)
   endif()
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VELINTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELINTA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
