@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
 #include "app/chart_paint.h"
-#include "core/common/date_time.h"
 #include "core/viewer/axis_ticks.h"
 #include "core/viewer/navigation.h"
 #include "core/viewer/view_model.h"
@@ -25,6 +27,8 @@ constexpr double kAxisEndOffset = 1;
 constexpr int kTickLength = 4;
 constexpr int kMinorTickLength = 2;
 constexpr int kLabelGap = 2;
+// The least room between two time labels, in average character widths.
+constexpr double kTimeLabelGapChars = 2;
 // Title margins of the channel axes.
 constexpr int kTitleMarginLeft = 10;
 constexpr int kTitleMarginRight = 10;
@@ -194,29 +198,38 @@ void TChannelChart::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
 }
 
+TTimeAxis TChannelChart::TimeAxis() const {
+    const QFontMetricsF fm(font());
+    const auto textWidth = [&fm](std::string_view text) {
+        return fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    return TimeAxisTicks(FModel.Time.ViewMin, FModel.Time.ViewMax, PlotRectF().width(), textWidth,
+                         kTimeLabelGapChars * fm.averageCharWidth(), QLocale().decimalPoint().toStdString());
+}
+
 void TChannelChart::DrawTimeAxis(QPainter &p) {
     const QRectF plot = PlotRectF();
     const double tmin = FModel.Time.ViewMin;
     const double tmax = FModel.Time.ViewMax;
-    const QFontMetrics fm(font());
-    const double labelWidth = fm.horizontalAdvance(QStringLiteral("00:00:00")) + 2 * fm.averageCharWidth();
-    const double step = TimeAxisIncrement(tmin, tmax, plot.width(), labelWidth);
-    if (step <= 0) return;
+    if (!(tmax > tmin)) return;
+    const QFontMetricsF fm(font());
     const double scale = plot.width() / (tmax - tmin);
+    const double baseline = std::round(plot.bottom() + kTickLength + kLabelGap + fm.ascent());
     const QPen gridPen(ArgbColor(FColors.Grid), 0);
     const QPen textPen(ArgbColor(FColors.AxisText), 0);
-    for (double t : TimeAxisLabels(tmin, tmax, step)) {
-        const double x = plot.left() + (t - tmin) * scale;
+    for (const TTimeTick &tick : TimeAxis().Ticks) {
+        const double x = plot.left() + (tick.Time - tmin) * scale;
         p.setPen(gridPen);
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         p.setPen(textPen);
         p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
-        const QString text = QString::fromStdString(FormatDateTime("hh:nn:ss", t));
+        const QString text = QString::fromStdString(tick.Text);
         const double w = fm.horizontalAdvance(text);
         // A label at the plot's right end would overhang the chart's edge and
         // be cut off; its grid line and tick are enough there.
         if (x - w / 2 < 0 || x + w / 2 > width()) continue;
-        p.drawText(QPointF(x - w / 2, plot.bottom() + kTickLength + kLabelGap + fm.ascent()), text);
+        // Whole pixels: the same text looks the same under every tick.
+        p.drawText(QPointF(TimeLabelLeft(x, w), baseline), text);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 
 #include <QPointF>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include "app/chart_colors.h"
+#include "core/viewer/axis_ticks.h"
 #include "core/viewer/series_path.h"
 
 namespace velinta {
@@ -36,6 +38,11 @@ public:
     QRectF ChannelBand(int k) const;
     // Pixel row of value v on channel k's axis.
     double ValueToPixel(int k, double v) const;
+    // The time axis' ticks and labels as painted now: the view, the plot's
+    // width, the chart's font and the user's decimal separator.
+    TTimeAxis TimeAxis() const;
+    // Where a time label `width` wide, centred on column x, starts.
+    static double TimeLabelLeft(double x, double width) { return std::round(x - width / 2); }
 
 signals:
     // The mouse moved to `pos` (chart pixels) with no button held.

@@ -3,14 +3,21 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QRegularExpression>
 
 #include "app/channel_chart.h"
+#include "app/chart_paint.h"
 #include "app/histogram_chart.h"
 #include "app/main_frm.h"
 #include "app/overview_strip.h"
 #include "app_test_support.h"
+#include "core/common/date_time.h"
 #include "core/data/jex_data.h"
+#include "core/viewer/axis_ticks.h"
 
 namespace velinta {
 namespace {
@@ -138,6 +145,74 @@ TEST_F(ChartPaintTest, TimeLabelsStayInsideTheChart) {
     // the chart's edge.
     const QRect rightOfPlot(plot.right() + 2, plot.bottom() + 2, image.width(), image.height());
     EXPECT_EQ(DarkPixels(image, rightOfPlot), 0);
+}
+
+// `n` samples evenly over `seconds` from 24.12.2023 09:15:30.
+std::unique_ptr<TJEXData> Spanning(double seconds, std::size_t n) {
+    auto r = FullSwing(n);
+    const double start = EncodeDate(2023, 12, 24) + EncodeTime(9, 15, 30);
+    for (std::size_t i = 0; i < n; ++i) r->da[i] = start + seconds / 86400 * static_cast<double>(i) / (n - 1);
+    return r;
+}
+
+// Whether `image` holds `text` as the chart draws a time label centred on column x, somewhere
+// below the plot: the text drawn alone in the chart's font and colours must match pixel for pixel.
+bool ShowsTimeLabel(const QImage &image, const TChannelChart &chart, double x, const QString &text) {
+    const QFontMetricsF fm(chart.font());
+    const double w = fm.horizontalAdvance(text);
+    QImage label(static_cast<int>(std::ceil(w)) + 2, static_cast<int>(std::ceil(fm.height())), QImage::Format_RGB32);
+    label.fill(ArgbColor(chart.Colors().Panel));
+    {
+        QPainter p(&label);
+        p.setFont(chart.font());
+        p.setPen(QPen(ArgbColor(chart.Colors().AxisText), 0));
+        p.drawText(QPointF(1, std::round(fm.ascent())), text);
+    }
+    const int left = static_cast<int>(TChannelChart::TimeLabelLeft(x, w)) - 1;
+    const int plotBottom = static_cast<int>(chart.PlotRectF().bottom());
+    for (int top = plotBottom; top + label.height() <= image.height(); ++top) {
+        if (image.copy(left, top, label.width(), label.height()) == label) return true;
+    }
+    return false;
+}
+
+TEST_F(ChartPaintTest, TimeAxisDatesALongRecordAndShowsMillisecondsOfAShortOne) {
+    // The Russian decimal comma, whatever the machine's locale.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    struct Case {
+        const char *name;
+        double seconds;
+        TTimeLabelForm form;
+        QRegularExpression text;
+    };
+    const Case cases[] = {
+        {"194 days", 194 * 86400.0, TTimeLabelForm::Dated, QRegularExpression("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d$")},
+        {"0.6 s", 0.6, TTimeLabelForm::Milliseconds, QRegularExpression("^\\d\\d,\\d\\d\\d$")},
+        {"1 h", 3600.0, TTimeLabelForm::Clock, QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->TakeOverRecord(Spanning(c.seconds, 2000));
+        const QImage image = Chart1Image();
+        const TTimeAxis axis = window->Chart1->TimeAxis();
+        EXPECT_EQ(axis.Form, c.form);
+        ASSERT_GE(axis.Ticks.size(), 3u);
+        const QRectF plot = window->Chart1->PlotRectF();
+        const double scale = plot.width() / (window->FModel.Time.ViewMax - window->FModel.Time.ViewMin);
+        int shown = 0;
+        for (const TTimeTick &tick : axis.Ticks) {
+            const QString text = QString::fromStdString(tick.Text);
+            EXPECT_TRUE(c.text.match(text).hasMatch()) << tick.Text;
+            const double x = plot.left() + (tick.Time - window->FModel.Time.ViewMin) * scale;
+            // The label at the plot's right end may be left out; every other is drawn.
+            if (x > plot.right() - 40) continue;
+            EXPECT_TRUE(ShowsTimeLabel(image, *window->Chart1, x, text)) << tick.Text;
+            ++shown;
+        }
+        EXPECT_GE(shown, 2);
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(ChartPaintTest, HistogramDrawsTheShownChannelsBars) {

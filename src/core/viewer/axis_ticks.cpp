@@ -1,9 +1,12 @@
 #include "core/viewer/axis_ticks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <charconv>
 #include <system_error>
+
+#include "core/common/date_time.h"
 
 namespace velinta {
 
@@ -88,26 +91,221 @@ std::string FormatAxisValue(double value, const std::string &decimalSeparator, c
     return out;
 }
 
-double TimeAxisIncrement(double min, double max, double lengthPx, double labelWidthPx) {
-    const double range = max - min;
-    if (!(range > 0) || !std::isfinite(range) || !(lengthPx > 0)) return 0;
-    constexpr double kSecond = 1.0 / 86400.0;
-    static constexpr std::array<double, 22> kSteps = {
-        1,     2,     5,     10,    15,     30,     60,     120,    300,     600,      900,
-        1800,  3600,  7200,  10800, 14400,  21600,  43200,  86400,  172800,  604800,   2592000};
-    const double pxPerDay = lengthPx / range;
-    for (double s : kSteps) {
-        const double step = s * kSecond;
-        if (step * pxPerDay >= labelWidthPx) return step;
-    }
-    // Beyond a month: keep doubling.
-    double step = kSteps.back() * kSecond;
-    while (step * pxPerDay < labelWidthPx) step *= 2;
-    return step;
+namespace {
+
+constexpr std::int64_t kMsPerSecond = 1000;
+constexpr std::int64_t kMsPerMinute = 60 * kMsPerSecond;
+constexpr std::int64_t kMsPerHour = 60 * kMsPerMinute;
+constexpr std::int64_t kMsPerDay = 24 * kMsPerHour;
+
+// The round steps of a time axis up to two weeks; whole months follow.
+constexpr std::array<std::int64_t, 30> kFixedSteps = {
+    1,                 2,                 5,                  10,                 20,
+    50,                100,               200,                500,                kMsPerSecond,
+    2 * kMsPerSecond,  5 * kMsPerSecond,  10 * kMsPerSecond,  15 * kMsPerSecond,  30 * kMsPerSecond,
+    kMsPerMinute,      2 * kMsPerMinute,  5 * kMsPerMinute,   10 * kMsPerMinute,  15 * kMsPerMinute,
+    30 * kMsPerMinute, kMsPerHour,        2 * kMsPerHour,     3 * kMsPerHour,     6 * kMsPerHour,
+    12 * kMsPerHour,   kMsPerDay,         2 * kMsPerDay,      7 * kMsPerDay,      14 * kMsPerDay};
+// Months, and then years along 2, 5, 10, 20, 50 ...
+constexpr std::array<std::int64_t, 5> kMonthSteps = {1, 2, 3, 6, 12};
+constexpr std::array<std::int64_t, 3> kYearMantissas = {2, 5, 10};
+constexpr std::int64_t kLastYear = 9999;
+// The first step of each form: "ss,mmm" from 1 ms, "hh:nn:ss" from 1 s, "dd.mm hh:nn" from 1 min.
+constexpr std::size_t kFirstMillisecondStep = 0;
+constexpr std::size_t kFirstClockStep = 9;
+constexpr std::size_t kFirstDatedStep = 15;
+
+// Views shorter than this get fractions of a second.
+constexpr double kMillisecondViewMs = 2 * kMsPerSecond;
+// Weeks begin on Mondays: day 2 of the TDateTime count is Monday, 1 January 1900.
+constexpr std::int64_t kMondayMs = 2 * kMsPerDay;
+constexpr std::int64_t kMsPerWeek = 7 * kMsPerDay;
+constexpr double kLongestMonthDays = 31;
+// The calendar's ends, 1.1.0001 and the day after 31.12.9999, in TDateTime days.
+constexpr double kFirstCalendarDay = -693593;
+constexpr double kLastCalendarDay = 2958466;
+// A view end within this of a tick still shows it: days times ms per day
+// carries a rounding error of a few microseconds far from 1899.
+constexpr double kEndToleranceMs = 0.01;
+// Labels of one form differ in width only by their digits; a step whose
+// first label alone needs more room than this share of it cannot fit.
+constexpr double kFirstLabelShare = 0.8;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-std::vector<double> TimeAxisLabels(double min, double max, double increment) {
-    return Multiples(min, max, increment);
+// A step: a fixed length, or whole calendar months counted from the 1st.
+struct TStep {
+    std::int64_t Ms = 0;
+    std::int64_t Months = 0;
+};
+
+TStep StepAt(std::size_t rung) {
+    if (rung < kFixedSteps.size()) return {kFixedSteps[rung], 0};
+    rung -= kFixedSteps.size();
+    if (rung < kMonthSteps.size()) return {0, kMonthSteps[rung]};
+    rung -= kMonthSteps.size();
+    std::int64_t years = kYearMantissas[rung % kYearMantissas.size()];
+    for (std::size_t d = 0; d < rung / kYearMantissas.size() && years <= kLastYear; ++d) years *= 10;
+    return {0, 12 * std::min(years, kLastYear + 1)};
+}
+
+// The whole milliseconds and the view they may fall in.
+struct TTickRange {
+    double Min = 0;  // days
+    double Max = 0;
+    std::int64_t FirstMs = 0;
+    std::int64_t LastMs = 0;
+    double WidthPx = 0;
+    double SpanMs = 0;
+};
+
+// The ticks of `step` in the range into `out`; false when they would be more than maxTicks.
+bool StepTicks(const TTickRange &range, TStep step, std::size_t maxTicks, std::vector<std::int64_t> &out) {
+    out.clear();
+    if (step.Ms > 0) {
+        // Sub-day steps divide the day, so multiples from the count's start fall on whole
+        // seconds, minutes and hours; weeks are counted from a Monday.
+        const std::int64_t origin = step.Ms % kMsPerWeek == 0 ? kMondayMs : 0;
+        const std::int64_t first = origin + FloorDiv(range.FirstMs - origin + step.Ms - 1, step.Ms) * step.Ms;
+        if (first > range.LastMs) return true;
+        const std::int64_t count = (range.LastMs - first) / step.Ms + 1;
+        if (count > static_cast<std::int64_t>(maxTicks)) return false;
+        for (std::int64_t k = 0; k < count; ++k) out.push_back(first + k * step.Ms);
+        return true;
+    }
+    const DateTimeParts start = DecodeDateTime(static_cast<double>(FloorDiv(range.FirstMs, kMsPerDay)));
+    std::int64_t month = FloorDiv(start.year * 12 + start.month - 1 + step.Months - 1, step.Months) * step.Months;
+    for (; month / 12 <= kLastYear; month += step.Months) {
+        const std::int64_t day = static_cast<std::int64_t>(
+            EncodeDate(static_cast<int>(month / 12), static_cast<int>(month % 12) + 1, 1));
+        const std::int64_t ms = day * kMsPerDay;
+        if (ms > range.LastMs) break;
+        if (ms < range.FirstMs) continue;
+        if (out.size() == maxTicks) return false;
+        out.push_back(ms);
+    }
+    return true;
+}
+
+void AppendPadded(std::string &out, std::int64_t value, int digits) {
+    const std::string text = std::to_string(value);
+    if (static_cast<int>(text.size()) < digits) out.append(static_cast<std::size_t>(digits) - text.size(), '0');
+    out += text;
+}
+
+// The label of a tick `ms` milliseconds after 30.12.1899 00:00. Times before
+// that day run forward like any other, unlike the TDateTime fraction.
+std::string TimeLabel(TTimeLabelForm form, std::int64_t ms, std::string_view decimalSeparator) {
+    const std::int64_t day = FloorDiv(ms, kMsPerDay);
+    const std::int64_t ofDay = ms - day * kMsPerDay;
+    std::string out;
+    switch (form) {
+        case TTimeLabelForm::Milliseconds:
+            AppendPadded(out, ofDay / kMsPerSecond % 60, 2);
+            out += decimalSeparator;
+            AppendPadded(out, ofDay % kMsPerSecond, 3);
+            break;
+        case TTimeLabelForm::Clock:
+            AppendPadded(out, ofDay / kMsPerHour, 2);
+            out += ':';
+            AppendPadded(out, ofDay / kMsPerMinute % 60, 2);
+            out += ':';
+            AppendPadded(out, ofDay / kMsPerSecond % 60, 2);
+            break;
+        case TTimeLabelForm::Dated: {
+            const DateTimeParts date = DecodeDateTime(static_cast<double>(day));
+            AppendPadded(out, date.day, 2);
+            out += '.';
+            AppendPadded(out, date.month, 2);
+            out += ' ';
+            AppendPadded(out, ofDay / kMsPerHour, 2);
+            out += ':';
+            AppendPadded(out, ofDay / kMsPerMinute % 60, 2);
+            break;
+        }
+    }
+    return out;
+}
+
+// The finest step from `rung` up whose labels in `form` keep their distance.
+TTimeAxis ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t rung, const TTextWidth &textWidth,
+                      double minGapPx, std::string_view decimalSeparator) {
+    // Ticks closer than a pixel cannot carry labels.
+    const auto maxTicks = static_cast<std::size_t>(range.WidthPx) + 1;
+    const double pxPerMs = range.WidthPx / range.SpanMs;
+    std::vector<std::int64_t> ms;
+    std::vector<double> widths;
+    for (;; ++rung) {
+        const TStep step = StepAt(rung);
+        if (!StepTicks(range, step, maxTicks, ms)) continue;
+        if (ms.size() >= 2) {
+            // Cheap refusals before measuring every label: even the longest spacing is too short.
+            const double longest =
+                (step.Ms > 0 ? static_cast<double>(step.Ms)
+                             : static_cast<double>(step.Months) * kLongestMonthDays * static_cast<double>(kMsPerDay)) *
+                pxPerMs;
+            if (longest < std::max(1.0, minGapPx)) continue;
+            if (longest < kFirstLabelShare * textWidth(TimeLabel(form, ms.front(), decimalSeparator)) + minGapPx) {
+                continue;
+            }
+        }
+        TTimeAxis axis;
+        axis.Form = form;
+        if (!ms.empty()) {
+            axis.StepMs = step.Ms;
+            axis.StepMonths = static_cast<int>(step.Months);
+        }
+        widths.clear();
+        bool fits = true;
+        for (std::size_t k = 0; k < ms.size() && fits; ++k) {
+            const double t = std::clamp(static_cast<double>(ms[k]) / static_cast<double>(kMsPerDay), range.Min, range.Max);
+            axis.Ticks.push_back({t, TimeLabel(form, ms[k], decimalSeparator)});
+            widths.push_back(textWidth(axis.Ticks.back().Text));
+            if (k > 0) {
+                const double spacing = static_cast<double>(ms[k] - ms[k - 1]) * pxPerMs;
+                fits = spacing >= (widths[k - 1] + widths[k]) / 2 + minGapPx;
+            }
+        }
+        if (fits) return axis;
+    }
+}
+
+bool OnDifferentDays(const TTimeAxis &axis) {
+    if (axis.Ticks.size() < 2) return false;
+    const auto day = [](double t) { return FloorDiv(std::llround(t * static_cast<double>(kMsPerDay)), kMsPerDay); };
+    return day(axis.Ticks.front().Time) != day(axis.Ticks.back().Time);
+}
+
+}  // namespace
+
+TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth,
+                        double minGapPx, std::string_view decimalSeparator) {
+    if (!std::isfinite(viewMin) || !std::isfinite(viewMax) || !(viewMax > viewMin) || !(widthPx > 0) ||
+        !std::isfinite(widthPx) || viewMin < kFirstCalendarDay || viewMax > kLastCalendarDay) {
+        return {};
+    }
+    const double day = static_cast<double>(kMsPerDay);
+    const TTickRange range{viewMin,
+                           viewMax,
+                           static_cast<std::int64_t>(std::ceil(viewMin * day - kEndToleranceMs)),
+                           static_cast<std::int64_t>(std::floor(viewMax * day + kEndToleranceMs)),
+                           widthPx,
+                           (viewMax - viewMin) * day};
+    if (range.SpanMs < kMillisecondViewMs) {
+        return ChooseTicks(range, TTimeLabelForm::Milliseconds, kFirstMillisecondStep, textWidth, minGapPx,
+                           decimalSeparator);
+    }
+    TTimeAxis clock = ChooseTicks(range, TTimeLabelForm::Clock, kFirstClockStep, textWidth, minGapPx, decimalSeparator);
+    const bool longView = range.SpanMs >= day;
+    if (!longView && !OnDifferentDays(clock)) return clock;
+    TTimeAxis dated = ChooseTicks(range, TTimeLabelForm::Dated, kFirstDatedStep, textWidth, minGapPx, decimalSeparator);
+    // Seconds around midnight would keep at most one dated label on the
+    // whole-minute grid: their clock times say more.
+    if (!longView && dated.Ticks.size() < 2) return clock;
+    return dated;
 }
 
 }  // namespace velinta

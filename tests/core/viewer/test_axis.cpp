@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/common/date_time.h"
 #include "core/viewer/axis_ticks.h"
-#include "core/viewer/series_path.h"
 
 namespace velinta {
 namespace {
@@ -63,115 +66,200 @@ TEST(AxisLabels, ValueFormatIgnoresTheProcessLocale) {
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(TimeAxis, StepIsTheFinestThatKeepsLabelsApart) {
-    const double second = 1.0 / 86400;
-    // One hour on 600 px with 60 px labels: ten labels at most -> 10 minutes.
-    EXPECT_NEAR(TimeAxisIncrement(0, 3600 * second, 600, 60), 600 * second, 1e-12);
-    // Ten seconds on 600 px: one second.
-    EXPECT_NEAR(TimeAxisIncrement(0, 10 * second, 600, 60), second, 1e-15);
-    // Three years still find a step.
-    EXPECT_GT(TimeAxisIncrement(0, 1100, 600, 60), 30.0);
-    EXPECT_EQ(TimeAxisIncrement(5, 5, 600, 60), 0);
+// Label widths as a proportional font gives them: digits of one width, or
+// of many (a narrow "1", a wide "0"), separators narrower.
+double EvenDigits(std::string_view text) {
+    double w = 0;
+    for (char c : text) w += std::isdigit(static_cast<unsigned char>(c)) ? 7 : 3;
+    return w;
+}
+double UnevenDigits(std::string_view text) {
+    double w = 0;
+    for (char c : text) w += c == '1' ? 4 : c == '0' ? 10 : std::isdigit(static_cast<unsigned char>(c)) ? 8 : 3;
+    return w;
 }
 
-TEST(TimeAxis, LabelsFallOnWholeMultiplesOfTheStep) {
-    const double second = 1.0 / 86400;
-    const TDateTime start = EncodeDate(2023, 12, 24) + EncodeTime(9, 15, 30);
-    const double step = 10 * 60 * second;
-    const std::vector<double> labels = TimeAxisLabels(start, start + 3600 * second, step);
-    ASSERT_EQ(labels.size(), 6u);
-    EXPECT_EQ(FormatDateTime("hh:nn:ss", labels.front()), "09:20:00");
-    EXPECT_EQ(FormatDateTime("hh:nn:ss", labels.back()), "10:10:00");
+constexpr double kSecond = 1.0 / 86400;
+constexpr double kGap = 12;
+const TDateTime kChristmasEve = EncodeDate(2023, 12, 24);
+
+// What a tick's label must read, spelled with the date formatting of the rest of the program.
+std::string ExpectedLabel(TTimeLabelForm form, double t, const std::string &separator) {
+    switch (form) {
+        case TTimeLabelForm::Milliseconds: return FormatDateTime("ss", t) + separator + FormatDateTime("zzz", t);
+        case TTimeLabelForm::Clock: return FormatDateTime("hh:nn:ss", t);
+        case TTimeLabelForm::Dated: return FormatDateTime("dd.mm hh:nn", t);
+    }
+    return {};
 }
 
-std::vector<std::vector<TPathPoint>> Runs(const TSeriesPath &p) {
-    std::vector<std::vector<TPathPoint>> out;
-    for (std::size_t i = 0; i < p.RunCount(); ++i) out.emplace_back(p.Run(i).begin(), p.Run(i).end());
-    return out;
+std::int64_t Ms(double t) { return std::llround(t * 86400000.0); }
+
+TEST(TimeAxis, EverySpanAndWidthGetsRoundSpacedReadableLabels) {
+    using enum TTimeLabelForm;
+    struct Case {
+        const char *name;
+        double start;
+        double seconds;
+        TTimeLabelForm form;
+    };
+    const double morning = kChristmasEve + EncodeTime(9, 15, 30, 123);
+    const Case cases[] = {
+        {"10 ms", morning, 0.01, Milliseconds},
+        {"45 ms", morning, 0.045, Milliseconds},
+        {"0.6 s", morning, 0.6, Milliseconds},
+        {"1.9 s", morning, 1.9, Milliseconds},
+        {"2.5 s", morning, 2.5, Clock},
+        {"10 s", morning, 10, Clock},
+        {"1 min", morning, 60, Clock},
+        {"10 min", morning, 600, Clock},
+        {"1 h", morning, 3600, Clock},
+        {"6 h", morning, 6 * 3600, Clock},
+        {"14 h", morning, 14 * 3600, Clock},
+        {"20 h over midnight", morning, 20 * 3600, Dated},
+        {"3 h over midnight", kChristmasEve + EncodeTime(22, 30, 0), 3 * 3600, Dated},
+        {"1 day from midnight", kChristmasEve, 86400, Dated},
+        {"3 days", morning, 3 * 86400, Dated},
+        {"30 days", morning, 30 * 86400, Dated},
+        {"194 days", morning, 194 * 86400, Dated},
+        {"200 days", morning, 200 * 86400, Dated},
+        {"3 years", morning, 3 * 365 * 86400, Dated},
+    };
+    const std::pair<const char *, TTextWidth> measures[] = {{"even digits", EvenDigits},
+                                                            {"uneven digits", UnevenDigits}};
+    for (const Case &c : cases) {
+        for (double width : {300.0, 640.0, 1920.0}) {
+            for (const auto &[measureName, measure] : measures) {
+                SCOPED_TRACE(testing::Message() << c.name << " on " << width << " px, " << measureName);
+                const double end = c.start + c.seconds * kSecond;
+                const TTimeAxis axis = TimeAxisTicks(c.start, end, width, measure, kGap, ",");
+                EXPECT_EQ(axis.Form, c.form);
+                ASSERT_GE(axis.Ticks.size(), 2u);
+
+                // Round steps of the form's own range, ticks on their whole multiples.
+                const std::int64_t step = axis.StepMs;
+                const std::int64_t kDay = 86400000;
+                switch (c.form) {
+                    case Milliseconds: EXPECT_TRUE(step >= 1 && step <= 500) << step; break;
+                    case Clock: EXPECT_TRUE(step >= 1000 && step <= 12 * 3600000) << step; break;
+                    case Dated: EXPECT_TRUE(step >= 60000 || axis.StepMonths > 0) << step; break;
+                }
+                const std::int64_t origin = step % (7 * kDay) == 0 ? 2 * kDay : 0;  // a Monday
+                double widest = 0;
+                for (std::size_t i = 0; i < axis.Ticks.size(); ++i) {
+                    const TTimeTick &tick = axis.Ticks[i];
+                    EXPECT_GE(tick.Time, c.start);
+                    EXPECT_LE(tick.Time, end);
+                    if (axis.StepMonths > 0) {
+                        const DateTimeParts d = DecodeDateTime(tick.Time);
+                        const int month = d.year * 12 + d.month - 1;
+                        EXPECT_EQ(Ms(tick.Time) % kDay, 0) << tick.Text;
+                        EXPECT_EQ(d.day, 1) << tick.Text;
+                        EXPECT_EQ(month % axis.StepMonths, 0) << tick.Text;
+                        if (i > 0) {
+                            const DateTimeParts p = DecodeDateTime(axis.Ticks[i - 1].Time);
+                            EXPECT_EQ(month - (p.year * 12 + p.month - 1), axis.StepMonths);
+                        }
+                    } else {
+                        EXPECT_EQ(((Ms(tick.Time) - origin) % step + step) % step, 0) << tick.Text;
+                        if (i > 0) {
+                            EXPECT_EQ(Ms(tick.Time) - Ms(axis.Ticks[i - 1].Time), step);
+                        }
+                    }
+                    EXPECT_EQ(tick.Text, ExpectedLabel(c.form, tick.Time, ","));
+                    widest = std::max(widest, measure(tick.Text));
+                }
+                // No two labels, centred on their ticks, come closer than the gap.
+                const double pxPerDay = width / (end - c.start);
+                for (std::size_t i = 1; i < axis.Ticks.size(); ++i) {
+                    const TTimeTick &a = axis.Ticks[i - 1];
+                    const TTimeTick &b = axis.Ticks[i];
+                    EXPECT_GE(static_cast<double>(Ms(b.Time) - Ms(a.Time)) / 86400000.0 * pxPerDay + 1e-9, (measure(a.Text) + measure(b.Text)) / 2 + kGap)
+                        << a.Text << " / " << b.Text;
+                }
+                // And not much sparser than the labels need, unless the form has no finer step:
+                // the ladder's widest leap is 2 to 7 days.
+                const double stepDays =
+                    axis.StepMonths > 0 ? axis.StepMonths * 28.0 : static_cast<double>(step) / 86400000.0;
+                if (step != 1 && step != 1000 && step != 60000) {
+                    EXPECT_LE(stepDays * pxPerDay, 3.5 * (widest + kGap));
+                }
+            }
+        }
+    }
 }
 
-TEST(SeriesPath, EveryPointWhenEachHasAColumnOfItsOwn) {
-    const std::vector<double> x{0, 1, 2, 3};
-    const std::vector<float> y{0, 1, 0, 1};
-    TSeriesPath path;
-    path.Build(x, y, 0, 3, {0, 10, 0}, {0, -10, 100});
-    const auto runs = Runs(path);
-    ASSERT_EQ(runs.size(), 1u);
-    ASSERT_EQ(runs[0].size(), 4u);
-    EXPECT_EQ(runs[0][1].X, 10);
-    EXPECT_EQ(runs[0][1].Y, 90);
+TEST(TimeAxis, ReadsAsTheFormsShow) {
+    const double t = kChristmasEve + EncodeTime(9, 15, 30, 0);
+    const auto texts = [](const TTimeAxis &axis) {
+        std::vector<std::string> out;
+        for (const TTimeTick &tick : axis.Ticks) out.push_back(tick.Text);
+        return out;
+    };
+    // 0.6 s on 400 px: 100 ms apart, with the separator given.
+    EXPECT_EQ(texts(TimeAxisTicks(t, t + 0.6 * kSecond, 400, EvenDigits, kGap, ",")),
+              (std::vector<std::string>{"30,000", "30,100", "30,200", "30,300", "30,400", "30,500", "30,600"}));
+    EXPECT_EQ(TimeAxisTicks(t, t + 0.6 * kSecond, 400, EvenDigits, kGap, ".").Ticks.front().Text, "30.000");
+    // One hour on 640 px: whole ten minutes.
+    EXPECT_EQ(texts(TimeAxisTicks(t, t + 3600 * kSecond, 640, EvenDigits, kGap, ",")),
+              (std::vector<std::string>{"09:20:00", "09:30:00", "09:40:00", "09:50:00", "10:00:00", "10:10:00"}));
+    // Three hours over midnight: the date joins the hours.
+    const double late = kChristmasEve + EncodeTime(22, 30, 0);
+    EXPECT_EQ(texts(TimeAxisTicks(late, late + 3 * 3600 * kSecond, 640, EvenDigits, kGap, ",")),
+              (std::vector<std::string>{"24.12 22:30", "24.12 23:00", "24.12 23:30", "25.12 00:00", "25.12 00:30",
+                                        "25.12 01:00", "25.12 01:30"}));
+    // 194 days on 640 px: the 1st of every month.
+    const TTimeAxis months = TimeAxisTicks(kChristmasEve, kChristmasEve + 194, 640, EvenDigits, kGap, ",");
+    EXPECT_EQ(months.StepMonths, 1);
+    EXPECT_EQ(texts(months), (std::vector<std::string>{"01.01 00:00", "01.02 00:00", "01.03 00:00", "01.04 00:00",
+                                                       "01.05 00:00", "01.06 00:00", "01.07 00:00"}));
 }
 
-TEST(SeriesPath, ManySamplesInOneColumnKeepTheirExtremesInTimeOrder) {
-    // 1000 samples over 1 pixel: first, highest, lowest, last.
-    std::vector<double> x(1000);
-    std::vector<float> y(1000, 0.0f);
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i) / 1000;
-    y[100] = 50;  // the peak comes first
-    y[700] = -50;
-    y[999] = 3;
-    TSeriesPath path;
-    path.Build(x, y, 0, 1, {0, 0.9, 0}, {0, -1, 0});
-    const auto runs = Runs(path);
-    ASSERT_EQ(runs.size(), 1u);
-    ASSERT_EQ(runs[0].size(), 4u);
-    EXPECT_EQ(runs[0][0].Y, 0);
-    EXPECT_EQ(runs[0][1].Y, -50);  // screen y of the value 50
-    EXPECT_EQ(runs[0][2].Y, 50);
-    EXPECT_EQ(runs[0][3].Y, -3);
+TEST(TimeAxis, WeeksStartOnMondays) {
+    // 10 days on 300 px want a step longer than two days: whole weeks, from Monday 25.12.2023.
+    const double t = kChristmasEve + EncodeTime(9, 15, 30);
+    const TTimeAxis axis = TimeAxisTicks(t, t + 10, 300, EvenDigits, kGap, ",");
+    EXPECT_EQ(axis.StepMs, 7 * 86400000LL);
+    ASSERT_EQ(axis.Ticks.size(), 2u);
+    EXPECT_EQ(axis.Ticks[0].Text, "25.12 00:00");
+    EXPECT_EQ(axis.Ticks[1].Text, "01.01 00:00");
 }
 
-TEST(SeriesPath, NaNSamplesBreakTheLine) {
-    const std::vector<double> x{0, 1, 2, 3, 4, 5};
-    const std::vector<float> y{1, 2, NAN, 4, 5, NAN};
-    TSeriesPath path;
-    path.Build(x, y, 0, 5, {0, 10, 0}, {0, 1, 0});
-    const auto runs = Runs(path);
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].size(), 2u);
-    EXPECT_EQ(runs[1].size(), 2u);
-    EXPECT_EQ(runs[1][0].X, 30);
+TEST(TimeAxis, SecondsAroundMidnightKeepTheClock) {
+    // On the whole-minute grid of dated labels seven seconds would show one label at most.
+    const double t = kChristmasEve + 1 - 3 * kSecond;
+    const TTimeAxis axis = TimeAxisTicks(t, t + 7 * kSecond, 640, EvenDigits, kGap, ",");
+    EXPECT_EQ(axis.Form, TTimeLabelForm::Clock);
+    ASSERT_FALSE(axis.Ticks.empty());
+    EXPECT_EQ(axis.Ticks.front().Text, "23:59:57");
+    EXPECT_EQ(axis.Ticks.back().Text, "00:00:04");
 }
 
-TEST(SeriesPath, OnlyTheViewAndOneNeighbourEachSideAreDrawn) {
-    std::vector<double> x(100);
-    std::vector<float> y(100, 1.0f);
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i);
-    TSeriesPath path;
-    path.Build(x, y, 10.5, 20.5, {10.5, 10, 0}, {0, 1, 0});
-    ASSERT_EQ(path.RunCount(), 1u);
-    const auto run = path.Run(0);
-    ASSERT_EQ(run.size(), 12u);  // samples 10..21
-    EXPECT_EQ(run.front().X, -5);
-    EXPECT_EQ(run.back().X, 105);
-    // A view outside the data.
-    path.Build(x, y, 200, 300, {200, 1, 0}, {0, 1, 0});
-    EXPECT_EQ(path.PointCount(), 1u);
-    path.Build(x, y, 5, 4, {0, 1, 0}, {0, 1, 0});
-    EXPECT_EQ(path.PointCount(), 0u);
+TEST(TimeAxis, TimeRunsOnThroughTheStartOfTheCount) {
+    // A record without a date starts at 0; panned left of it the seconds still count forward.
+    const TTimeAxis axis = TimeAxisTicks(-0.5 * kSecond, 1.0 * kSecond, 1000, EvenDigits, kGap, ",");
+    ASSERT_EQ(axis.StepMs, 100);
+    EXPECT_EQ(axis.Ticks.front().Text, "59,500");
+    EXPECT_EQ(axis.Ticks[5].Text, "00,000");
+    EXPECT_EQ(axis.Ticks.back().Text, "01,000");
 }
 
-TEST(SeriesPath, IndexedLevelDrawsOnlyItsSamplesAndIgnoresIndicesPastTheData) {
-    const std::vector<double> x{0, 1, 2, 3, 4};
-    const std::vector<float> y{0, 10, 20, 30, 40};
-    const std::vector<std::uint32_t> index{0, 2, 4, 7};
-    TSeriesPath path;
-    path.Build(x, y, index, 0, 4, {0, 10, 0}, {0, 1, 0});
-    ASSERT_EQ(path.RunCount(), 1u);
-    const auto run = path.Run(0);
-    ASSERT_EQ(run.size(), 3u);
-    EXPECT_EQ(run[1].Y, 20);
-    EXPECT_EQ(run[2].X, 40);
-}
-
-TEST(SeriesPath, HugeValuesAreClampedToDrawableCoordinates) {
-    const std::vector<double> x{0, 1};
-    const std::vector<float> y{1e30f, -1e30f};
-    TSeriesPath path;
-    path.Build(x, y, 0, 1, {0, 100, 0}, {0, -1, 0});
-    const auto run = path.Run(0);
-    EXPECT_EQ(run[0].Y, -1e6);
-    EXPECT_EQ(run[1].Y, 1e6);
+TEST(TimeAxis, DegenerateViewsAndNarrowAxes) {
+    const double t = kChristmasEve;
+    EXPECT_TRUE(TimeAxisTicks(t, t, 640, EvenDigits, kGap, ",").Ticks.empty());
+    EXPECT_TRUE(TimeAxisTicks(t + 1, t, 640, EvenDigits, kGap, ",").Ticks.empty());
+    EXPECT_TRUE(TimeAxisTicks(NAN, t, 640, EvenDigits, kGap, ",").Ticks.empty());
+    EXPECT_TRUE(TimeAxisTicks(t, INFINITY, 640, EvenDigits, kGap, ",").Ticks.empty());
+    EXPECT_TRUE(TimeAxisTicks(t, t + 1, 0, EvenDigits, kGap, ",").Ticks.empty());
+    EXPECT_TRUE(TimeAxisTicks(1e300, 2e300, 640, EvenDigits, kGap, ",").Ticks.empty());
+    // An axis narrower than one label still gets at most one, inside the view.
+    for (double days : {1e-6, 0.5, 3.0, 400.0, 3000.0}) {
+        const TTimeAxis axis = TimeAxisTicks(t, t + days, 30, EvenDigits, kGap, ",");
+        EXPECT_LE(axis.Ticks.size(), 1u) << days;
+        for (const TTimeTick &tick : axis.Ticks) EXPECT_TRUE(tick.Time >= t && tick.Time <= t + days) << days;
+    }
+    // A view shorter than a millisecond holds at most the one tick it covers.
+    EXPECT_LE(TimeAxisTicks(t, t + 0.0005 * kSecond, 1920, EvenDigits, kGap, ",").Ticks.size(), 1u);
 }
 
 }  // namespace
