@@ -1,15 +1,15 @@
-#include "core/protocol/kvr_system_clock.h"
+#include "core/protocol/clock.h"
 
-#include <chrono>
 #include <ctime>
+#include <thread>
 
-namespace velinta::kvr {
+namespace velinta {
 
-TMonotonicClock::time_point TSystemKVRClock::Now() const {
+TMonotonicClock::time_point TSystemClock::Now() const {
     return TMonotonicClock::now();
 }
 
-TDateTime TSystemKVRClock::LocalNow() const {
+TDateTime TSystemClock::LocalNow() const {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto msec = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -19,4 +19,8 @@ TDateTime TSystemKVRClock::LocalNow() const {
            EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(msec < 0 ? 0 : msec));
 }
 
-}  // namespace velinta::kvr
+void TSystemClock::Sleep(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+}  // namespace velinta
