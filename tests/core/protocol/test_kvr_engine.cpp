@@ -299,16 +299,26 @@ TEST_F(KvrDownload, ACompletionThatThrowsEndsTheExchangeASecondTime) {
     EXPECT_EQ(world.completions[1].errorMessage, "Invalid argument to date encode");
     EXPECT_FALSE(world.portOpen);
 
-    // A completion that throws on the failure report too: the tick swallows it.
-    calls = 0;
+    // A completion that throws on the failure report too: neither the tick nor the port's lost
+    // event lets it out; the exchange log tells what it was.
+    bool standard = true;
     frm.OnFinished = [&](TMemoryStream *s, const std::exception *e) {
         world.Record(s, e);
-        throw Exception("again");
+        if (standard) throw Exception("again");
+        throw 42;
     };
     StartDownload();
     EXPECT_NO_THROW(world.Advance(5100ms));
-    EXPECT_EQ(world.completions.size(), 3u);
+    ASSERT_EQ(world.completions.size(), 3u);
     EXPECT_TRUE(world.completions[2].isTimeout);
+    EXPECT_EQ(world.log.back(), "Ошибка: again");
+
+    standard = false;
+    StartDownload();
+    EXPECT_NO_THROW(world.LoseLine("hang-up"));
+    ASSERT_EQ(world.completions.size(), 4u);
+    EXPECT_TRUE(world.completions[3].isConnectionLost);
+    EXPECT_EQ(world.log.back(), "Ошибка: unknown error");
 }
 
 TEST_F(KvrDownload, CancelFromTheLastProgressReportEndsTheExchangeOnce) {

@@ -585,6 +585,15 @@ TEST_F(XModemReceiverTest, PortThatCannotBeOpenedIsTheOnlyReport) {
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(XModemReceiverTest, FailureReportThatThrowsIsLoggedAndProcessStillReturns) {
+    openError = std::make_exception_ptr(EComPortError("Error opening port /dev/ttyFAKE0", kPortErrorBusy));
+    onFinal = [](const FinalReport &) { throw Exception("the dialog is gone"); };
+    EXPECT_NO_THROW(Run({.file = MakeFile(10)}));
+    EXPECT_EQ(OnlyFinal().message, "Error opening port /dev/ttyFAKE0");
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Failure report failed: the dialog is gone (after: Error opening port /dev/ttyFAKE0)"}));
+}
+
 TEST_F(XModemReceiverTest, FailureWhileHandlingSuccessIsReportedOnceMore) {
     int reports = 0;
     onFinal = [&](const FinalReport &report) {
