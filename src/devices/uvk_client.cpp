@@ -96,15 +96,15 @@ void TUVKClient::Cancel() {
 void TUVKClient::Transfer() {
     std::lock_guard transfer(FTransferLock);
     try {
-        FReceiver->LogEvent = [this](const TXModemSender &Sender, const std::string &M) { TLogEventLog(Sender, M); };
-        FReceiver->Wait = [this](const TXModemSender &Sender, const std::string &M) { TLogEventWait(Sender, M); };
+        FReceiver->LogEvent = [this](const TXModemSender &Sender, const std::string &M) { LogOnMainThread(Sender, M); };
+        FReceiver->Wait = [this](const TXModemSender &Sender, const std::string &M) { ReportOnMainThread(Sender, M); };
         FReceiver->PortNumber = Tag;
         FReceiver->Process();
     } catch (...) {
         // Process reports its own end; what still escapes it must not end the pool's thread.
         const std::string line = "Transfer failed: " + ErrorText(std::current_exception());
         try {
-            TLogEventLog(FReceiver.get(), line);
+            LogOnMainThread(FReceiver.get(), line);
         } catch (...) {
             ReportUnloggable(line + " (" + ErrorText(std::current_exception()) + ")");
         }
@@ -149,14 +149,14 @@ bool TUVKClient::RunOnMainThread(const std::function<void()> &job) {
     return true;
 }
 
-void TUVKClient::TLogEventLog(const TXModemSender &, const std::string &M) {
+void TUVKClient::LogOnMainThread(const TXModemSender &, const std::string &M) {
     // Once the client is being destroyed the line has no reader; the next report ends the transfer.
     RunOnMainThread([this, &M] {
         if (Handler) Handler(M);
     });
 }
 
-void TUVKClient::TLogEventWait(const TXModemSender &Sender, const std::string &) {
+void TUVKClient::ReportOnMainThread(const TXModemSender &Sender, const std::string &) {
     const bool delivered = RunOnMainThread([this, &Sender] {
         // A copy: the handler may start the next request, which replaces Handler2 while it runs.
         const TResponseHandler handler = Handler2;

@@ -39,8 +39,10 @@ public:
 private:
     struct THandOver;
 
-    void TLogEventLog(const TXModemSender &Sender, const std::string &M);
-    void TLogEventWait(const TXModemSender &Sender, const std::string &M);
+    // The receiver's LogEvent and Wait: each runs Handler (a log line) or Handler2 (a report) on the
+    // main thread and waits for it there.
+    void LogOnMainThread(const TXModemSender &Sender, const std::string &M);
+    void ReportOnMainThread(const TXModemSender &Sender, const std::string &M);
     void Transfer();
     // Runs job on the main thread and waits for it; rethrows what it threw.
     // Once the client is being destroyed it returns false without running it.

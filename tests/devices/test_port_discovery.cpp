@@ -158,7 +158,7 @@ class PortSignatureTest : public ::testing::Test {
 protected:
     TFakeSource system;
     TComPortList ports;
-    bool Refresh() { return TMainFrm_UCP(ports, {&system}); }
+    bool Refresh() { return UpdatePortList(ports, {&system}); }
 };
 
 TEST_F(PortSignatureTest, NoPortsStayUnchanged) {
@@ -202,7 +202,7 @@ TEST_F(PortSignatureTest, ExtraPathsComeAndGoWithTheirDevice) {
     const std::string path = pty->SlavePath();
     TExtraPortSource extra({path});
     system.ports = {{"ttyS0", "/dev/ttyS0", ""}};
-    auto refresh = [&] { return TMainFrm_UCP(ports, {&system, &extra}); };
+    auto refresh = [&] { return UpdatePortList(ports, {&system, &extra}); };
     EXPECT_TRUE(refresh());
     ASSERT_EQ(ports.GetCount(), 2);
     EXPECT_EQ(ports.GetItem(0).Path, path) << "pts/N sorts before ttyS0";

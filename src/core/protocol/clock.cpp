@@ -16,7 +16,8 @@ TDateTime TSystemClock::LocalNow() const {
     std::tm local{};
     localtime_r(&seconds, &local);
     return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-           EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(msec < 0 ? 0 : msec));
+           EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
+                      static_cast<int>(msec < 0 ? 0 : msec));
 }
 
 void TSystemClock::Sleep(std::chrono::milliseconds duration) {

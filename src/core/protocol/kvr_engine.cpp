@@ -142,7 +142,7 @@ void TKVRFrm::ComPortLost(const std::string &Reason) {
         const EConnectionLost lost(Reason);
         FSMDone(nullptr, &lost);
     } catch (...) {
-        // Only OnFinished throws here, while it takes a failure report.
+        // Only the owner's callbacks throw here, while they take the failure report.
         if (!alive.expired()) LogUnreported(std::current_exception());
     }
 }
@@ -178,8 +178,8 @@ void TKVRFrm::TimeoutTmrTimer() {
         if (alive.expired() || FExchange != exchange) return;
         FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(std::min(consumed, FBuffer.size())));
     } catch (...) {
-        // Only OnFinished throws here, while it takes a failure report: the exchange has ended
-        // already, and the tick runs from the timer, which must not see it.
+        // Only the owner's callbacks throw here, while they take a failure report: the exchange
+        // has ended already, and the tick runs from the timer, which must not see it.
         if (!alive.expired()) LogUnreported(std::current_exception());
     }
 }

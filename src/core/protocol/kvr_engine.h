@@ -102,7 +102,7 @@ private:
     void FSMDone(TMemoryStream *stream, const std::exception *error);
     void FinishWithResult();
     void Log(const std::string &Message, bool Error = false);
-    // Logs an error that must not leave the engine: OnFinished failed while it took
+    // Logs an error that must not leave the engine: a callback failed while it took
     // a failure report, so the exchange has ended and has no other way to tell.
     void LogUnreported(const std::exception_ptr &error) noexcept;
 
