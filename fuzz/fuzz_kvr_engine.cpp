@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -69,7 +70,7 @@ struct ProgramArgs {
 // What the owner does from inside a callback, once.
 enum class FromReport { Nothing, StartDownload, StartProgram, Drop };
 
-class KvrWorld final : public IKVRClock, public IKVRPortFactory, public IKVRTimer {
+class KvrWorld final : public IClock, public IKVRTimer {
 public:
     explicit KvrWorld(std::span<const std::uint8_t> data) : FScript(data) {
         const bool leap = (FScript.Byte() & kSetupLeapYear) != 0;
@@ -81,12 +82,13 @@ public:
         Drain();
     }
 
-    // IKVRClock
+    // IClock
     TMonotonicClock::time_point Now() const override { return FNow; }
     TDateTime LocalNow() const override { return FLocalNow; }
+    void Sleep(std::chrono::milliseconds duration) override { Advance(duration); }
 
-    // IKVRPortFactory
-    std::unique_ptr<IKVRPort> Open(const std::string &) override {
+    // The engine's port factory.
+    std::unique_ptr<IBytePort> Open(const std::string &) {
         CHECK(!FPortOpen);
         if (FOpenFails) {
             FOpenFails = false;
@@ -104,16 +106,18 @@ public:
     void Stop() override { FTimerRunning = false; }
 
 private:
-    class Port final : public IKVRPort {
+    class Port final : public IBytePort {
     public:
         explicit Port(KvrWorld &world) : FWorld(world) { FWorld.FPortOpen = true; }
         ~Port() override {
             FWorld.FPortOpen = false;
             FWorld.FOnRead = nullptr;
             FWorld.FOnLost = nullptr;
+            FWorld.FWriteLost.reset();
         }
         void Write(std::span<const std::uint8_t> bytes) override { FWorld.OnWrite(bytes); }
-        void SetOnRead(TReadEvent onRead) override { FWorld.FOnRead = std::move(onRead); }
+        std::optional<std::string> LineLost() const override { return FWorld.FWriteLost; }
+        void SetOnRead(TBytesEvent onRead) override { FWorld.FOnRead = std::move(onRead); }
         void SetOnLost(TLostEvent onLost) override { FWorld.FOnLost = std::move(onLost); }
 
     private:
@@ -168,10 +172,11 @@ private:
 
     TKVRFrm &Engine() {
         if (!FEngine) {
-            FEngine = std::make_unique<TKVRFrm>(*this, *this, *this);
+            FEngine = std::make_unique<TKVRFrm>(
+                *this, [this](const std::string &portName) { return Open(portName); }, *this);
             FEngine->PortNumber = "/dev/ttyKVR0";
-            FEngine->DoLalala3 = [this](TMemoryStream *s, const std::exception *e) { OnReport(s, e); };
-            FEngine->DoLalala4 = [this](std::int32_t a, std::int32_t b) { OnProgress(a, b); };
+            FEngine->OnFinished = [this](TMemoryStream *s, const std::exception *e) { OnReport(s, e); };
+            FEngine->OnProgress = [this](std::int32_t a, std::int32_t b) { OnProgress(a, b); };
         }
         return *FEngine;
     }
@@ -247,7 +252,7 @@ private:
         }
         if (FFailWrite) {
             FFailWrite = false;
-            if (FFailWriteAsLost) throw EConnectionLost("write: I/O error");
+            if (FFailWriteAsLost) FWriteLost = "write: I/O error";
             throw EComPortError("Error writing port /dev/ttyKVR0", EIO);
         }
     }
@@ -317,8 +322,9 @@ private:
     bool FOpenFails = false;
     bool FFailWrite = false;
     bool FFailWriteAsLost = false;
-    IKVRPort::TReadEvent FOnRead;
-    IKVRPort::TLostEvent FOnLost;
+    std::optional<std::string> FWriteLost;  // the line is gone for this reason: the write failed on it
+    IBytePort::TBytesEvent FOnRead;
+    IBytePort::TLostEvent FOnLost;
 
     std::unique_ptr<TKVRFrm> FEngine;
     bool FActive = false;

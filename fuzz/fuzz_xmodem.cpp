@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -65,7 +66,7 @@ std::uint16_t Crc16(std::span<const std::uint8_t> bytes) {
 // Why the script ended the transfer, if it did.
 enum class Ending { None, Cancel, Lost };
 
-class XModemWorld final : public TXModemClock {
+class XModemWorld final : public IClock {
 public:
     explicit XModemWorld(std::span<const std::uint8_t> data) : FScript(data) {}
 
@@ -80,30 +81,33 @@ public:
         FReceiver = nullptr;
     }
 
-    // TXModemClock
-    std::chrono::steady_clock::time_point Now() override { return FNow; }
+    // IClock
+    std::chrono::steady_clock::time_point Now() const override { return FNow; }
+    TDateTime LocalNow() const override { return 0; }
     void Sleep(std::chrono::milliseconds duration) override {
         FNow += duration;
         Step();
     }
 
 private:
-    class Port final : public TXModemPort {
+    class Port final : public IBytePort {
     public:
         explicit Port(XModemWorld &world) : FWorld(world) {}
         ~Port() override {
             FWorld.FOnRead = nullptr;
             FWorld.FOnLost = nullptr;
+            FWorld.FWriteLost.reset();
         }
         void Write(std::span<const std::uint8_t> bytes) override { FWorld.OnWrite(bytes); }
-        void SetOnRead(TReadHandler handler) override { FWorld.FOnRead = std::move(handler); }
-        void SetOnLost(TLostHandler handler) override { FWorld.FOnLost = std::move(handler); }
+        std::optional<std::string> LineLost() const override { return FWorld.FWriteLost; }
+        void SetOnRead(TBytesEvent handler) override { FWorld.FOnRead = std::move(handler); }
+        void SetOnLost(TLostEvent handler) override { FWorld.FOnLost = std::move(handler); }
 
     private:
         XModemWorld &FWorld;
     };
 
-    std::unique_ptr<TXModemPort> OpenPort() {
+    std::unique_ptr<IBytePort> OpenPort() {
         if (FOpenFails) throw EComPortError("no such port", kPortErrorMissing);
         return std::make_unique<Port>(*this);
     }
@@ -171,7 +175,8 @@ private:
         if (FFailWrite) {
             FFailWrite = false;
             NoteEnding(Ending::Lost);
-            throw EConnectionLost("write: I/O error");
+            FWriteLost = "write: I/O error";
+            throw EComPortError("Error writing port /dev/ttyUVK0", 0);
         }
     }
 
@@ -238,8 +243,9 @@ private:
     ScriptReader FScript;
     std::chrono::steady_clock::time_point FNow{};
     TXModem *FReceiver = nullptr;
-    TXModemPort::TReadHandler FOnRead;
-    TXModemPort::TLostHandler FOnLost;
+    IBytePort::TBytesEvent FOnRead;
+    IBytePort::TLostEvent FOnLost;
+    std::optional<std::string> FWriteLost;  // the line is gone for this reason: the write failed on it
 
     bool FOpenFails = false;
     bool FFailWrite = false;

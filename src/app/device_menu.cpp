@@ -68,7 +68,7 @@ void TDeviceMenu::Apply(std::vector<TDetectedPort> Ports) {
     // A menu opened while the scan ran: the next tick tries again.
     if (!ismo()) {
         const TPortListSource found(std::move(Ports));
-        if (TMainFrm_UCP(ComPorts, {&found})) FillWithPorts();
+        if (UpdatePortList(ComPorts, {&found})) FillWithPorts();
     }
     emit Scanned();
 }

@@ -24,7 +24,7 @@ int RunPorts(const std::vector<std::string> &args) {
     const TSystemPortSource system;
     const TExtraPortSource extra(settings.ExtraPorts);
     TComPortList ports;
-    TMainFrm_UCP(ports, {&system, &extra});
+    UpdatePortList(ports, {&system, &extra});
     for (int i = 0; i < ports.GetCount(); ++i) {
         const TComPortX &port = ports.GetItem(i);
         std::printf("%s\t%s\n", port.Path.c_str(), port.Description.c_str());

@@ -7,7 +7,7 @@
 #include "core/common/date_time.h"
 #include "core/common/errors.h"
 #include "core/data/adc.h"
-#include "core/protocol/kvr_system_clock.h"
+#include "core/protocol/clock.h"
 #include "devices/kvr_client.h"
 
 namespace velinta::cli {
@@ -68,7 +68,7 @@ int RunProgram(const std::vector<std::string> &args) {
     TADCPeriod period = TADCPeriod::apContinuous;
     int channels = 1;
     bool startManual = true;
-    TDateTime startDate = kvr::TSystemKVRClock().LocalNow();
+    TDateTime startDate = TSystemClock().LocalNow();
     for (const auto &[name, value] : options.Named) {
         if (name == "--range") {
             range = ParseRange(value);

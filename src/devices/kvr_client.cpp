@@ -4,8 +4,8 @@
 
 namespace velinta {
 
-TKVRClient::TKVRClient() : _TMainFrm(FRuntime.Clock(), FRuntime, FRuntime) {
-    FRuntime.SetTickHandler([this] { _TMainFrm.TimeoutTmrTimer(); });
+TKVRClient::TKVRClient() : FEngine(FRuntime.Clock(), &TKVRRuntime::OpenPort, FRuntime) {
+    FRuntime.SetTickHandler([this] { FEngine.TimeoutTmrTimer(); });
 }
 
 TKVRClient::~TKVRClient() {
@@ -15,29 +15,29 @@ TKVRClient::~TKVRClient() {
 void TKVRClient::Prepare(TLogHandler AHandler, TResponseHandler AHandler2) {
     Handler = std::move(AHandler);
     Handler2 = std::move(AHandler2);
-    _TMainFrm.PortNumber = Tag;
-    _TMainFrm.DoLalala3 = [this](TMemoryStream *S, const std::exception *E) { DoLalala3(S, E); };
-    _TMainFrm.DoLalala4 = [this](std::int32_t A, std::int32_t B) { DoLalala4(A, B); };
-    _TMainFrm.LogE = Handler;
+    FEngine.PortNumber = Tag;
+    FEngine.OnFinished = [this](TMemoryStream *S, const std::exception *E) { ReportFinished(S, E); };
+    FEngine.OnProgress = [this](std::int32_t A, std::int32_t B) { ReportProgress(A, B); };
+    FEngine.LogE = Handler;
 }
 
 void TKVRClient::Request(TLogHandler AHandler, TResponseHandler AHandler2) {
     Prepare(std::move(AHandler), std::move(AHandler2));
-    _TMainFrm.GetDataActExecute();
+    FEngine.GetDataActExecute();
 }
 
 void TKVRClient::Request2(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
                           std::int32_t ChannelsCount, TLogHandler AHandler, TResponseHandler AHandler2) {
     Prepare(std::move(AHandler), std::move(AHandler2));
-    _TMainFrm.SetProgramActExecute(StartDate, StartManual, Range, Period, ChannelsCount);
+    FEngine.SetProgramActExecute(StartDate, StartManual, Range, Period, ChannelsCount);
 }
 
 void TKVRClient::Cancel() {
     TDeviceClient::Cancel();
-    _TMainFrm.Cancel();
+    FEngine.Cancel();
 }
 
-void TKVRClient::DoLalala3(TMemoryStream *S, const std::exception *E) {
+void TKVRClient::ReportFinished(TMemoryStream *S, const std::exception *E) {
     TResponse response;
     response.Stream = S;
     response.Exception = E;
@@ -47,7 +47,7 @@ void TKVRClient::DoLalala3(TMemoryStream *S, const std::exception *E) {
     if (handler) handler(response);
 }
 
-void TKVRClient::DoLalala4(std::int32_t A, std::int32_t B) {
+void TKVRClient::ReportProgress(std::int32_t A, std::int32_t B) {
     TResponse response;
     response.AA = A;
     response.BB = B;

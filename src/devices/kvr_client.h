@@ -35,11 +35,12 @@ public:
 
 private:
     void Prepare(TLogHandler AHandler, TResponseHandler AHandler2);
-    void DoLalala3(TMemoryStream *S, const std::exception *E);
-    void DoLalala4(std::int32_t A, std::int32_t B);
+    // The engine's OnFinished and OnProgress: each becomes one report to Handler2.
+    void ReportFinished(TMemoryStream *S, const std::exception *E);
+    void ReportProgress(std::int32_t A, std::int32_t B);
 
     TKVRRuntime FRuntime;
-    kvr::TKVRFrm _TMainFrm;
+    kvr::TKVRFrm FEngine;
 };
 
 }  // namespace velinta

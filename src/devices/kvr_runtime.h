@@ -10,12 +10,13 @@
 
 #include <QTimer>
 
+#include "core/protocol/byte_port.h"
+#include "core/protocol/clock.h"
 #include "core/protocol/kvr_engine.h"
-#include "core/protocol/kvr_system_clock.h"
 
 namespace velinta {
 
-class TKVRRuntime final : public kvr::IKVRPortFactory, public kvr::IKVRTimer {
+class TKVRRuntime final : public kvr::IKVRTimer {
 public:
     TKVRRuntime();
     ~TKVRRuntime() override;
@@ -23,16 +24,16 @@ public:
     // What each timer shot runs (the engine's TimeoutTmrTimer).
     void SetTickHandler(std::function<void()> handler);
 
-    // IKVRPortFactory: TComPort at 9600 baud, even parity, delivery on the main thread.
-    std::unique_ptr<kvr::IKVRPort> Open(const std::string &portName) override;
+    // The engine's port: TComPort at 9600 baud, even parity, delivery on the main thread.
+    static std::unique_ptr<IBytePort> OpenPort(const std::string &portName);
     // IKVRTimer
     void Start(std::chrono::milliseconds interval) override;
     void Stop() override;
 
-    kvr::IKVRClock &Clock() { return FClock; }
+    IClock &Clock() { return FClock; }
 
 private:
-    kvr::TSystemKVRClock FClock;
+    TSystemClock FClock;
     QTimer FTimer;
     std::function<void()> FTickHandler;
 };

@@ -22,7 +22,7 @@ std::string PortListSignature(const TComPortList &ComPorts) {
     return signature;
 }
 
-bool TMainFrm_UCP(TComPortList &ComPorts, const std::vector<const TPortSource *> &Sources) {
+bool UpdatePortList(TComPortList &ComPorts, const std::vector<const TPortSource *> &Sources) {
     const std::string before = PortListSignature(ComPorts);
     ComPorts.Clear();
     for (const TDetectedPort &port : getCOMPorts(Sources)) {

@@ -38,6 +38,6 @@ std::string PortListSignature(const TComPortList &ComPorts);
 
 // Rebuilds ComPorts from the sources and tells whether the list of ports changed. The entries are
 // rebuilt on every call, so a changed friendly name is taken over even when the result is false.
-bool TMainFrm_UCP(TComPortList &ComPorts, const std::vector<const TPortSource *> &Sources);
+bool UpdatePortList(TComPortList &ComPorts, const std::vector<const TPortSource *> &Sources);
 
 }  // namespace velinta

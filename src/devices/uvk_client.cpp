@@ -8,9 +8,9 @@
 
 #include "core/common/errors.h"
 #include "core/data/uvk_format.h"
+#include "core/protocol/error_text.h"
 #include "core/protocol/xmodem_helpers.h"
 #include "devices/main_thread_post.h"
-#include "devices/instrument_line.h"
 #include "serial/com_port.h"
 
 namespace velinta {
@@ -37,18 +37,9 @@ bool OnMainThread() {
 }
 
 // The instrument's line: 4800 baud, no parity, deliveries on the main thread.
-class TUVKComPort final : public TXModemPort {
-public:
-    explicit TUVKComPort(const std::string &portName)
-        : FPort(portName, br4800, pNone, /*Synchroless=*/false, PostToMainThread) {}
-
-    void Write(std::span<const std::uint8_t> bytes) override { WriteToInstrument(FPort, bytes); }
-    void SetOnRead(TReadHandler handler) override { ForwardReads(FPort, std::move(handler)); }
-    void SetOnLost(TLostHandler handler) override { ForwardLoss(FPort, std::move(handler)); }
-
-private:
-    TComPort FPort;
-};
+std::unique_ptr<IBytePort> OpenUVKPort(const std::string &portName) {
+    return std::make_unique<TComPort>(portName, br4800, pNone, /*Synchroless=*/false, PostToMainThread);
+}
 
 // One block per four records, plus the header's block (about 32 bytes a record).
 constexpr std::int32_t kRecordsPerBlock = 4;
@@ -64,9 +55,7 @@ struct TUVKClient::THandOver {
 };
 
 TUVKClient::TUVKClient()
-    : _m(std::make_unique<TXModem>(
-          [](const std::string &portName) { return std::make_unique<TUVKComPort>(portName); })),
-      FHandOver(std::make_shared<THandOver>()) {}
+    : FReceiver(std::make_unique<TXModem>(OpenUVKPort)), FHandOver(std::make_shared<THandOver>()) {}
 
 TUVKClient::~TUVKClient() {
     {
@@ -74,7 +63,7 @@ TUVKClient::~TUVKClient() {
         FHandOver->Released = true;
     }
     FHandOver->Changed.notify_all();
-    _m->Cancel();
+    FReceiver->Cancel();
     std::unique_lock lock(FTasksLock);
     FTasksDone.wait(lock, [this] { return FTasks == 0; });
 }
@@ -101,27 +90,33 @@ void TUVKClient::Request(TLogHandler AHandler, TResponseHandler AHandler2) {
 void TUVKClient::Cancel() {
     TDeviceClient::Cancel();
     FCancelRequested = true;
-    _m->Cancel();
+    FReceiver->Cancel();
 }
 
 void TUVKClient::Transfer() {
     std::lock_guard transfer(FTransferLock);
     try {
-        _m->LogEvent = [this](const TXModemSender &Sender, const std::string &M) { TLogEventLog(Sender, M); };
-        _m->Wait = [this](const TXModemSender &Sender, const std::string &M) { TLogEventWait(Sender, M); };
-        _m->PortNumber = Tag;
-        _m->Process();
+        FReceiver->LogEvent = [this](const TXModemSender &Sender, const std::string &M) { LogOnMainThread(Sender, M); };
+        FReceiver->Wait = [this](const TXModemSender &Sender, const std::string &M) { ReportOnMainThread(Sender, M); };
+        FReceiver->PortNumber = Tag;
+        FReceiver->Process();
     } catch (...) {
-        // Process reports its own end; nothing that escapes it has anyone left to tell.
+        // Process reports its own end; what still escapes it must not end the pool's thread.
+        const std::string line = "Transfer failed: " + ErrorText(std::current_exception());
+        try {
+            LogOnMainThread(FReceiver.get(), line);
+        } catch (...) {
+            ReportUnloggable(line + " (" + ErrorText(std::current_exception()) + ")");
+        }
     }
 }
 
-void TUVKClient::RunOnMainThread(const std::function<void()> &job) {
+bool TUVKClient::RunOnMainThread(const std::function<void()> &job) {
     if (OnMainThread()) {
         // The receiver's "Data: " line comes from the port's delivery, which
         // already runs on the main thread.
         job();
-        return;
+        return true;
     }
     struct TCall {
         bool Finished = false;
@@ -148,19 +143,21 @@ void TUVKClient::RunOnMainThread(const std::function<void()> &job) {
     });
     std::unique_lock lock(handOver->Lock);
     handOver->Changed.wait(lock, [&] { return call->Finished || handOver->Released; });
-    if (!call->Finished) throw ECancelException();
+    if (!call->Finished) return false;
     lock.unlock();
     if (call->Error) std::rethrow_exception(call->Error);
+    return true;
 }
 
-void TUVKClient::TLogEventLog(const TXModemSender &, const std::string &M) {
+void TUVKClient::LogOnMainThread(const TXModemSender &, const std::string &M) {
+    // Once the client is being destroyed the line has no reader; the next report ends the transfer.
     RunOnMainThread([this, &M] {
         if (Handler) Handler(M);
     });
 }
 
-void TUVKClient::TLogEventWait(const TXModemSender &Sender, const std::string &) {
-    RunOnMainThread([this, &Sender] {
+void TUVKClient::ReportOnMainThread(const TXModemSender &Sender, const std::string &) {
+    const bool delivered = RunOnMainThread([this, &Sender] {
         // A copy: the handler may start the next request, which replaces Handler2 while it runs.
         const TResponseHandler handler = Handler2;
         TResponse response;
@@ -184,20 +181,22 @@ void TUVKClient::TLogEventWait(const TXModemSender &Sender, const std::string &)
             }
             return;
         }
-        if (FCancelRequested) _m->Cancel();
+        if (FCancelRequested) FReceiver->Cancel();
         ReadHeader();
-        response.AA = static_cast<std::int32_t>(_m->Stream.Position());
+        response.AA = static_cast<std::int32_t>(FReceiver->Stream.Position());
         response.BB = ExpectedTotal();
         response.Done = false;
         if (handler) handler(response);
     });
+    // The client is being destroyed: the transfer ends here.
+    if (!delivered) throw ECancelException();
 }
 
 // The header's record count, read once the first block is in: "З0010,Ш0005"
 // within the first 128 characters announces 10 records.
 void TUVKClient::ReadHeader() {
-    if (HeaderProcessed || _m->Stream.Size() < kBlockPayload) return;
-    const std::string text = DosToWin(MemoryStreamToString(_m->Stream));
+    if (HeaderProcessed || FReceiver->Stream.Size() < kBlockPayload) return;
+    const std::string text = DosToWin(MemoryStreamToString(FReceiver->Stream));
     HeaderRecordsCount = kUnknownTotal;
     if (const auto parameters = FindUVKHeaderParameters(FirstCharacters(text, kBlockPayload))) {
         HeaderRecordsCount = parameters->Records;

@@ -33,22 +33,24 @@ public:
 
     bool HeaderProcessed = false;
     std::int32_t HeaderRecordsCount = 0;
-    std::unique_ptr<TXModem> _m;
     TLogHandler Handler;
     TResponseHandler Handler2;
 
 private:
     struct THandOver;
 
-    void TLogEventLog(const TXModemSender &Sender, const std::string &M);
-    void TLogEventWait(const TXModemSender &Sender, const std::string &M);
+    // The receiver's LogEvent and Wait: each runs Handler (a log line) or Handler2 (a report) on the
+    // main thread and waits for it there.
+    void LogOnMainThread(const TXModemSender &Sender, const std::string &M);
+    void ReportOnMainThread(const TXModemSender &Sender, const std::string &M);
     void Transfer();
     // Runs job on the main thread and waits for it; rethrows what it threw.
-    // Once the client is being destroyed it throws ECancelException instead.
-    void RunOnMainThread(const std::function<void()> &job);
+    // Once the client is being destroyed it returns false without running it.
+    bool RunOnMainThread(const std::function<void()> &job);
     void ReadHeader();
     std::int32_t ExpectedTotal() const;
 
+    std::unique_ptr<TXModem> FReceiver;
     std::shared_ptr<THandOver> FHandOver;
     // One transfer at a time: a new task waits until the previous one has
     // closed its port, which happens just after its final report.

@@ -13,6 +13,7 @@
 #include "serial/delivery_gate.h"
 #include "serial/read_thread.h"
 #include "serial/uucp_lock.h"
+#include "serial/write_all.h"
 
 namespace velinta {
 
@@ -101,41 +102,37 @@ TReadEvent TComPort::OnRead() const { return FGate->Handler(); }
 
 void TComPort::SetOnRead(TReadEvent Handler) { FGate->SetHandler(std::move(Handler)); }
 
+void TComPort::SetOnRead(TBytesEvent Handler) {
+    if (!Handler) {
+        SetOnRead(nullptr);
+        return;
+    }
+    SetOnRead([Handler = std::move(Handler)](TReadThread *, std::span<const std::uint8_t> bytes) { Handler(bytes); });
+}
+
 TLineErrorEvent TComPort::OnError() const { return FGate->ErrorHandler(); }
 
 void TComPort::SetOnError(TLineErrorEvent Handler) { FGate->SetErrorHandler(std::move(Handler)); }
 
-std::optional<TLineError> TComPort::LineLost() const {
+void TComPort::SetOnLost(TLostEvent Handler) {
+    if (!Handler) {
+        SetOnError(nullptr);
+        return;
+    }
+    SetOnError([Handler = std::move(Handler)](TReadThread *, const TLineError &error) { Handler(error.Message); });
+}
+
+std::optional<std::string> TComPort::LineLost() const {
     // FPort changes only on the owner thread, which is the caller.
     if (FPort < 0) return std::nullopt;
     pollfd line{FPort, 0, 0};  // POLLHUP and POLLERR are reported without being asked for
     if (poll(&line, 1, 0) <= 0 || (line.revents & (POLLHUP | POLLERR)) == 0) return std::nullopt;
     const char *trouble = (line.revents & POLLHUP) != 0 ? "hang-up" : "line error";
-    return TLineError{"Error writing port " + FPortName + ": " + trouble, 0};
+    return "Error writing port " + FPortName + ": " + trouble;
 }
 
 void TComPort::Write(std::span<const std::uint8_t> WriteBytes) {
-    const std::string writeError = "Error writing port " + FPortName;
-    std::size_t written = 0;
-    while (written < WriteBytes.size()) {
-        const ssize_t n = write(FPort, WriteBytes.data() + written, WriteBytes.size() - written);
-        if (n > 0) {
-            written += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The driver's queue is full: wait until it takes more, but not forever.
-            pollfd out{FPort, POLLOUT, 0};
-            const int ready = poll(&out, 1, kWriteStallTimeoutMs);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0 || (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                throw EComPortError(writeError, 0);
-            }
-            continue;
-        }
-        throw EComPortError(writeError, 0);
-    }
+    if (WriteAll(FPort, WriteBytes, kWriteStallTimeout) != 0) throw EComPortError("Error writing port " + FPortName, 0);
 }
 
 }  // namespace velinta

@@ -10,6 +10,9 @@
 //     port.Write(frame);
 //     ...                              // the port closes in its destructor
 //
+// The instrument protocols see the port through IBytePort: received bytes without their Sender
+// (SetOnRead with a TBytesEvent) and the line's end as its message (SetOnLost).
+//
 // Delivery of received bytes:
 // - Synchroless == false: each chunk (1 to 1024 bytes) is handed to the main thread through the
 //   TMainThreadPost given to the constructor, and the read thread waits until OnRead has returned
@@ -28,6 +31,7 @@
 // own OnRead or OnError is allowed when the delivery runs on the main thread (Synchroless == false);
 // with Synchroless == true the port must not be destroyed from either.
 
+#include <chrono>
 #include <cstdint>
 #include <cstddef>
 #include <functional>
@@ -38,6 +42,7 @@
 #include <string>
 
 #include "core/common/errors.h"
+#include "core/protocol/byte_port.h"
 #include "serial/line_settings.h"
 
 namespace velinta {
@@ -46,7 +51,7 @@ class TReadThread;
 class TDeliveryGate;
 
 // How long Write waits for the driver to take more bytes before it gives up.
-inline constexpr int kWriteStallTimeoutMs = 5000;
+inline constexpr std::chrono::milliseconds kWriteStallTimeout{5000};
 
 // Receives the bytes of one read (1 to 1024 bytes); Sender is the read thread that read them.
 // ReadBytes is valid only during the call.
@@ -75,7 +80,7 @@ using TMainThreadPost = std::function<void(std::function<void()> job)>;
 // EIO, whose number is 5, gives -EIO instead, so that it never reads as a busy port.
 int ComPortErrorCode(int errnum);
 
-class TComPort {
+class TComPort final : public IBytePort {
 public:
     // Opens Port (a device path such as /dev/ttyUSB0) for exclusive use, sets the rate, 8 data bits,
     // Parity and one stop bit, discards whatever was queued in either direction and starts the read
@@ -84,29 +89,35 @@ public:
     // Synchroless is true. LockDir is where other programs keep UUCP lock files (LCK..<name>).
     TComPort(const std::string &Port, TBaudRate BaudRate, TParity Parity, bool Synchroless,
              TMainThreadPost PostToMainThread, const std::string &LockDir = kUucpLockDir);
-    ~TComPort();
+    ~TComPort() override;
 
     TComPort(const TComPort &) = delete;
     TComPort &operator=(const TComPort &) = delete;
 
     // Hands every byte to the driver (continuing after partial writes) and returns without waiting
     // for transmission. Throws EComPortError "Error writing port " + PortName (ErrorCode 0) when the
-    // driver refuses the bytes or accepts none for kWriteStallTimeoutMs.
-    void Write(std::span<const std::uint8_t> WriteBytes);
+    // driver refuses the bytes or accepts none for kWriteStallTimeout.
+    void Write(std::span<const std::uint8_t> WriteBytes) override;
 
     // The receive handler; empty by default, which drops received bytes. Set it right after
     // construction and clear it before you stop listening.
     TReadEvent OnRead() const;
     void SetOnRead(TReadEvent Handler);
+    // The same handler without the Sender.
+    void SetOnRead(TBytesEvent Handler) override;
+    void SetOnRead(std::nullptr_t) { SetOnRead(TReadEvent()); }
 
     // The handler of the line's end; empty by default, which drops the report. Delivered like OnRead.
     TLineErrorEvent OnError() const;
     void SetOnError(TLineErrorEvent Handler);
+    // The same handler, given only the error's Message.
+    void SetOnLost(TLostEvent Handler) override;
 
-    // The reason the line is gone when the device has hung up (adapter unplugged, pty master
-    // closed); nothing while it is there. Lets the owner tell a vanished device from another write
-    // failure: Write reports both as the same write error. Owner thread only.
-    std::optional<TLineError> LineLost() const;
+    // Why the line is gone ("Error writing port /dev/ttyUSB0: hang-up") when the device has hung up
+    // (adapter unplugged, pty master closed); nothing while it is there. Lets the owner tell a
+    // vanished device from another write failure: Write reports both as the same write error.
+    // Owner thread only.
+    std::optional<std::string> LineLost() const override;
 
     // The device path given to the constructor; the error texts name the port by it.
     const std::string &PortName() const { return FPortName; }

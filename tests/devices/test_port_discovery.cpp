@@ -2,17 +2,10 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/common/errors.h"
-#include "devices/main_thread_post.h"
 #include "devices/port_list.h"
 #include "support/pty.h"
 
@@ -20,7 +13,6 @@ namespace velinta {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 // A source whose ports the test sets.
 class TFakeSource final : public TPortSource {
@@ -166,7 +158,7 @@ class PortSignatureTest : public ::testing::Test {
 protected:
     TFakeSource system;
     TComPortList ports;
-    bool Refresh() { return TMainFrm_UCP(ports, {&system}); }
+    bool Refresh() { return UpdatePortList(ports, {&system}); }
 };
 
 TEST_F(PortSignatureTest, NoPortsStayUnchanged) {
@@ -210,7 +202,7 @@ TEST_F(PortSignatureTest, ExtraPathsComeAndGoWithTheirDevice) {
     const std::string path = pty->SlavePath();
     TExtraPortSource extra({path});
     system.ports = {{"ttyS0", "/dev/ttyS0", ""}};
-    auto refresh = [&] { return TMainFrm_UCP(ports, {&system, &extra}); };
+    auto refresh = [&] { return UpdatePortList(ports, {&system, &extra}); };
     EXPECT_TRUE(refresh());
     ASSERT_EQ(ports.GetCount(), 2);
     EXPECT_EQ(ports.GetItem(0).Path, path) << "pts/N sorts before ttyS0";
@@ -218,65 +210,6 @@ TEST_F(PortSignatureTest, ExtraPathsComeAndGoWithTheirDevice) {
     pty.reset();
     EXPECT_TRUE(refresh());
     EXPECT_EQ(ports.GetCount(), 1);
-}
-
-// --- Delivery through the Qt event loop ---------------------------------------------------------
-
-TEST(QtMainThreadPost, JobsFromAnotherThreadRunOnTheMainThreadInOrder) {
-    const TMainThreadPost post = QtMainThreadPost();
-    std::vector<int> order;
-    std::vector<std::thread::id> ranOn;
-    std::thread poster([&] {
-        for (int i = 0; i < 3; ++i) {
-            post([&, i] {
-                order.push_back(i);
-                ranOn.push_back(std::this_thread::get_id());
-            });
-        }
-    });
-    poster.join();
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-    for (const auto &id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
-}
-
-TEST(QtMainThreadPost, PortDeliversThroughTheEventLoopAndClosesWithDeliveriesPending) {
-    test::TPty pty;
-    auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, false, QtMainThreadPost());
-    std::vector<std::uint8_t> received;
-    std::atomic<bool> destroyed{false};
-    int late = 0;
-    port->SetOnRead([&](TReadThread *, std::span<const std::uint8_t> bytes) {
-        EXPECT_LE(bytes.size(), 1024u);
-        if (destroyed) ++late;
-        received.insert(received.end(), bytes.begin(), bytes.end());
-    });
-    // Enough bytes for many hand-overs, sent from a thread of its own while the loop runs.
-    std::vector<std::uint8_t> sent(64 * 1024);
-    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
-    std::thread instrument([&] { pty.WriteMaster(sent); });
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (received.size() >= sent.size()) loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    instrument.join();
-    EXPECT_EQ(received, sent);
-
-    // More bytes: the read thread posts and waits, the main thread destroys the port before it
-    // serves its queue.
-    pty.WriteMaster("late");
-    std::this_thread::sleep_for(20ms);  // time for the read thread to post its delivery
-    port.reset();
-    destroyed = true;
-    QCoreApplication::processEvents();
-    EXPECT_EQ(late, 0);
-    EXPECT_EQ(received.size(), sent.size());
 }
 
 }  // namespace

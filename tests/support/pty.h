@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "serial/write_all.h"
+
 namespace velinta::test {
 
 class TPty {
@@ -68,18 +70,9 @@ public:
     // Writes all bytes to the master, waiting while the pty's buffer is full.
     void WriteMaster(std::span<const std::uint8_t> bytes,
                      std::chrono::milliseconds stall = std::chrono::seconds(10)) const {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(FMaster, bytes.data() + done, bytes.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                pollfd p{FMaster, POLLOUT, 0};
-                if (poll(&p, 1, static_cast<int>(stall.count())) == 0) throw std::runtime_error("pty master write stalled");
-            } else {
-                throw std::system_error(errno, std::generic_category(), "write to pty master");
-            }
-        }
+        const int error = WriteAll(FMaster, bytes, stall);
+        if (error == ETIMEDOUT) throw std::runtime_error("pty master write stalled");
+        if (error != 0) throw std::system_error(error, std::generic_category(), "write to pty master");
     }
     void WriteMaster(const std::string &text) const {
         WriteMaster(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "serial/write_all.h"
+
 extern char **environ;
 
 namespace velinta::test {
@@ -220,10 +222,10 @@ private:
                 std::vector<std::uint8_t> bytes(buf, buf + n);
                 if (side == 0) {
                     FromSender(bytes);
-                    WriteAll(FReceiver, bytes);
+                    Pass(FReceiver, bytes);
                 } else {
                     FromReceiver(bytes);
-                    WriteAll(FSender, bytes);
+                    Pass(FSender, bytes);
                 }
             }
         }
@@ -248,19 +250,9 @@ private:
         bytes.swap(kept);
     }
 
-    static void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                pollfd p{fd, POLLOUT, 0};
-                if (::poll(&p, 1, 1000) == 0) return;  // nobody reads: the line drops the rest
-            } else {
-                return;
-            }
-        }
+    // A side that takes nothing for a second, or has gone, drops the rest, as a line does.
+    static void Pass(int fd, std::span<const std::uint8_t> bytes) {
+        velinta::WriteAll(fd, bytes, std::chrono::seconds(1));
     }
 
     int FSender;

@@ -12,6 +12,7 @@
 
 #include "core/common/date_time.h"
 #include "core/protocol/kvr_frames.h"
+#include "serial/write_all.h"
 
 namespace velinta::kvrsim {
 namespace {
@@ -90,18 +91,9 @@ bool TSimLogger::Fill(std::size_t count, std::optional<std::chrono::milliseconds
 }
 
 void TSimLogger::Send(std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(FMaster, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p{FMaster, POLLOUT, 0};
-            poll(&p, 1, 1000);
-        } else {
-            throw std::system_error(n < 0 ? errno : EIO, std::generic_category(), "write to pty");
-        }
-    }
+    // The instrument waits as long as its client takes to read.
+    const int error = WriteAll(FMaster, bytes, kNoStallLimit);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "write to pty");
 }
 
 void TSimLogger::PauseBeforeReply() const {

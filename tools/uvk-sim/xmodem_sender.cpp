@@ -10,6 +10,7 @@
 
 #include "core/common/errors.h"
 #include "core/protocol/xmodem_helpers.h"
+#include "serial/write_all.h"
 
 namespace velinta::uvksim {
 namespace {
@@ -19,19 +20,10 @@ using Clock = std::chrono::steady_clock;
 // The receiver's way of giving up, and ours.
 constexpr std::uint8_t kCan = 0x18;
 
-void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 10'000) == 0) throw Exception("the line does not take our bytes");
-        } else {
-            throw Exception(std::string("write to the line failed: ") + std::strerror(errno));
-        }
-    }
+void Send(int fd, std::span<const std::uint8_t> bytes) {
+    const int error = WriteAll(fd, bytes, std::chrono::seconds(10));
+    if (error == ETIMEDOUT) throw Exception("the line does not take our bytes");
+    if (error != 0) throw Exception(std::string("write to the line failed: ") + std::strerror(error));
 }
 
 // One byte from the line, or nothing once `timeout` has passed (0: no limit).
@@ -86,7 +78,7 @@ void WaitForCrcRequest(int fd, const TSenderOptions &options, const TSenderLog &
 void SendUntilAcknowledged(int fd, std::span<const std::uint8_t> frame, const TSenderOptions &options,
                            const TSenderLog &log, const std::string &what) {
     for (int attempt = 1; attempt <= options.retries; ++attempt) {
-        WriteAll(fd, frame);
+        Send(fd, frame);
         while (true) {
             const auto reply = ReadByte(fd, options.replyTimeout);
             if (!reply) {
@@ -103,7 +95,7 @@ void SendUntilAcknowledged(int fd, std::span<const std::uint8_t> frame, const TS
         }
     }
     const std::uint8_t cancel[] = {kCan, kCan};
-    WriteAll(fd, cancel);
+    Send(fd, cancel);
     throw Exception(what + " was not acknowledged after " + std::to_string(options.retries) + " tries");
 }
 
@@ -119,7 +111,7 @@ bool SendByXModem(int fd, const Bytes &text, const TSenderOptions &options, cons
         const auto packet =
             BuildXModemPacket(static_cast<std::uint8_t>(i + 1), std::span(text).subspan(offset, length));
         if (options.hangUpAfterPackets == static_cast<int>(i + 1)) {
-            WriteAll(fd, packet);
+            Send(fd, packet);
             log("block " + std::to_string(i + 1) + " sent, hanging up");
             return false;
         }

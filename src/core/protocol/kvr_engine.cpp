@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/common/errors.h"
+#include "core/protocol/error_text.h"
 #include "core/protocol/kvr_frames.h"
 
 namespace velinta::kvr {
@@ -31,12 +32,12 @@ std::string ReplyLine(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::int32_t xxx() {
+std::int32_t DataBlocksHandled() {
     return gBlocksHandled;
 }
 
-TKVRFrm::TKVRFrm(IKVRClock &clock, IKVRPortFactory &ports, IKVRTimer &timer)
-    : FClock(clock), FPorts(ports), TimeoutTmr(timer) {}
+TKVRFrm::TKVRFrm(IClock &clock, TBytePortFactory ports, IKVRTimer &timer)
+    : FClock(clock), FPorts(std::move(ports)), TimeoutTmr(timer) {}
 
 TKVRFrm::~TKVRFrm() {
     // The owner is going away: close quietly, nobody is left to tell.
@@ -48,9 +49,9 @@ TKVRFrm::~TKVRFrm() {
     FComPort.reset();
 }
 
-IKVRPort &TKVRFrm::ComPort() {
+IBytePort &TKVRFrm::ComPort() {
     if (!FComPort) {
-        std::unique_ptr<IKVRPort> port = FPorts.Open(PortNumber);
+        std::unique_ptr<IBytePort> port = FPorts(PortNumber);
         port->SetOnRead([this](std::span<const std::uint8_t> bytes) { ComPortBufferedRead(bytes); });
         port->SetOnLost([this](const std::string &reason) { ComPortLost(reason); });
         FComPort = std::move(port);
@@ -71,6 +72,15 @@ std::int32_t TKVRFrm::ML() const {
 
 void TKVRFrm::Log(const std::string &Message, bool /*Error*/) {
     if (LogE) LogE(Message);
+}
+
+void TKVRFrm::LogUnreported(const std::exception_ptr &error) noexcept {
+    const std::string line = "Ошибка: " + ErrorText(error);
+    try {
+        Log(line, true);
+    } catch (...) {
+        ReportUnloggable(line + " (" + ErrorText(std::current_exception()) + ")");
+    }
 }
 
 void TKVRFrm::StartExchange(const std::function<void()> &request) {
@@ -105,13 +115,13 @@ void TKVRFrm::SetProgramActExecute(TDateTime StartDate, bool StartManual, TADCRa
 
 void TKVRFrm::ComPortCommandGetData() {
     const auto frame = BuildGetDataFrame();
-    ComPort().Write(frame);
+    WriteToInstrument(ComPort(), frame);
 }
 
 void TKVRFrm::ComPortCommandSetProgram(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
                                        std::int32_t ChannelsCount) {
     const auto frame = BuildProgramFrame(FClock.LocalNow(), StartDate, StartManual, Range, Period, ChannelsCount);
-    ComPort().Write(frame);
+    WriteToInstrument(ComPort(), frame);
 }
 
 void TKVRFrm::Cancel() {
@@ -127,17 +137,17 @@ void TKVRFrm::ComPortBufferedRead(std::span<const std::uint8_t> ReadBytes) {
 void TKVRFrm::ComPortLost(const std::string &Reason) {
     // A report on its way when the exchange ended for another reason changes nothing.
     if (!FRunning) return;
+    const std::weak_ptr<const bool> alive = FAlive;
     try {
         const EConnectionLost lost(Reason);
         FSMDone(nullptr, &lost);
     } catch (...) {
-        // Only DoLalala3 throws here, while it takes a failure report: nobody is left to tell.
+        // Only the owner's callbacks throw here, while they take the failure report.
+        if (!alive.expired()) LogUnreported(std::current_exception());
     }
 }
 
 void TKVRFrm::TimeoutTmrTimer() {
-    // An exception here can only come from DoLalala3 while it takes a failure
-    // report; the exchange has ended already and there is nobody left to tell.
     // A shot already on its way when the exchange ended must not end it again.
     if (!FRunning) return;
     const std::weak_ptr<const bool> alive = FAlive;
@@ -168,6 +178,9 @@ void TKVRFrm::TimeoutTmrTimer() {
         if (alive.expired() || FExchange != exchange) return;
         FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(std::min(consumed, FBuffer.size())));
     } catch (...) {
+        // Only the owner's callbacks throw here, while they take a failure report: the exchange
+        // has ended already, and the tick runs from the timer, which must not see it.
+        if (!alive.expired()) LogUnreported(std::current_exception());
     }
 }
 
@@ -283,27 +296,27 @@ std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> buffered) {
 
     if (reply.back() == crc8(payload)) {
         const std::uint8_t answer[] = {kBlockGood};
-        ComPort().Write(answer);
+        WriteToInstrument(ComPort(), answer);
         Log("ComPort.Write done");
     } else {
         const std::uint8_t answer[] = {kBlockBad};
-        ComPort().Write(answer);
+        WriteToInstrument(ComPort(), answer);
         Log("ComPort.Write ops crc");
     }
 
     DataSize -= length - 1;
-    if (DoLalala4) {
+    if (OnProgress) {
         const std::weak_ptr<const bool> alive = FAlive;
         const std::uint32_t exchange = FExchange;
         const auto collected = static_cast<std::int32_t>(ResultStream->Position());
-        DoLalala4(collected, collected + DataSize);
+        OnProgress(collected, collected + DataSize);
         if (alive.expired() || FExchange != exchange || !FRunning) return reply.size();
     }
     if (DataSize <= 0) {
         Log(Format("DateBlock Size=%d Length=%d", DataSize, length));
         Log("ParseStream2");
         Log("ParseStream2 done");
-        if (DoLalala3) {
+        if (OnFinished) {
             Log("Data.SaveToStream");
             Log("Data.SaveToStream done");
         }
@@ -339,7 +352,7 @@ void TKVRFrm::FSMDone(TMemoryStream *stream, const std::exception *error) {
     TimeoutTmr.Stop();
     FComPort.reset();
     FRunning = false;
-    if (DoLalala3) DoLalala3(stream, error);
+    if (OnFinished) OnFinished(stream, error);
 }
 
 }  // namespace velinta::kvr

@@ -4,11 +4,11 @@
 // It writes an 11-byte request, collects the reply bytes the port delivers,
 // hands a complete reply to the handler of the current state on a 100 ms
 // tick, and ends every exchange (success, failure, time-out, cancel, a lost
-// line) by closing the port and calling DoLalala3 once.
+// line) by closing the port and calling OnFinished once.
 //
 // The engine does no I/O of its own: the port, the clock and the tick come
-// through the interfaces below, so that the runtime binds them to a real
-// serial port and a timer and tests drive them with fakes. All calls must come
+// through interfaces, so that the runtime binds them to a real serial port
+// and a timer and tests drive them with fakes. All calls must come
 // from one thread (the main thread at run time).
 
 #include <chrono>
@@ -22,48 +22,11 @@
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/data/adc.h"
+#include "core/protocol/byte_port.h"
+#include "core/protocol/clock.h"
 #include "core/protocol/kvr_types.h"
 
 namespace velinta::kvr {
-
-using TMonotonicClock = std::chrono::steady_clock;
-
-class IKVRClock {
-public:
-    virtual ~IKVRClock() = default;
-    // Monotonic time for the silence time-out (a change of the wall clock
-    // must neither end nor extend an exchange).
-    virtual TMonotonicClock::time_point Now() const = 0;
-    // Local wall time for the calendar: the instrument's clock and the year
-    // of the header date.
-    virtual TDateTime LocalNow() const = 0;
-};
-
-// An open serial port of one exchange; destroying it closes the port.
-class IKVRPort {
-public:
-    using TReadEvent = std::function<void(std::span<const std::uint8_t>)>;
-    // The system's reason, for the log.
-    using TLostEvent = std::function<void(const std::string &reason)>;
-    virtual ~IKVRPort() = default;
-    // Starts sending; throws EConnectionLost when the instrument has gone
-    // from the line, EComPortError when the system refuses otherwise.
-    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
-    // Received bytes are delivered on the engine's thread; an empty event drops them.
-    virtual void SetOnRead(TReadEvent onRead) = 0;
-    // The instrument has gone from the line (hang-up, line error, failed
-    // read); delivered once, on the engine's thread, after the bytes received
-    // before it. An empty event drops it.
-    virtual void SetOnLost(TLostEvent onLost) = 0;
-};
-
-class IKVRPortFactory {
-public:
-    virtual ~IKVRPortFactory() = default;
-    // Opens and configures the port at 9600 baud, 8 data bits, even parity,
-    // 1 stop bit; throws EComPortError on failure.
-    virtual std::unique_ptr<IKVRPort> Open(const std::string &portName) = 0;
-};
 
 // The reply timer; while started it calls TKVRFrm::TimeoutTmrTimer on the engine's thread.
 class IKVRTimer {
@@ -74,7 +37,7 @@ public:
 };
 
 // Data blocks handled since the program started; never reset.
-std::int32_t xxx();
+std::int32_t DataBlocksHandled();
 
 class TKVRFrm {
 public:
@@ -85,26 +48,28 @@ public:
     static constexpr std::chrono::milliseconds MTO{0};
     static constexpr std::chrono::milliseconds kTickInterval{100};
 
-    TKVRFrm(IKVRClock &clock, IKVRPortFactory &ports, IKVRTimer &timer);
+    // `ports` opens the port of an exchange at 9600 baud, 8 data bits, even
+    // parity, 1 stop bit, delivering on the engine's thread.
+    TKVRFrm(IClock &clock, TBytePortFactory ports, IKVRTimer &timer);
     ~TKVRFrm();
     TKVRFrm(const TKVRFrm &) = delete;
     TKVRFrm &operator=(const TKVRFrm &) = delete;
 
-    // Set by the owner before each exchange. Once DoLalala3 has been called
+    // Set by the owner before each exchange. Once OnFinished has been called
     // the exchange is over: the callback may start the next exchange or
     // destroy the engine.
     std::string PortNumber;  // the device path of the port
     TLogE LogE;
-    TDoLalala3 DoLalala3;
-    TDoLalala4 DoLalala4;
+    TOnFinished OnFinished;
+    TOnProgress OnProgress;
 
     // Start operations. Nothing is thrown: a failure (the port cannot be
-    // opened, the write is refused) ends the exchange through DoLalala3
-    // before they return. Only an exception thrown by DoLalala3 itself passes.
+    // opened, the write is refused) ends the exchange through OnFinished
+    // before they return. Only an exception thrown by OnFinished itself passes.
     void GetDataActExecute();
     void SetProgramActExecute(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
                               std::int32_t ChannelsCount);
-    // Ends the running exchange with ECancelException "Cancel"; DoLalala3 is
+    // Ends the running exchange with ECancelException "Cancel"; OnFinished is
     // called even when no exchange runs.
     void Cancel();
 
@@ -125,7 +90,7 @@ public:
     std::int32_t ML() const;
 
 private:
-    IKVRPort &ComPort();
+    IBytePort &ComPort();
     void ComPortCommandGetData();
     void ComPortCommandSetProgram(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
                                   std::int32_t ChannelsCount);
@@ -137,14 +102,17 @@ private:
     void FSMDone(TMemoryStream *stream, const std::exception *error);
     void FinishWithResult();
     void Log(const std::string &Message, bool Error = false);
+    // Logs an error that must not leave the engine: a callback failed while it took
+    // a failure report, so the exchange has ended and has no other way to tell.
+    void LogUnreported(const std::exception_ptr &error) noexcept;
 
-    IKVRClock &FClock;
-    IKVRPortFactory &FPorts;
+    IClock &FClock;
+    TBytePortFactory FPorts;
     IKVRTimer &TimeoutTmr;
 
     Bytes FBuffer;
     TMonotonicClock::time_point BufferDateTime{};
-    std::unique_ptr<IKVRPort> FComPort;
+    std::unique_ptr<IBytePort> FComPort;
     std::unique_ptr<TMemoryStream> ResultStream;
     // True from a start operation until FSMDone; a callback that ends the
     // exchange from inside a reply handler stops the handler's remaining steps.

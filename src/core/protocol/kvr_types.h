@@ -51,9 +51,9 @@ private:
 // Completion of an exchange: the result stream on success, the exception on
 // failure (both null for an exchange ended without either). Both are valid
 // only during the call.
-using TDoLalala3 = std::function<void(TMemoryStream *S, const std::exception *E)>;
+using TOnFinished = std::function<void(TMemoryStream *S, const std::exception *E)>;
 // Progress of a download: bytes collected so far, bytes expected in all.
-using TDoLalala4 = std::function<void(std::int32_t A, std::int32_t B)>;
+using TOnProgress = std::function<void(std::int32_t A, std::int32_t B)>;
 // One line of the exchange's log.
 using TLogE = std::function<void(const std::string &)>;
 

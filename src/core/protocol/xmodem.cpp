@@ -1,16 +1,10 @@
 #include "core/protocol/xmodem.h"
 
-#include <thread>
-
 #include "core/common/errors.h"
+#include "core/protocol/error_text.h"
 #include "core/protocol/xmodem_helpers.h"
 
 namespace velinta {
-
-std::chrono::steady_clock::time_point TSteadyXModemClock::Now() { return std::chrono::steady_clock::now(); }
-
-void TSteadyXModemClock::Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
-
 namespace {
 
 std::span<const std::uint8_t> AsBytes(const std::string &text) {
@@ -19,11 +13,21 @@ std::span<const std::uint8_t> AsBytes(const std::string &text) {
 
 std::uint8_t ByteAt(const std::string &text, std::size_t index) { return static_cast<std::uint8_t>(text[index]); }
 
+// The system's reason when the error is a lost line.
+std::optional<std::string> LostLineReason(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EConnectionLost &lost) {
+        return lost.Reason;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
-TXModem::TXModem(TXModemPortFactory portFactory, std::shared_ptr<TXModemClock> clock)
-    : FPortFactory(std::move(portFactory)),
-      FClock(clock ? std::move(clock) : std::make_shared<TSteadyXModemClock>()) {}
+TXModem::TXModem(TBytePortFactory portFactory, std::shared_ptr<IClock> clock)
+    : FPortFactory(std::move(portFactory)), FClock(clock ? std::move(clock) : std::make_shared<TSystemClock>()) {}
 
 TXModem::~TXModem() = default;
 
@@ -46,6 +50,14 @@ void TXModem::Log(const std::string &M) {
     if (LogEvent) LogEvent(this, M);
 }
 
+void TXModem::LogUnreported(const std::string &M) noexcept {
+    try {
+        Log(M);
+    } catch (...) {
+        ReportUnloggable(M + " (" + ErrorText(std::current_exception()) + ")");
+    }
+}
+
 void TXModem::ReportWait(const TXModemSender &sender) {
     if (Wait) Wait(sender, std::string());
 }
@@ -58,15 +70,12 @@ void TXModem::ThrowIfEnded() {
 
 void TXModem::ReportFailure(const std::exception_ptr &error) noexcept {
     try {
-        try {
-            std::rethrow_exception(error);
-        } catch (const EConnectionLost &lost) {
-            Log("Line lost: " + lost.Reason);
-        } catch (...) {
-        }
+        if (const auto reason = LostLineReason(error)) Log("Line lost: " + *reason);
         ReportWait(error);
     } catch (...) {
-        // The failure report was the last word; there is nobody left to tell.
+        // The failure report was the transfer's last word and it did not arrive.
+        LogUnreported("Failure report failed: " + ErrorText(std::current_exception()) + " (after: " +
+                      ErrorText(error) + ")");
     }
 }
 
@@ -133,7 +142,7 @@ std::string TXModem::Recv(std::size_t C, std::chrono::milliseconds t) {
 
 void TXModem::Send(const std::string &D) {
     const Bytes bytes = StringToBytes(D);
-    FComPort->Write(bytes);
+    WriteToInstrument(*FComPort, bytes);
     Log("Send: " + DoDump(bytes));
     ReportWait(this);
 }

@@ -13,48 +13,12 @@
 #include <variant>
 
 #include "core/common/memory_stream.h"
+#include "core/protocol/byte_port.h"
+#include "core/protocol/clock.h"
 
 namespace velinta {
 
 class TXModem;
-
-// The open serial line of one transfer, as the receiver sees it. Closing the
-// line is destroying the object.
-class TXModemPort {
-public:
-    using TReadHandler = std::function<void(std::span<const std::uint8_t> bytes)>;
-    // The system's reason, for the log.
-    using TLostHandler = std::function<void(const std::string &reason)>;
-
-    virtual ~TXModemPort() = default;
-    // Starts sending; does not wait for the bytes to leave. Throws
-    // EConnectionLost when the instrument has gone from the line.
-    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
-    // Where received bytes go from now on; an empty handler drops them.
-    virtual void SetOnRead(TReadHandler handler) = 0;
-    // Where the news that the instrument has gone from the line (hang-up,
-    // line error, failed read) goes, after the bytes received before it; an
-    // empty handler drops it.
-    virtual void SetOnLost(TLostHandler handler) = 0;
-};
-
-// Opens the line named by the port (a device path); throws EComPortError.
-using TXModemPortFactory = std::function<std::unique_ptr<TXModemPort>(const std::string &portName)>;
-
-// Monotonic time and the pause between polls; tests put a fake clock here so
-// that time-outs of seconds pass without sleeping.
-class TXModemClock {
-public:
-    virtual ~TXModemClock() = default;
-    virtual std::chrono::steady_clock::time_point Now() = 0;
-    virtual void Sleep(std::chrono::milliseconds duration) = 0;
-};
-
-class TSteadyXModemClock final : public TXModemClock {
-public:
-    std::chrono::steady_clock::time_point Now() override;
-    void Sleep(std::chrono::milliseconds duration) override;
-};
 
 // Who a callback speaks for: the receiver itself (a progress wait or a log
 // line), the received stream (success) or the error that ended the transfer.
@@ -76,7 +40,9 @@ class TXModem {
 public:
     static constexpr int kStartAttempts = 16;
 
-    explicit TXModem(TXModemPortFactory portFactory, std::shared_ptr<TXModemClock> clock = nullptr);
+    // `portFactory` opens the line of a transfer at 4800 baud, 8 data bits, no
+    // parity, 1 stop bit. Without a clock the receiver runs on the computer's.
+    explicit TXModem(TBytePortFactory portFactory, std::shared_ptr<IClock> clock = nullptr);
     ~TXModem();
     TXModem(const TXModem &) = delete;
     TXModem &operator=(const TXModem &) = delete;
@@ -104,6 +70,9 @@ private:
     std::string Recv(std::size_t C, std::chrono::milliseconds t);
     void Send(const std::string &D);
     void Log(const std::string &M);
+    // Logs where nothing may be thrown; a log callback that fails as well
+    // leaves only the standard error stream.
+    void LogUnreported(const std::string &M) noexcept;
     void ReportWait(const TXModemSender &sender);
     // The final report of a failed transfer; a lost line logs its reason first.
     void ReportFailure(const std::exception_ptr &error) noexcept;
@@ -117,10 +86,10 @@ private:
     std::mutex FCriticalSection;
     Bytes FBuffer;
     std::optional<std::string> FLostReason;  // guarded by FCriticalSection
-    std::unique_ptr<TXModemPort> FComPort;
+    std::unique_ptr<IBytePort> FComPort;
     std::atomic<bool> FCancel{false};
-    TXModemPortFactory FPortFactory;
-    std::shared_ptr<TXModemClock> FClock;
+    TBytePortFactory FPortFactory;
+    std::shared_ptr<IClock> FClock;
 };
 
 }  // namespace velinta

@@ -50,7 +50,7 @@ protected:
     KvrBlockFraming() { world.Attach(frm); }
 
     FakeKVRWorld world;
-    TKVRFrm frm{world, world, world};
+    TKVRFrm frm{world, world.Ports(), world};
 };
 
 TEST_P(KvrBlockFraming, KeepsTheAnnouncedBytesOnly) {

@@ -24,7 +24,7 @@ protected:
     }
 
     FakeKVRWorld world;
-    TKVRFrm frm{world, world, world};
+    TKVRFrm frm{world, world.Ports(), world};
 };
 
 TEST_F(KvrEngine, SilentInstrumentTimesOutBetweenFiveAndFiveTenthsSeconds) {
@@ -283,7 +283,7 @@ TEST_F(KvrEngine, PortErrorsArriveBeforeTheStartReturns) {
 
 TEST_F(KvrDownload, ACompletionThatThrowsEndsTheExchangeASecondTime) {
     int calls = 0;
-    frm.DoLalala3 = [&](TMemoryStream *s, const std::exception *e) {
+    frm.OnFinished = [&](TMemoryStream *s, const std::exception *e) {
         world.Record(s, e);
         if (++calls == 1) throw Exception("Invalid argument to date encode");
     };
@@ -299,20 +299,30 @@ TEST_F(KvrDownload, ACompletionThatThrowsEndsTheExchangeASecondTime) {
     EXPECT_EQ(world.completions[1].errorMessage, "Invalid argument to date encode");
     EXPECT_FALSE(world.portOpen);
 
-    // A completion that throws on the failure report too: the tick swallows it.
-    calls = 0;
-    frm.DoLalala3 = [&](TMemoryStream *s, const std::exception *e) {
+    // A completion that throws on the failure report too: neither the tick nor the port's lost
+    // event lets it out; the exchange log tells what it was.
+    bool standard = true;
+    frm.OnFinished = [&](TMemoryStream *s, const std::exception *e) {
         world.Record(s, e);
-        throw Exception("again");
+        if (standard) throw Exception("again");
+        throw 42;
     };
     StartDownload();
     EXPECT_NO_THROW(world.Advance(5100ms));
-    EXPECT_EQ(world.completions.size(), 3u);
+    ASSERT_EQ(world.completions.size(), 3u);
     EXPECT_TRUE(world.completions[2].isTimeout);
+    EXPECT_EQ(world.log.back(), "Ошибка: again");
+
+    standard = false;
+    StartDownload();
+    EXPECT_NO_THROW(world.LoseLine("hang-up"));
+    ASSERT_EQ(world.completions.size(), 4u);
+    EXPECT_TRUE(world.completions[3].isConnectionLost);
+    EXPECT_EQ(world.log.back(), "Ошибка: unknown error");
 }
 
 TEST_F(KvrDownload, CancelFromTheLastProgressReportEndsTheExchangeOnce) {
-    frm.DoLalala4 = [&](std::int32_t a, std::int32_t b) {
+    frm.OnProgress = [&](std::int32_t a, std::int32_t b) {
         world.progress.emplace_back(a, b);
         if (a == b) frm.Cancel();
     };
@@ -347,7 +357,7 @@ TEST_F(KvrEngine, EmptyLoggerEndsWithAnEmptyChecksumBlockOrTimesOut) {
 
 TEST_F(KvrEngine, EveryFifteenthBlockSinceStartLogsItsSizeOnceMore) {
     // 15 full blocks: exactly one of them brings the counter to a multiple of 15.
-    const std::int32_t before = xxx();
+    const std::int32_t before = DataBlocksHandled();
     StartDownload();
     world.Deliver(MakeHeader(15 * 256));
     world.Advance(100ms);
@@ -366,7 +376,7 @@ TEST_F(KvrEngine, EveryFifteenthBlockSinceStartLogsItsSizeOnceMore) {
 }
 
 TEST_F(KvrEngine, BlockCounterRunsAcrossExchanges) {
-    const std::int32_t before = xxx();
+    const std::int32_t before = DataBlocksHandled();
     for (int run = 0; run < 2; ++run) {
         StartDownload();
         world.Deliver(MakeHeader(2));
@@ -374,7 +384,7 @@ TEST_F(KvrEngine, BlockCounterRunsAcrossExchanges) {
         world.Deliver(MakeBlock(MakePayload(4, 9)));
         world.Advance(100ms);
     }
-    EXPECT_EQ(xxx(), before + 2);
+    EXPECT_EQ(DataBlocksHandled(), before + 2);
 }
 
 // The instrument vanishes during an exchange: the port reports it, or the
@@ -482,12 +492,12 @@ protected:
             linesWhenDropped = world.log.size();
             frm.reset();
         };
-        frm->DoLalala3 = [this, drop](TMemoryStream *s, const std::exception *e) {
+        frm->OnFinished = [this, drop](TMemoryStream *s, const std::exception *e) {
             world.Record(s, e);
             drop();
         };
         if (GetParam().at == DropAt::Progress) {
-            frm->DoLalala4 = [this, drop](std::int32_t a, std::int32_t b) {
+            frm->OnProgress = [this, drop](std::int32_t a, std::int32_t b) {
                 world.progress.emplace_back(a, b);
                 drop();
             };
@@ -495,7 +505,7 @@ protected:
     }
 
     FakeKVRWorld world;
-    std::unique_ptr<TKVRFrm> frm = std::make_unique<TKVRFrm>(world, world, world);
+    std::unique_ptr<TKVRFrm> frm = std::make_unique<TKVRFrm>(world, world.Ports(), world);
     std::size_t linesWhenDropped = 0;
 };
 
@@ -557,7 +567,7 @@ class KvrDownloadStartedFromAFinalReport : public KvrDownload, public ::testing:
 
 TEST_P(KvrDownloadStartedFromAFinalReport, RunsNormally) {
     bool started = false;
-    frm.DoLalala3 = [&](TMemoryStream *s, const std::exception *e) {
+    frm.OnFinished = [&](TMemoryStream *s, const std::exception *e) {
         world.Record(s, e);
         if (started) return;
         started = true;
@@ -578,7 +588,7 @@ TEST_P(KvrDownloadStartedFromAFinalReport, RunsNormally) {
             world.Advance(100ms);
             break;
         case NextFrom::CancelDuringProgress:
-            frm.DoLalala4 = [&](std::int32_t, std::int32_t) {
+            frm.OnProgress = [&](std::int32_t, std::int32_t) {
                 if (!started) frm.Cancel();
             };
             frm.GetDataActExecute();

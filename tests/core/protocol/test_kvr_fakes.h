@@ -22,7 +22,7 @@ namespace velinta::kvr::testing {
 
 using namespace std::chrono_literals;
 
-// What one call of DoLalala3 carried.
+// What one call of OnFinished carried.
 struct Completion {
     bool hasStream = false;
     Bytes stream;
@@ -36,9 +36,9 @@ struct Completion {
     bool isConnectionLost = false;
 };
 
-class FakeKVRWorld : public IKVRClock, public IKVRPortFactory, public IKVRTimer {
+class FakeKVRWorld : public IClock, public IKVRTimer {
 public:
-    class Port : public IKVRPort {
+    class Port : public IBytePort {
     public:
         explicit Port(FakeKVRWorld &world) : FWorld(world) { FWorld.portOpen = true; }
         ~Port() override {
@@ -47,23 +47,27 @@ public:
             FWorld.onLost = nullptr;
         }
         void Write(std::span<const std::uint8_t> bytes) override {
-            if (FWorld.writeLost) throw EConnectionLost(*FWorld.writeLost);
-            if (FWorld.failWrite) throw EComPortError("Error writing port " + FWorld.openedName, 0);
+            if (FWorld.failWrite || FWorld.writeLost) throw EComPortError("Error writing port " + FWorld.openedName, 0);
             FWorld.writes.emplace_back(bytes.begin(), bytes.end());
         }
-        void SetOnRead(TReadEvent event) override { FWorld.onRead = std::move(event); }
+        std::optional<std::string> LineLost() const override { return FWorld.writeLost; }
+        void SetOnRead(TBytesEvent event) override { FWorld.onRead = std::move(event); }
         void SetOnLost(TLostEvent event) override { FWorld.onLost = std::move(event); }
 
     private:
         FakeKVRWorld &FWorld;
     };
 
-    // IKVRClock
+    // IClock
     TMonotonicClock::time_point Now() const override { return now; }
     TDateTime LocalNow() const override { return localNow; }
+    void Sleep(std::chrono::milliseconds duration) override { Advance(duration); }
 
-    // IKVRPortFactory
-    std::unique_ptr<IKVRPort> Open(const std::string &portName) override {
+    // The engine's port factory.
+    TBytePortFactory Ports() {
+        return [this](const std::string &portName) { return Open(portName); };
+    }
+    std::unique_ptr<IBytePort> Open(const std::string &portName) {
         openedName = portName;
         ++opens;
         if (openError) throw *openError;
@@ -103,8 +107,8 @@ public:
         engine = &frm;
         frm.PortNumber = "/dev/ttyKVR0";
         frm.LogE = [this](const std::string &line) { log.push_back(line); };
-        frm.DoLalala3 = [this](TMemoryStream *s, const std::exception *e) { Record(s, e); };
-        frm.DoLalala4 = [this](std::int32_t a, std::int32_t b) { progress.emplace_back(a, b); };
+        frm.OnFinished = [this](TMemoryStream *s, const std::exception *e) { Record(s, e); };
+        frm.OnProgress = [this](std::int32_t a, std::int32_t b) { progress.emplace_back(a, b); };
     }
 
     void Record(TMemoryStream *s, const std::exception *e) {
@@ -142,13 +146,13 @@ public:
 
     std::optional<EComPortError> openError;
     bool failWrite = false;
-    std::optional<std::string> writeLost;  // writes raise EConnectionLost with this reason
+    std::optional<std::string> writeLost;  // the line is gone for this reason: writes fail
     bool portOpen = false;
     int opens = 0;
     std::string openedName;
     std::vector<Bytes> writes;
-    IKVRPort::TReadEvent onRead;
-    IKVRPort::TLostEvent onLost;
+    IBytePort::TBytesEvent onRead;
+    IBytePort::TLostEvent onLost;
 
     TKVRFrm *engine = nullptr;
     std::vector<std::string> log;

@@ -1,25 +1,19 @@
-// The receiver against lrzsz's sx, a real and independent XMODEM sender,
-// over pty pairs with a relay that can damage the line.
+// The receiver on a TComPort against lrzsz's sx, a real and independent XMODEM
+// sender, over pty pairs with a relay that can damage the line.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/common/errors.h"
 #include "core/protocol/xmodem.h"
+#include "serial/com_port.h"
 #include "support/xmodem_peer.h"
 
 namespace velinta {
@@ -30,80 +24,6 @@ using test::TChildProcess;
 using test::TLineFaults;
 using test::TLineRelay;
 using test::TRawPtyPair;
-
-// The receiver's end of the line: a pty slave read by a thread of its own,
-// which hands what it reads straight to the receiver.
-class TPtyLine final : public TXModemPort {
-public:
-    explicit TPtyLine(const std::string &path) {
-        FFd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (FFd < 0) throw EComPortError("Error opening port " + path, errno);
-        if (::pipe2(FStop, O_CLOEXEC) != 0) throw EComPortError("pipe2", errno);
-        FThread = std::thread([this] { ReadLoop(); });
-    }
-    ~TPtyLine() override {
-        const char b = 0;
-        (void)!::write(FStop[1], &b, 1);
-        FThread.join();
-        ::close(FStop[0]);
-        ::close(FStop[1]);
-        ::close(FFd);
-    }
-
-    void Write(std::span<const std::uint8_t> bytes) override {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                pollfd p{FFd, POLLOUT, 0};
-                if (::poll(&p, 1, 5000) == 0) throw EComPortError("Error writing port", 0);
-            } else {
-                throw EComPortError("Error writing port", 0);
-            }
-        }
-    }
-
-    void SetOnRead(TReadHandler handler) override {
-        std::lock_guard lock(FHandlerLock);
-        FHandler = std::move(handler);
-    }
-
-    void SetOnLost(TLostHandler handler) override {
-        std::lock_guard lock(FHandlerLock);
-        FLostHandler = std::move(handler);
-    }
-
-private:
-    void ReadLoop() {
-        std::uint8_t buf[1024];
-        while (true) {
-            pollfd fds[2] = {{FFd, POLLIN, 0}, {FStop[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
-            if (fds[1].revents != 0) return;
-            if ((fds[0].revents & POLLIN) == 0) continue;
-            const ssize_t n = ::read(FFd, buf, sizeof buf);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n <= 0) {
-                // End of file on a tty: the far end hung up.
-                const std::string reason = n == 0 ? "hang-up" : std::strerror(errno);
-                std::lock_guard lock(FHandlerLock);
-                if (FLostHandler) FLostHandler(reason);
-                return;
-            }
-            std::lock_guard lock(FHandlerLock);
-            if (FHandler) FHandler(std::span(buf, static_cast<std::size_t>(n)));
-        }
-    }
-
-    int FFd = -1;
-    int FStop[2] = {-1, -1};
-    std::mutex FHandlerLock;
-    TReadHandler FHandler;
-    TLostHandler FLostHandler;
-    std::thread FThread;
-};
 
 struct Outcome {
     bool success = false;
@@ -122,8 +42,10 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("velinta-xmodem-" + std::to_string(::getpid()) + "-" +
                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        receiver = std::make_unique<TXModem>(
-            [](const std::string &path) -> std::unique_ptr<TXModemPort> { return std::make_unique<TPtyLine>(path); });
+        // The receiver's end of the line is the real port, delivering on its read thread.
+        receiver = std::make_unique<TXModem>([](const std::string &path) {
+            return std::make_unique<TComPort>(path, br4800, pNone, /*Synchroless=*/true, TMainThreadPost{});
+        });
         // Short start attempts keep the tests quick; the packet time-out only
         // bounds a failing test.
         receiver->Timings.StartTimeout = 500ms;

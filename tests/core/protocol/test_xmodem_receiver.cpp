@@ -20,9 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class FakeClock final : public TXModemClock {
+class FakeClock final : public IClock {
 public:
-    Clock::time_point Now() override { return now; }
+    Clock::time_point Now() const override { return now; }
+    TDateTime LocalNow() const override { return 0; }
     void Sleep(std::chrono::milliseconds duration) override {
         ++sleeps;
         if (!waitedSinceSleep) sleptWithoutWait = true;
@@ -74,7 +75,7 @@ public:
 
     // Moves pending bytes to the receiver; once they are all in, a line that
     // has gone reports it, as a port does after the last bytes before it.
-    void Deliver(const TXModemPort::TReadHandler &handler, const TXModemPort::TLostHandler &lostHandler,
+    void Deliver(const IBytePort::TBytesEvent &handler, const IBytePort::TLostEvent &lostHandler,
                  Clock::time_point now) {
         if (!pending.empty() && handler) {
             const std::size_t n = S.chunk == 0 ? pending.size() : std::min(S.chunk, pending.size());
@@ -210,26 +211,34 @@ private:
     bool writesFail = false;
 };
 
-class FakeLine final : public TXModemPort {
+class FakeLine final : public IBytePort {
 public:
-    FakeLine(ScriptedSender &sender, FakeClock &clock, TReadHandler &handlerSlot, TLostHandler &lostSlot)
+    FakeLine(ScriptedSender &sender, FakeClock &clock, TBytesEvent &handlerSlot, TLostEvent &lostSlot)
         : Sender(sender), Time(clock), Slot(handlerSlot), LostSlot(lostSlot) {}
     ~FakeLine() override {
         Slot = nullptr;
         LostSlot = nullptr;
     }
     void Write(std::span<const std::uint8_t> bytes) override {
-        if (Sender.WriteFails(Time.now)) throw EConnectionLost(kWriteLostReason);
+        if (Sender.WriteFails(Time.now)) {
+            WriteFailed = true;
+            throw EComPortError("Error writing port /dev/ttyFAKE0", 0);
+        }
         Sender.OnWritten(bytes);
     }
-    void SetOnRead(TReadHandler handler) override { Slot = std::move(handler); }
-    void SetOnLost(TLostHandler handler) override { LostSlot = std::move(handler); }
+    // Only a failed write finds out that the line is gone.
+    std::optional<std::string> LineLost() const override {
+        return WriteFailed ? std::optional<std::string>(kWriteLostReason) : std::nullopt;
+    }
+    void SetOnRead(TBytesEvent handler) override { Slot = std::move(handler); }
+    void SetOnLost(TLostEvent handler) override { LostSlot = std::move(handler); }
 
 private:
     ScriptedSender &Sender;
     FakeClock &Time;
-    TReadHandler &Slot;
-    TLostHandler &LostSlot;
+    TBytesEvent &Slot;
+    TLostEvent &LostSlot;
+    bool WriteFailed = false;
 };
 
 struct FinalReport {
@@ -245,7 +254,7 @@ protected:
     void SetUp() override {
         clock = std::make_shared<FakeClock>();
         receiver = std::make_unique<TXModem>(
-            [this](const std::string &port) -> std::unique_ptr<TXModemPort> {
+            [this](const std::string &port) -> std::unique_ptr<IBytePort> {
                 openedPorts.push_back(port);
                 if (openError) std::rethrow_exception(openError);
                 return std::make_unique<FakeLine>(*sender, *clock, readHandler, lostHandler);
@@ -310,8 +319,8 @@ protected:
     std::shared_ptr<FakeClock> clock;
     std::unique_ptr<ScriptedSender> sender;
     std::unique_ptr<TXModem> receiver;
-    TXModemPort::TReadHandler readHandler;
-    TXModemPort::TLostHandler lostHandler;
+    IBytePort::TBytesEvent readHandler;
+    IBytePort::TLostEvent lostHandler;
     std::vector<std::string> openedPorts;
     std::exception_ptr openError;
     std::vector<std::string> log;
@@ -574,6 +583,15 @@ TEST_F(XModemReceiverTest, PortThatCannotBeOpenedIsTheOnlyReport) {
     }
     EXPECT_EQ(progressWaits, 0);
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(XModemReceiverTest, FailureReportThatThrowsIsLoggedAndProcessStillReturns) {
+    openError = std::make_exception_ptr(EComPortError("Error opening port /dev/ttyFAKE0", kPortErrorBusy));
+    onFinal = [](const FinalReport &) { throw Exception("the dialog is gone"); };
+    EXPECT_NO_THROW(Run({.file = MakeFile(10)}));
+    EXPECT_EQ(OnlyFinal().message, "Error opening port /dev/ttyFAKE0");
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Failure report failed: the dialog is gone (after: Error opening port /dev/ttyFAKE0)"}));
 }
 
 TEST_F(XModemReceiverTest, FailureWhileHandlingSuccessIsReportedOnceMore) {
