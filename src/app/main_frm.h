@@ -13,6 +13,7 @@
 #include "app/about_dialog.h"
 #include "app/instrument_host.h"
 #include "app/user_dialogs.h"
+#include "app/view_controller.h"
 #include "core/settings/settings.h"
 #include "core/viewer/view_model.h"
 #include "core/viewer/viziers.h"
@@ -50,6 +51,9 @@ public:
     std::unique_ptr<TJEXData> JEXData;
     TViewModel FModel;  // FChannels, ViewS, ViewMode, the rungs, the axes, the view
     bool &FDownsampling = FModel.FDownsampling;
+    // Every change of the view goes through it; the charts, the strip and the
+    // statistics row follow its notifications.
+    TViewController FView{FModel};
     TSettings FSettings;
     std::unique_ptr<TVizierList> FViziers;
     std::string FTheme;  // "dark" or anything else
@@ -211,12 +215,9 @@ private:
     bool FormKeyDown(QKeyEvent *event);
 
     void AddVis();
-    void UpdateViziers();
     void ApplyThemeColours(bool dark);
-    // After a view change that refreshes no statistics: the level of detail
-    // still follows the view (so a zoomed-out view never draws every
-    // sample), and the chart and strip repaint.
-    void ViewChanged();
+    // The statistics row shows the texts of the last refresh.
+    void ShowStatTexts();
 
     std::unique_ptr<TUserDialogs> FDialogs;
 };
