@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -112,7 +113,31 @@ void TChannelChart::paintEvent(QPaintEvent *) {
     p.setPen(QPen(ArgbColor(FColors.AxisText), 0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
+    DrawMeasureCursors(p);
     DrawCursorAndZoomRect(p);
+}
+
+void TChannelChart::DrawMeasureCursors(QPainter &p) {
+    const std::optional<TMeasureCursors> &c = FView.MeasureCursors();
+    if (!c) return;
+    const QRectF plot = PlotRectF();
+    const QFontMetrics fm(font());
+    p.setPen(QPen(ArgbColor(FColors.Cursor), 0, Qt::DashDotLine));
+    for (const auto &[t, name] : {std::pair{c->A, QStringLiteral("A")}, std::pair{c->B, QStringLiteral("B")}}) {
+        const double x = plot.left() + FModel.Time.TimeToPixel(t);
+        // A cursor outside the view keeps its moment; it shows again when the view reaches it.
+        if (!std::isfinite(x) || x < plot.left() || x > plot.right()) continue;
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.drawText(QPointF(x + kLabelGap, plot.top() + fm.ascent() + kLabelGap), name);
+    }
+}
+
+TMeasureCursor TChannelChart::MeasureCursorAt(QPointF pos) const {
+    const std::optional<TMeasureCursors> &c = FView.MeasureCursors();
+    const QRectF plot = PlotRectF();
+    if (!c || pos.y() < plot.top() || pos.y() > plot.bottom()) return TMeasureCursor::None;
+    const double x = pos.x() - plot.left();
+    return HitMeasureCursor(x, FModel.Time.TimeToPixel(c->A), FModel.Time.TimeToPixel(c->B));
 }
 
 void TChannelChart::DrawViziers(QPainter &p) {
@@ -147,6 +172,12 @@ void TChannelChart::DrawCursorAndZoomRect(QPainter &p) {
 }
 
 void TChannelChart::mousePressEvent(QMouseEvent *event) {
+    // A press near a measuring cursor takes it; anywhere else the zoom rectangle starts.
+    if (event->button() == Qt::LeftButton) FMeasureDrag = MeasureCursorAt(event->position());
+    if (FMeasureDrag != TMeasureCursor::None) {
+        event->accept();
+        return;
+    }
     FDrag.Press(DragButtonOf(event->button()), {event->position().x(), event->position().y()});
     event->accept();
 }
@@ -154,6 +185,17 @@ void TChannelChart::mousePressEvent(QMouseEvent *event) {
 void TChannelChart::mouseMoveEvent(QMouseEvent *event) {
     const QPointF pos = event->position();
     FCursorX = pos.x();
+    if (FMeasureDrag != TMeasureCursor::None) {
+        emit MeasureCursorDragged(FMeasureDrag, pos.x() - PlotRectF().left());
+        return;
+    }
+    if (!FDrag.Active()) {
+        if (MeasureCursorAt(pos) != TMeasureCursor::None) {
+            setCursor(Qt::SizeHorCursor);
+        } else {
+            unsetCursor();
+        }
+    }
     const std::optional<TDragPoint> pan = FDrag.Move({pos.x(), pos.y()});
     if (pan && pan->X != 0) emit Panned(pan->X);
     if (!FDrag.Active()) emit CursorMoved(pos);
@@ -162,6 +204,11 @@ void TChannelChart::mouseMoveEvent(QMouseEvent *event) {
 
 void TChannelChart::mouseReleaseEvent(QMouseEvent *event) {
     const QPointF pos = event->position();
+    if (event->button() == Qt::LeftButton && FMeasureDrag != TMeasureCursor::None) {
+        FMeasureDrag = TMeasureCursor::None;
+        event->accept();
+        return;
+    }
     const TMouseDrag::TRelease r = FDrag.Release(DragButtonOf(event->button()), {pos.x(), pos.y()});
     if (event->button() == Qt::LeftButton) update();
     switch (r.Kind) {

@@ -51,6 +51,9 @@ signals:
     void Panned(double dx);
     // The wheel turned with the mouse at `globalPos`.
     void WheelTurned(QPoint globalPos, int delta);
+    // A measuring cursor taken with the left button was moved to column x,
+    // counted from the plot's left edge.
+    void MeasureCursorDragged(velinta::TMeasureCursor which, double x);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,6 +71,9 @@ private:
     void DrawSeries(QPainter &p, const TLineSeries &series, const QRectF &band, int k);
     void DrawViziers(QPainter &p);
     void DrawCursorAndZoomRect(QPainter &p);
+    void DrawMeasureCursors(QPainter &p);
+    // The measuring cursor whose line is near the point, if the point is on the plot.
+    TMeasureCursor MeasureCursorAt(QPointF pos) const;
 
     TViewController &FView;
     TViewModel &FModel;
@@ -76,6 +82,7 @@ private:
     // Mouse state: the cursor column and the drags.
     std::optional<double> FCursorX;
     TMouseDrag FDrag;
+    TMeasureCursor FMeasureDrag = TMeasureCursor::None;
     // Reused from frame to frame.
     TSeriesPath FPath;
     QPolygonF FPolyline;

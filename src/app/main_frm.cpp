@@ -169,6 +169,24 @@ void TMainFrm::CreateControls() {
     StatusBar1->setSizeGripEnabled(true);
     StatusBar1->setFixedHeight(kStatusHeight);
     setStatusBar(StatusBar1);
+    CreateMeasureLabel();
+}
+
+void TMainFrm::CreateMeasureLabel() {
+    MeasureLabel = new QLabel(StatusBar1);
+    MeasureLabel->setObjectName(QStringLiteral("MeasureLabel"));
+    MeasureLabel->setAccessibleName(QStringLiteral("Измерение"));
+    // The read-out is long: it may be cut at the bar's end rather than widen the window.
+    MeasureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    MeasureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = MeasureLabel->font();
+    font.setPointSizeF(font.pointSizeF() * kStatsFontScale);
+    MeasureLabel->setFont(font);
+    MeasureLabel->hide();
+    StatusBar1->addWidget(MeasureLabel, 1);
+    connect(Chart1, &TChannelChart::MeasureCursorDragged, this, [this](TMeasureCursor which, double x) {
+        RunCommand([&] { FView.MoveMeasureCursor(which, x); });
+    });
 }
 
 void TMainFrm::CreateActions() {
@@ -182,6 +200,8 @@ void TMainFrm::CreateActions() {
     make(ExportImageAct, "ExportImageAct", QStringLiteral("Экспорт изображения..."));
     make(ExitAct, "ExitAct", QStringLiteral("Выход"));
     make(ViziersAct, "ViziersAct", QStringLiteral("Визиры"));
+    make(MeasureAct, "MeasureAct", QStringLiteral("Измерение"));
+    make(MeasureStatsAct, "MeasureStatsAct", QStringLiteral("Статистика между A и B"));
     make(ChannelsAct, "ChannelsAct", QStringLiteral("Все каналы"));
     make(Channel1Act, "Channel1Act", QStringLiteral("Канал 1"));
     make(Channel2Act, "Channel2Act", QStringLiteral("Канал 2"));
@@ -202,6 +222,8 @@ void TMainFrm::CreateActions() {
     make(KVR2Act, "KVR2Act", QStringLiteral("КВР: Задать программу..."));
     make(UVKDownloadAct, "UVKDownloadAct", QStringLiteral("УВК: Получить данные"));
     ViziersAct->setCheckable(true);
+    MeasureAct->setCheckable(true);
+    MeasureStatsAct->setEnabled(false);
     DarkThemeAct->setCheckable(true);
 
     const auto connectTo = [this](QAction *action, void (TMainFrm::*handler)()) {
@@ -218,6 +240,8 @@ void TMainFrm::CreateActions() {
     connectTo(Channel3Act, &TMainFrm::Channel3ActExecute);
     connectTo(HistogramAct, &TMainFrm::HistogramActExecute);
     connectTo(ViziersAct, &TMainFrm::ViziersActExecute);
+    connectTo(MeasureAct, &TMainFrm::MeasureActExecute);
+    connectTo(MeasureStatsAct, &TMainFrm::MeasureStatsActExecute);
     connectTo(ZoomFitAct, &TMainFrm::ZoomFitActExecute);
     connectTo(Zoom101Act, &TMainFrm::Zoom101ActExecute);
     connectTo(Pan1Act, &TMainFrm::Pan1ActExecute);
@@ -239,6 +263,7 @@ void TMainFrm::CreateActions() {
     connect(MenuFile, &QMenu::aboutToShow, this, [this] { SaveActUpdate(); });
     connect(MenuView, &QMenu::aboutToShow, this, [this] {
         ViziersActUpdate();
+        MeasureActUpdate();
         DarkThemeActUpdate();
     });
 
@@ -252,7 +277,8 @@ void TMainFrm::CreateActions() {
     const TMenuEntry entries[] = {
         {MenuFile, OpenAct, true},        {MenuFile, SaveAct, true},        {MenuFile, ExportAct, true},
         {MenuFile, ExportImageAct, true},
-        {MenuFile, ExitAct, true},        {MenuView, ViziersAct, true},     {MenuView, ChannelsAct, true},
+        {MenuFile, ExitAct, true},        {MenuView, ViziersAct, true},
+        {MenuView, MeasureAct, true},     {MenuView, MeasureStatsAct, true}, {MenuView, ChannelsAct, true},
         {MenuView, Channel1Act, true},    {MenuView, Channel2Act, true},    {MenuView, Channel3Act, true},
         {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, true},     {MenuView, Zoom101Act, true},
         {MenuView, Pan1Act, true},        {MenuView, Pan100Act, true},      {MenuView, PanLeftAct, true},
@@ -302,6 +328,7 @@ void TMainFrm::FormCreate() {
     SaveDialog2.DefaultExt = QStringLiteral("csv");
 
     ViziersAct->setShortcut(QKeySequence(Qt::Key_Q));
+    MeasureAct->setShortcut(QKeySequence(Qt::Key_M));
     ChannelsAct->setShortcut(QKeySequence(Qt::Key_1));
     Channel1Act->setShortcut(QKeySequence(Qt::Key_2));
     Channel2Act->setShortcut(QKeySequence(Qt::Key_3));
@@ -323,6 +350,8 @@ void TMainFrm::FormCreate() {
     FView.SetViziers(FViziers.get());
     connect(&FView, &TViewController::Changed, this, [this](TViewChanges changes) {
         if (changes & TViewChange::Statistics) ShowStatTexts();
+        // The read-out follows the cursors, the shown channel and its axis title (a new record).
+        if (changes & (TViewChange::Measure | TViewChange::Channels | TViewChange::Scales)) ShowMeasureReadout();
     });
 
     Chart2->hide();
@@ -630,6 +659,31 @@ void TMainFrm::ViziersActExecute() {
 }
 
 void TMainFrm::ViziersActUpdate() { ViziersAct->setChecked(FViziers->FVisible); }
+
+// --- A and B measuring cursors -------------------------------------------
+
+void TMainFrm::MeasureActExecute() {
+    FView.SetMeasuring(!FView.Measuring());
+    MeasureActUpdate();
+}
+
+void TMainFrm::MeasureActUpdate() {
+    MeasureAct->setChecked(FView.Measuring());
+    MeasureStatsAct->setEnabled(FView.Measuring());
+}
+
+void TMainFrm::MeasureStatsActExecute() { ShowMeasureText(FView.MeasureStatisticsText()); }
+
+void TMainFrm::ShowMeasureReadout() {
+    MeasureLabel->setVisible(FView.Measuring());
+    ShowMeasureText(FView.MeasureReadoutText());
+}
+
+// The tip holds the whole text where the bar cuts it off.
+void TMainFrm::ShowMeasureText(const std::string &text) {
+    MeasureLabel->setText(QString::fromStdString(text));
+    MeasureLabel->setToolTip(MeasureLabel->text());
+}
 
 void TMainFrm::SetTheme(const std::string &Value) {
     FTheme = Value;

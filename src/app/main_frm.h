@@ -72,6 +72,7 @@ public:
     TChannelChart *Chart1 = nullptr;
     THistogramChart *Chart2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *MeasureLabel = nullptr;  // in the status bar: the A and B read-out
     TSettingsFrm *SettingsFrm = nullptr;  // created once, reused
     // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
     // (Devices, Client_, the download and program dialogs).
@@ -92,6 +93,8 @@ public:
     QAction *ExportImageAct = nullptr;
     QAction *ExitAct = nullptr;
     QAction *ViziersAct = nullptr;
+    QAction *MeasureAct = nullptr;       // "Измерение": the A and B cursors
+    QAction *MeasureStatsAct = nullptr;  // "Статистика между A и B"
     QAction *ChannelsAct = nullptr;
     QAction *Channel1Act = nullptr;
     QAction *Channel2Act = nullptr;
@@ -177,6 +180,12 @@ public:
     // --- Viziers and themes ----------------------------------------------
     void ViziersActExecute();
     void ViziersActUpdate();
+
+    // --- A and B measuring cursors ---------------------------------------
+    void MeasureActExecute();
+    void MeasureActUpdate();
+    // The statistics of the samples between A and B, in the status bar.
+    void MeasureStatsActExecute();
     void SetTheme(const std::string &Value);
     void LightTheme();
     void DarkTheme();
@@ -218,6 +227,9 @@ private:
     void ApplyThemeColours(bool dark);
     // The statistics row shows the texts of the last refresh.
     void ShowStatTexts();
+    void CreateMeasureLabel();
+    void ShowMeasureReadout();
+    void ShowMeasureText(const std::string &text);
 
     std::unique_ptr<TUserDialogs> FDialogs;
 };

@@ -1,5 +1,7 @@
 #include "app/view_controller.h"
 
+#include <algorithm>
+
 #include <QLocale>
 
 #include "core/data/jex_data.h"
@@ -76,7 +78,13 @@ void TViewController::TakeRecord() {
     FModel.DeactivateSeries();
     FModel.ResetScales();
     FModel.UpdateVS();
-    Mark(TViewChange::ViewRange | TViewChange::Scales | TViewChange::Level);
+    TViewChanges changes = TViewChange::ViewRange | TViewChange::Scales | TViewChange::Level;
+    if (FMeasure) {
+        // The old record's moments mean nothing in the new one.
+        FMeasure = InitialCursors(FModel.Time.ViewMin, FModel.Time.ViewMax);
+        changes |= TViewChange::Measure;
+    }
+    Mark(changes);
 }
 
 void TViewController::MakeDownSample() {
@@ -176,5 +184,50 @@ void TViewController::SetColors(const TChartColors &colors) {
 }
 
 void TViewController::ViziersChanged() { Mark(TViewChange::Viziers); }
+
+void TViewController::SetMeasuring(bool on) {
+    if (on) {
+        FMeasure = InitialCursors(FModel.Time.ViewMin, FModel.Time.ViewMax);
+    } else {
+        FMeasure.reset();
+    }
+    Mark(TViewChange::Measure);
+}
+
+void TViewController::MoveMeasureCursor(TMeasureCursor which, double x) {
+    if (!FMeasure || which == TMeasureCursor::None) return;
+    const double t = FModel.Time.PixelToTime(std::clamp(x, 0.0, static_cast<double>(FModel.Time.PlotWidth)));
+    (which == TMeasureCursor::A ? FMeasure->A : FMeasure->B) = t;
+    Mark(TViewChange::Measure);
+}
+
+namespace {
+
+// The channel the cursors read: the single shown one, else channel 1.
+int MeasuredChannel(const TViewModel &model) {
+    const int c = model.FChannels.ActiveChannelIndex();
+    return c >= 0 ? c : 0;
+}
+
+}  // namespace
+
+std::string TViewController::MeasureReadoutText() const {
+    if (!FMeasure) return {};
+    const int c = MeasuredChannel(FModel);
+    const TLineSeries &s = FModel.FChannels.GetItem(c).Series;
+    const std::optional<TMeasureReadout> r = MeasureReadout(s.XValues, s.YValues, *FMeasure);
+    if (!r) return kMeasureNoSamples;
+    return MeasureText(*r, ChannelUnit(FModel.Axes[static_cast<std::size_t>(c)].Title), LocaleDecimalSeparator());
+}
+
+std::string TViewController::MeasureStatisticsText() const {
+    if (!FMeasure) return {};
+    const int c = MeasuredChannel(FModel);
+    const TLineSeries &s = FModel.FChannels.GetItem(c).Series;
+    const std::optional<TMeasureStats> st = MeasureStatistics(s.XValues, s.YValues, *FMeasure);
+    if (!st) return kMeasureNoSamples;
+    return velinta::MeasureStatisticsText(*st, ChannelUnit(FModel.Axes[static_cast<std::size_t>(c)].Title),
+                                          LocaleDecimalSeparator());
+}
 
 }  // namespace velinta

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include "app/chart_colors.h"
+#include "core/viewer/measure.h"
 #include "core/viewer/nearest.h"
 #include "core/viewer/statistics.h"
 #include "core/viewer/view_model.h"
@@ -28,6 +29,7 @@ enum class TViewChange : unsigned {
     Channels = 1u << 5,    // the shown channels or the mode
     Scales = 1u << 6,      // the channel axes' ranges or titles
     Viziers = 1u << 7,     // the level lines
+    Measure = 1u << 8,     // the A and B cursors
 };
 Q_DECLARE_FLAGS(TViewChanges, TViewChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TViewChanges)
@@ -112,6 +114,19 @@ public:
     // Time and value of the channel-1 sample nearest to column x of the plot.
     std::optional<TPointReadout> PointReadoutAt(double x) const;
 
+    // A and B measuring cursors: switched on they stand a third and two
+    // thirds into the view, and then keep their record times whatever the
+    // view does; a new record places them afresh.
+    void SetMeasuring(bool on);
+    bool Measuring() const { return FMeasure.has_value(); }
+    const std::optional<TMeasureCursors> &MeasureCursors() const { return FMeasure; }
+    // Puts a cursor at column x of the plot (kept inside the plot).
+    void MoveMeasureCursor(TMeasureCursor which, double x);
+    // The read-out and the statistics between the cursors, over the single
+    // shown channel (channel 1 while several are shown); empty while off.
+    std::string MeasureReadoutText() const;
+    std::string MeasureStatisticsText() const;
+
     // The texts of the last statistics refresh, Label1 to Label11.
     const TStatLabels &StatTexts() const { return FStatTexts; }
 
@@ -127,6 +142,7 @@ private:
     TVizierList *FViziers = nullptr;
     TChartColors FColors;
     TStatLabels FStatTexts;
+    std::optional<TMeasureCursors> FMeasure;
     int FDepth = 0;
     TViewChanges FPending;
     bool FForce = false;
