@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -42,18 +43,29 @@ TAxisMapping ValueMapping(const TChannelAxis &ax, const QRectF &band) {
     return {ax.Minimum, -usable / range, band.bottom() - kAxisEndOffset};
 }
 
+TDragButton DragButtonOf(Qt::MouseButton button) {
+    if (button == Qt::LeftButton) return TDragButton::Left;
+    if (button == Qt::RightButton) return TDragButton::Right;
+    return TDragButton::Other;
+}
+
 }  // namespace
 
-TChannelChart::TChannelChart(TViewModel &model, QWidget *parent) : QWidget(parent), FModel(model) {
+TChannelChart::TChannelChart(TViewController &view, QWidget *parent)
+    : QWidget(parent), FView(view), FModel(view.Model()), FColors(view.Colors()) {
     setObjectName(QStringLiteral("Chart1"));
+    setAccessibleName(QStringLiteral("График каналов"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
     setMouseTracking(true);
     FModel.SetChartSize(width(), height());
+    connect(&FView, &TViewController::Changed, this, &TChannelChart::Follow);
 }
 
-void TChannelChart::SetColors(const TChartColors &colors) {
-    FColors = colors;
+void TChannelChart::Follow(TViewChanges changes) {
+    if (changes & TViewChange::Theme) FColors = FView.Colors();
+    if (changes & TViewChange::Channels) setVisible(FModel.ViewMode == TViMo::vmLine);
+    // Every other change shows on this chart as well; repaints coalesce.
     update();
 }
 
@@ -105,7 +117,31 @@ void TChannelChart::paintEvent(QPaintEvent *) {
     p.setPen(QPen(ArgbColor(FColors.AxisText), 0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
+    DrawMeasureCursors(p);
     DrawCursorAndZoomRect(p);
+}
+
+void TChannelChart::DrawMeasureCursors(QPainter &p) {
+    const std::optional<TMeasureCursors> &c = FView.MeasureCursors();
+    if (!c) return;
+    const QRectF plot = PlotRectF();
+    const QFontMetrics fm(font());
+    p.setPen(QPen(ArgbColor(FColors.Cursor), 0, Qt::DashDotLine));
+    for (const auto &[t, name] : {std::pair{c->A, QStringLiteral("A")}, std::pair{c->B, QStringLiteral("B")}}) {
+        const double x = plot.left() + FModel.Time.TimeToPixel(t);
+        // A cursor outside the view keeps its moment; it shows again when the view reaches it.
+        if (!std::isfinite(x) || x < plot.left() || x > plot.right()) continue;
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.drawText(QPointF(x + kLabelGap, plot.top() + fm.ascent() + kLabelGap), name);
+    }
+}
+
+TMeasureCursor TChannelChart::MeasureCursorAt(QPointF pos) const {
+    const std::optional<TMeasureCursors> &c = FView.MeasureCursors();
+    const QRectF plot = PlotRectF();
+    if (!c || pos.y() < plot.top() || pos.y() > plot.bottom()) return TMeasureCursor::None;
+    const double x = pos.x() - plot.left();
+    return HitMeasureCursor(x, FModel.Time.TimeToPixel(c->A), FModel.Time.TimeToPixel(c->B));
 }
 
 void TChannelChart::DrawViziers(QPainter &p) {
@@ -132,57 +168,64 @@ void TChannelChart::DrawCursorAndZoomRect(QPainter &p) {
         p.setPen(QPen(ArgbColor(FColors.Cursor), 0));
         p.drawLine(QPointF(*FCursorX, plot.top()), QPointF(*FCursorX, plot.bottom()));
     }
-    if (FZoomStart && FZoomEnd.x() > FZoomStart->x()) {
+    if (const std::optional<TMouseDrag::TRect> r = FDrag.ZoomRect()) {
         p.setPen(QPen(ArgbColor(kZoomRectOutline), 0));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(*FZoomStart, FZoomEnd).normalized());
+        p.drawRect(QRectF(QPointF(r->From.X, r->From.Y), QPointF(r->To.X, r->To.Y)).normalized());
     }
 }
 
 void TChannelChart::mousePressEvent(QMouseEvent *event) {
-    const QPointF pos = event->position();
-    if (event->button() == Qt::LeftButton) {
-        FZoomStart = pos;
-        FZoomEnd = pos;
-    } else if (event->button() == Qt::RightButton) {
-        FPanLast = pos;
+    // A press near a measuring cursor takes it; anywhere else the zoom rectangle starts.
+    if (event->button() == Qt::LeftButton) FMeasureDrag = MeasureCursorAt(event->position());
+    if (FMeasureDrag != TMeasureCursor::None) {
+        event->accept();
+        return;
     }
+    FDrag.Press(DragButtonOf(event->button()), {event->position().x(), event->position().y()});
     event->accept();
 }
 
 void TChannelChart::mouseMoveEvent(QMouseEvent *event) {
     const QPointF pos = event->position();
     FCursorX = pos.x();
-    if (FZoomStart) FZoomEnd = pos;
-    if (FPanLast) {
-        const double dx = pos.x() - FPanLast->x();
-        FPanLast = pos;
-        if (dx != 0) emit Panned(dx);
+    if (FMeasureDrag != TMeasureCursor::None) {
+        emit MeasureCursorDragged(FMeasureDrag, pos.x() - PlotRectF().left());
+        return;
     }
-    if (!FZoomStart && !FPanLast) emit CursorMoved(pos);
+    if (!FDrag.Active()) {
+        if (MeasureCursorAt(pos) != TMeasureCursor::None) {
+            setCursor(Qt::SizeHorCursor);
+        } else {
+            unsetCursor();
+        }
+    }
+    const std::optional<TDragPoint> pan = FDrag.Move({pos.x(), pos.y()});
+    if (pan && pan->X != 0) emit Panned(pan->X);
+    if (!FDrag.Active()) emit CursorMoved(pos);
     update();
 }
 
 void TChannelChart::mouseReleaseEvent(QMouseEvent *event) {
     const QPointF pos = event->position();
-    if (event->button() == Qt::LeftButton && FZoomStart) {
-        const QPointF start = *FZoomStart;
-        FZoomStart.reset();
-        update();
-        switch (ClassifyLeftDrag(start.x(), start.y(), pos.x(), pos.y())) {
-            case TLeftDrag::Zoom: {
-                const double left = PlotRectF().left();
-                emit ZoomDragged(start.x() - left, pos.x() - left);
-                break;
-            }
-            case TLeftDrag::Undo:
-                emit UndoDragged();
-                break;
-            case TLeftDrag::None:
-                break;
+    if (event->button() == Qt::LeftButton && FMeasureDrag != TMeasureCursor::None) {
+        FMeasureDrag = TMeasureCursor::None;
+        event->accept();
+        return;
+    }
+    const TMouseDrag::TRelease r = FDrag.Release(DragButtonOf(event->button()), {pos.x(), pos.y()});
+    if (event->button() == Qt::LeftButton) update();
+    switch (r.Kind) {
+        case TLeftDrag::Zoom: {
+            const double left = PlotRectF().left();
+            emit ZoomDragged(r.From.X - left, r.To.X - left);
+            break;
         }
-    } else if (event->button() == Qt::RightButton) {
-        FPanLast.reset();
+        case TLeftDrag::Undo:
+            emit UndoDragged();
+            break;
+        case TLeftDrag::None:
+            break;
     }
     event->accept();
 }

@@ -9,7 +9,9 @@
 #include <QWidget>
 
 #include "app/chart_colors.h"
+#include "app/view_controller.h"
 #include "core/viewer/axis_ticks.h"
+#include "core/viewer/mouse_drag.h"
 #include "core/viewer/series_path.h"
 
 namespace velinta {
@@ -21,14 +23,14 @@ struct TLineSeries;
 // Chart1: the channels stacked in their bands over a common time axis. It
 // paints what the view model says and reads the samples straight from the
 // record through the channels' series; it draws only the level of detail the
-// model activated. Mouse gestures are reported, not acted on: the window
-// decides what they do to the view.
+// model activated, and repaints when the controller reports a change. Mouse
+// gestures are reported, not acted on: the window decides what they do to
+// the view.
 class TChannelChart : public QWidget {
     Q_OBJECT
 public:
-    explicit TChannelChart(TViewModel &model, QWidget *parent = nullptr);
+    explicit TChannelChart(TViewController &view, QWidget *parent = nullptr);
 
-    void SetColors(const TChartColors &colors);
     const TChartColors &Colors() const { return FColors; }
     // The level lines to draw (not owned; nullptr for none).
     void SetViziers(const TVizierList *viziers);
@@ -56,6 +58,9 @@ signals:
     void Panned(double dx);
     // The wheel turned with the mouse at `globalPos`.
     void WheelTurned(QPoint globalPos, int delta);
+    // A measuring cursor taken with the left button was moved to column x,
+    // counted from the plot's left edge.
+    void MeasureCursorDragged(velinta::TMeasureCursor which, double x);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,20 +72,24 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void Follow(TViewChanges changes);
     void DrawTimeAxis(QPainter &p);
     void DrawChannelAxis(QPainter &p, int k);
     void DrawSeries(QPainter &p, const TLineSeries &series, const QRectF &band, int k);
     void DrawViziers(QPainter &p);
     void DrawCursorAndZoomRect(QPainter &p);
+    void DrawMeasureCursors(QPainter &p);
+    // The measuring cursor whose line is near the point, if the point is on the plot.
+    TMeasureCursor MeasureCursorAt(QPointF pos) const;
 
+    TViewController &FView;
     TViewModel &FModel;
     TChartColors FColors;
     const TVizierList *FViziers = nullptr;
-    // Mouse state: the cursor column, the zoom drag, the last pan position.
+    // Mouse state: the cursor column and the drags.
     std::optional<double> FCursorX;
-    std::optional<QPointF> FZoomStart;
-    QPointF FZoomEnd;
-    std::optional<QPointF> FPanLast;
+    TMouseDrag FDrag;
+    TMeasureCursor FMeasureDrag = TMeasureCursor::None;
     // Reused from frame to frame.
     TSeriesPath FPath;
     QPolygonF FPolyline;

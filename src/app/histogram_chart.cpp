@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -18,21 +17,31 @@ namespace velinta {
 
 namespace {
 
-constexpr double kPercentMax = 100;
+constexpr double kPercentMax = kHistogramPercentMax;
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 2;
 
-}  // namespace
-
-THistogramChart::THistogramChart(const TChannelList &channels, QWidget *parent)
-    : QWidget(parent), FChannels(channels) {
-    setObjectName(QStringLiteral("Chart2"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(200, 150);
+TDragButton DragButtonOf(Qt::MouseButton button) {
+    if (button == Qt::LeftButton) return TDragButton::Left;
+    if (button == Qt::RightButton) return TDragButton::Right;
+    return TDragButton::Other;
 }
 
-void THistogramChart::SetColors(const TChartColors &colors) {
-    FColors = colors;
+}  // namespace
+
+THistogramChart::THistogramChart(TViewController &view, QWidget *parent)
+    : QWidget(parent), FView(view), FChannels(view.Model().FChannels), FColors(view.Colors()) {
+    setObjectName(QStringLiteral("Chart2"));
+    setAccessibleName(QStringLiteral("Гистограмма"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 150);
+    connect(&FView, &TViewController::Changed, this, &THistogramChart::Follow);
+}
+
+void THistogramChart::Follow(TViewChanges changes) {
+    if (changes & TViewChange::Theme) FColors = FView.Colors();
+    if (changes & TViewChange::Channels) setVisible(FView.Model().ViewMode == TViMo::vmHist);
+    if (changes & TViewChange::HistogramReset) FZoom.reset();
     update();
 }
 
@@ -46,103 +55,48 @@ QRectF THistogramChart::PlotRectF() const {
                   std::max(height() - kPlotMarginTop - kPlotMarginBottom, 0));
 }
 
-std::optional<THistogramChart::TBarExtent> THistogramChart::BarExtent() const {
-    double xmin = std::numeric_limits<double>::infinity();
-    double xmax = -xmin;
-    double spacing = std::numeric_limits<double>::infinity();
-    for (int k = 0; k < FChannels.GetCount(); ++k) {
-        const TBarSeries &s = FChannels.GetItem(k).HistogramSeries;
-        if (!s.Active) continue;
-        for (std::size_t i = 0; i < s.XValues.size(); ++i) {
-            xmin = std::min(xmin, s.XValues[i]);
-            xmax = std::max(xmax, s.XValues[i]);
-            if (i > 0) spacing = std::min(spacing, std::fabs(s.XValues[i] - s.XValues[i - 1]));
-        }
-    }
-    if (!(xmax >= xmin)) return std::nullopt;
-    if (!std::isfinite(spacing) || spacing <= 0) spacing = 1;
-    return TBarExtent{xmin, xmax, spacing};
+TPlotPixels THistogramChart::Plot() const {
+    const QRectF r = PlotRectF();
+    return {r.left(), r.top(), r.width(), r.height()};
 }
 
-THistogramChart::TRange THistogramChart::BottomRange() const {
-    if (FZoomX) return *FZoomX;
-    const std::optional<TBarExtent> e = BarExtent();
-    if (!e) return {};
-    return {e->Min - e->Spacing / 2, e->Max + e->Spacing / 2};
-}
+THistogramRanges THistogramChart::Shown() const { return FZoom ? *FZoom : OwnHistogramRanges(BarExtent(FChannels)); }
 
-THistogramChart::TRange THistogramChart::LeftRange() const { return FZoomY ? *FZoomY : TRange{0, kPercentMax}; }
+THistogramChart::TRange THistogramChart::BottomRange() const { return Shown().Bottom; }
+
+THistogramChart::TRange THistogramChart::LeftRange() const { return Shown().Left; }
 
 void THistogramChart::UndoZoom() {
-    FZoomX.reset();
-    FZoomY.reset();
+    FZoom.reset();
     update();
 }
 
-QPointF THistogramChart::ToValues(QPointF pos) const {
-    const QRectF plot = PlotRectF();
-    const TRange x = BottomRange();
-    const TRange y = LeftRange();
-    if (!(plot.width() > 0) || !(plot.height() > 0)) return {x.Min, y.Min};
-    return {x.Min + (pos.x() - plot.left()) / plot.width() * (x.Max - x.Min),
-            y.Min + (plot.bottom() - pos.y()) / plot.height() * (y.Max - y.Min)};
-}
-
 void THistogramChart::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton) {
-        FZoomStart = event->position();
-        FZoomEnd = event->position();
-    } else if (event->button() == Qt::RightButton) {
-        FPanLast = event->position();
-    }
+    FDrag.Press(DragButtonOf(event->button()), {event->position().x(), event->position().y()});
     event->accept();
 }
 
 void THistogramChart::mouseMoveEvent(QMouseEvent *event) {
     const QPointF pos = event->position();
-    if (FZoomStart) {
-        FZoomEnd = pos;
-        update();
-    }
-    if (FPanLast && BarExtent()) {
-        const QPointF from = ToValues(*FPanLast);
-        const QPointF to = ToValues(pos);
-        FPanLast = pos;
-        const TRange x = BottomRange();
-        const TRange y = LeftRange();
-        const double dx = from.x() - to.x();
-        const double dy = from.y() - to.y();
-        FZoomX = TRange{x.Min + dx, x.Max + dx};
-        FZoomY = TRange{y.Min + dy, y.Max + dy};
-        update();
-    }
+    const std::optional<TDragPoint> pan = FDrag.Move({pos.x(), pos.y()});
+    if (pan && BarExtent(FChannels)) FZoom = PanByPixels(Shown(), Plot(), pan->X, pan->Y);
+    if (FDrag.Active()) update();
 }
 
 void THistogramChart::mouseReleaseEvent(QMouseEvent *event) {
     const QPointF pos = event->position();
-    if (event->button() == Qt::LeftButton && FZoomStart) {
-        const QPointF start = *FZoomStart;
-        FZoomStart.reset();
-        switch (ClassifyLeftDrag(start.x(), start.y(), pos.x(), pos.y())) {
-            case TLeftDrag::Zoom:
-                if (BarExtent()) {
-                    const QPointF a = ToValues(start);
-                    const QPointF b = ToValues(pos);
-                    FZoomX = TRange{std::min(a.x(), b.x()), std::max(a.x(), b.x())};
-                    FZoomY = TRange{std::min(a.y(), b.y()), std::max(a.y(), b.y())};
-                }
-                break;
-            case TLeftDrag::Undo:
-                FZoomX.reset();
-                FZoomY.reset();
-                break;
-            case TLeftDrag::None:
-                break;
-        }
-        update();
-    } else if (event->button() == Qt::RightButton) {
-        FPanLast.reset();
+    const TMouseDrag::TRelease r = FDrag.Release(DragButtonOf(event->button()), {pos.x(), pos.y()});
+    switch (r.Kind) {
+        case TLeftDrag::Zoom:
+            if (BarExtent(FChannels)) FZoom = ZoomToPixels(Shown(), Plot(), r.From.X, r.From.Y, r.To.X, r.To.Y);
+            break;
+        case TLeftDrag::Undo:
+            FZoom.reset();
+            break;
+        case TLeftDrag::None:
+            break;
     }
+    if (event->button() == Qt::LeftButton) update();
     event->accept();
 }
 
@@ -170,7 +124,7 @@ void THistogramChart::paintEvent(QPaintEvent *) {
     }
 
     // Bottom axis: automatic over the bars that are shown.
-    const std::optional<TBarExtent> extent = BarExtent();
+    const std::optional<TBarExtent> extent = BarExtent(FChannels);
     if (extent) {
         const double barWidth = extent->Spacing * kBarWidthShare;
         const TRange xr = BottomRange();
@@ -209,9 +163,9 @@ void THistogramChart::paintEvent(QPaintEvent *) {
     p.setPen(textPen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
-    if (FZoomStart && FZoomEnd.x() > FZoomStart->x()) {
+    if (const std::optional<TMouseDrag::TRect> r = FDrag.ZoomRect()) {
         p.setPen(QPen(ArgbColor(kZoomRectOutline), 0));
-        p.drawRect(QRectF(*FZoomStart, FZoomEnd).normalized());
+        p.drawRect(QRectF(QPointF(r->From.X, r->From.Y), QPointF(r->To.X, r->To.Y)).normalized());
     }
 }
 

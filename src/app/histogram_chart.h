@@ -8,15 +8,17 @@
 #include <QWidget>
 
 #include "app/chart_colors.h"
+#include "app/view_controller.h"
+#include "core/viewer/histogram_view.h"
+#include "core/viewer/mouse_drag.h"
 
 namespace velinta {
-
-class TChannelList;
 
 // Chart2: the histogram of the shown channel, bars in percent of the samples
 // on a fixed 0..100 axis, the bin centres along the bottom. A left drag from
 // left to right zooms both axes to the rectangle, one from right to left
-// undoes it, a right drag pans; the wheel belongs to the time axis.
+// undoes it, a right drag pans; the wheel belongs to the time axis. It
+// repaints when the controller reports a change.
 class THistogramChart : public QWidget {
     Q_OBJECT
 public:
@@ -27,17 +29,12 @@ public:
     // Bars take this share of the distance between bin centres.
     static constexpr double kBarWidthShare = 0.7;
 
-    explicit THistogramChart(const TChannelList &channels, QWidget *parent = nullptr);
+    explicit THistogramChart(TViewController &view, QWidget *parent = nullptr);
 
-    void SetColors(const TChartColors &colors);
     const TChartColors &Colors() const { return FColors; }
     QRectF PlotRectF() const;
 
-    struct TRange {
-        double Min = 0;
-        double Max = 0;
-        bool operator==(const TRange &) const = default;
-    };
+    using TRange = TAxisSpan;
     // The axis ranges drawn now: the zoom's, else the bottom axis over the
     // bars and the left axis 0..100.
     TRange BottomRange() const;
@@ -58,22 +55,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // The bars' extent and the distance between neighbours; nothing without bars.
-    struct TBarExtent {
-        double Min = 0;
-        double Max = 0;
-        double Spacing = 1;
-    };
-    std::optional<TBarExtent> BarExtent() const;
-    // A point of the widget in axis values.
-    QPointF ToValues(QPointF pos) const;
+    void Follow(TViewChanges changes);
+    TPlotPixels Plot() const;
+    // The ranges drawn now.
+    THistogramRanges Shown() const;
 
+    TViewController &FView;
     const TChannelList &FChannels;
     TChartColors FColors;
-    std::optional<TRange> FZoomX, FZoomY;
-    std::optional<QPointF> FZoomStart;
-    QPointF FZoomEnd;
-    std::optional<QPointF> FPanLast;
+    std::optional<THistogramRanges> FZoom;  // both axes zoom and pan together
+    TMouseDrag FDrag;
 };
 
 }  // namespace velinta

@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -64,12 +63,6 @@ const QString kImageFilter = QStringLiteral("Изображение PNG|*.png|И
 void SetStartContent(TJEXData &record) {
     record.Channels = {"Ur [В]", "Us [В]", "I [А]"};
     record.Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
-}
-
-char DecimalSeparator() {
-    const QString point = QLocale().decimalPoint();
-    if (point.size() == 1 && point[0].unicode() < 0x80) return static_cast<char>(point[0].unicode());
-    return '.';
 }
 
 // One vizier setting per vizier of the list.
@@ -144,31 +137,27 @@ void TMainFrm::CreateControls() {
     Panel1->setFixedHeight(kStripHeight);
     auto *strip = new QVBoxLayout(Panel1);
     strip->setContentsMargins(0, 0, 0, 0);
-    PaintBox1 = new TOverviewStrip(FModel, Panel1);
+    PaintBox1 = new TOverviewStrip(FView, Panel1);
     strip->addWidget(PaintBox1);
     chartArea->addWidget(Panel1);
-    Chart1 = new TChannelChart(FModel, Layout1);
+    Chart1 = new TChannelChart(FView, Layout1);
     chartArea->addWidget(Chart1, 1);
-    Chart2 = new THistogramChart(FModel.FChannels, Layout1);
+    Chart2 = new THistogramChart(FView, Layout1);
     chartArea->addWidget(Chart2, 1);
     column->addWidget(Layout1, 1);
     setCentralWidget(central);
 
     connect(Chart1, &TChannelChart::CursorMoved, this, [this](QPointF pos) { Chart1MouseMove(pos); });
     connect(Chart1, &TChannelChart::ZoomDragged, this, [this](double left, double right) {
-        FModel.Time.ZoomPixels(left, right);
-        Chart1Zoom();
+        RunCommand([&] {
+            FView.ZoomPixels(left, right);
+            Chart1Zoom();
+        });
     });
     // Undoing by a drag raises no zoom event: the statistics stay.
-    connect(Chart1, &TChannelChart::UndoDragged, this, [this] {
-        FModel.Time.UndoZoom();
-        ViewChanged();
-    });
+    connect(Chart1, &TChannelChart::UndoDragged, this, [this] { RunCommand([&] { FView.UndoZoom(); }); });
     // Panning raises no zoom event either; the view keeps its width.
-    connect(Chart1, &TChannelChart::Panned, this, [this](double dx) {
-        FModel.Time.PanPixels(dx);
-        ViewChanged();
-    });
+    connect(Chart1, &TChannelChart::Panned, this, [this](double dx) { RunCommand([&] { FView.PanPixels(dx); }); });
     connect(Chart1, &TChannelChart::WheelTurned, this,
             [this](QPoint global, int delta) { RunCommand([&] { Chart1MouseWheel(global, delta); }); });
     connect(Chart2, &THistogramChart::WheelTurned, this,
@@ -179,6 +168,24 @@ void TMainFrm::CreateControls() {
     StatusBar1->setSizeGripEnabled(true);
     StatusBar1->setFixedHeight(kStatusHeight);
     setStatusBar(StatusBar1);
+    CreateMeasureLabel();
+}
+
+void TMainFrm::CreateMeasureLabel() {
+    MeasureLabel = new QLabel(StatusBar1);
+    MeasureLabel->setObjectName(QStringLiteral("MeasureLabel"));
+    MeasureLabel->setAccessibleName(QStringLiteral("Измерение"));
+    // The read-out is long: it may be cut at the bar's end rather than widen the window.
+    MeasureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    MeasureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = MeasureLabel->font();
+    font.setPointSizeF(font.pointSizeF() * kStatsFontScale);
+    MeasureLabel->setFont(font);
+    MeasureLabel->hide();
+    StatusBar1->addWidget(MeasureLabel, 1);
+    connect(Chart1, &TChannelChart::MeasureCursorDragged, this, [this](TMeasureCursor which, double x) {
+        RunCommand([&] { FView.MoveMeasureCursor(which, x); });
+    });
 }
 
 void TMainFrm::CreateActions() {
@@ -192,6 +199,8 @@ void TMainFrm::CreateActions() {
     make(ExportImageAct, "ExportImageAct", QStringLiteral("Экспорт изображения..."));
     make(ExitAct, "ExitAct", QStringLiteral("Выход"));
     make(ViziersAct, "ViziersAct", QStringLiteral("Визиры"));
+    make(MeasureAct, "MeasureAct", QStringLiteral("Измерение"));
+    make(MeasureStatsAct, "MeasureStatsAct", QStringLiteral("Статистика между A и B"));
     make(ChannelsAct, "ChannelsAct", QStringLiteral("Все каналы"));
     make(Channel1Act, "Channel1Act", QStringLiteral("Канал 1"));
     make(Channel2Act, "Channel2Act", QStringLiteral("Канал 2"));
@@ -212,6 +221,8 @@ void TMainFrm::CreateActions() {
     make(KVR2Act, "KVR2Act", QStringLiteral("КВР: Задать программу..."));
     make(UVKDownloadAct, "UVKDownloadAct", QStringLiteral("УВК: Получить данные"));
     ViziersAct->setCheckable(true);
+    MeasureAct->setCheckable(true);
+    MeasureStatsAct->setEnabled(false);
     DarkThemeAct->setCheckable(true);
 
     const auto connectTo = [this](QAction *action, void (TMainFrm::*handler)()) {
@@ -228,6 +239,8 @@ void TMainFrm::CreateActions() {
     connectTo(Channel3Act, &TMainFrm::Channel3ActExecute);
     connectTo(HistogramAct, &TMainFrm::HistogramActExecute);
     connectTo(ViziersAct, &TMainFrm::ViziersActExecute);
+    connectTo(MeasureAct, &TMainFrm::MeasureActExecute);
+    connectTo(MeasureStatsAct, &TMainFrm::MeasureStatsActExecute);
     connectTo(ZoomFitAct, &TMainFrm::ZoomFitActExecute);
     connectTo(Zoom101Act, &TMainFrm::Zoom101ActExecute);
     connectTo(Pan1Act, &TMainFrm::Pan1ActExecute);
@@ -249,6 +262,7 @@ void TMainFrm::CreateActions() {
     connect(MenuFile, &QMenu::aboutToShow, this, [this] { SaveActUpdate(); });
     connect(MenuView, &QMenu::aboutToShow, this, [this] {
         ViziersActUpdate();
+        MeasureActUpdate();
         DarkThemeActUpdate();
     });
 
@@ -262,7 +276,8 @@ void TMainFrm::CreateActions() {
     const TMenuEntry entries[] = {
         {MenuFile, OpenAct, true},        {MenuFile, SaveAct, true},        {MenuFile, ExportAct, true},
         {MenuFile, ExportImageAct, true},
-        {MenuFile, ExitAct, true},        {MenuView, ViziersAct, true},     {MenuView, ChannelsAct, true},
+        {MenuFile, ExitAct, true},        {MenuView, ViziersAct, true},
+        {MenuView, MeasureAct, true},     {MenuView, MeasureStatsAct, true}, {MenuView, ChannelsAct, true},
         {MenuView, Channel1Act, true},    {MenuView, Channel2Act, true},    {MenuView, Channel3Act, true},
         {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, true},     {MenuView, Zoom101Act, true},
         {MenuView, Pan1Act, true},        {MenuView, Pan100Act, true},      {MenuView, PanLeftAct, true},
@@ -312,6 +327,7 @@ void TMainFrm::FormCreate() {
     SaveDialog2.DefaultExt = QStringLiteral("csv");
 
     ViziersAct->setShortcut(QKeySequence(Qt::Key_Q));
+    MeasureAct->setShortcut(QKeySequence(Qt::Key_M));
     ChannelsAct->setShortcut(QKeySequence(Qt::Key_1));
     Channel1Act->setShortcut(QKeySequence(Qt::Key_2));
     Channel2Act->setShortcut(QKeySequence(Qt::Key_3));
@@ -329,13 +345,19 @@ void TMainFrm::FormCreate() {
     FViziers = std::make_unique<TVizierList>(
         // A vizier follows whether its channel is shown, not which level of
         // detail happens to draw the channel.
-        [this](int channel) { return FModel.FChannels.GetItem(channel - 1).Visible; });
+        [this](int channel) { return FView.Model().FChannels.GetItem(channel - 1).Visible; });
+    FView.SetViziers(FViziers.get());
+    connect(&FView, &TViewController::Changed, this, [this](TViewChanges changes) {
+        if (changes & TViewChange::Statistics) ShowStatTexts();
+        // The read-out follows the cursors, the shown channel and its axis title (a new record).
+        if (changes & (TViewChange::Measure | TViewChange::Channels | TViewChange::Scales)) ShowMeasureReadout();
+    });
 
     Chart2->hide();
 
     JEXData = std::make_unique<TJEXData>();
     SetStartContent(*JEXData);
-    FModel.SetRecord(JEXData.get());
+    FView.SetRecord(JEXData.get());
 
     // The client area (status bar included) at its design size, below the
     // menu bar; sized before the settings place it, so the placement sees its
@@ -360,21 +382,16 @@ void TMainFrm::FormCreate() {
 }
 
 void TMainFrm::DemoData() {
-    FModel.SetUpAxes();
+    FView.SetUpAxes();
     AddVis();
     LightTheme();
 }
 
 void TMainFrm::AddVis() { Chart1->SetViziers(FViziers.get()); }
 
-void TMainFrm::UpdateViziers() {
-    FViziers->Update();
-    Chart1->update();
-}
-
 void TMainFrm::UCPAll() { DeviceMenu->UCPAll(); }
 
-void TMainFrm::MakeDownSample() { FModel.MakeLOD(); }
+void TMainFrm::MakeDownSample() { FView.MakeDownSample(); }
 
 // --- Closing -------------------------------------------------------------
 
@@ -395,6 +412,8 @@ void TMainFrm::FormClose() { SaveSettings(); }
 
 template <class F>
 void TMainFrm::RunCommand(F &&command) {
+    // Whatever the command changes in the view is shown once, when it is done.
+    const TViewController::TBatch batch(FView);
     try {
         command();
     } catch (const std::exception &e) {
@@ -487,7 +506,7 @@ void TMainFrm::dropEvent(QDropEvent *event) {
 
 void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) {
     JEXData.swap(record);
-    FModel.SetRecord(JEXData.get());
+    FView.SetRecord(JEXData.get());
     UpdateData();
     // `record` now holds the previous content, which nothing points into any more.
 }
@@ -507,7 +526,7 @@ void TMainFrm::SaveActUpdate() { SaveAct->setEnabled(JEXData->Meta.Size() > 0); 
 void TMainFrm::ExportActExecute() {
     const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog2);
     if (!name) return;
-    JEXData->ExportToFile(QFile::encodeName(*name).toStdString(), DecimalSeparator());
+    JEXData->ExportToFile(QFile::encodeName(*name).toStdString(), LocaleDecimalSeparator());
 }
 
 void TMainFrm::ExportImageActExecute() {
@@ -530,11 +549,8 @@ void TMainFrm::ShowMessage(QWidget *parent, const QString &text) { FDialogs->Sho
 // --- Viewer --------------------------------------------------------------
 
 void TMainFrm::UpdateData() {
-    FModel.RefillSeries();
-    MakeDownSample();
-    FModel.DeactivateSeries();
-    FModel.ResetScales();
-    UpdateVS();
+    const TViewController::TBatch batch(FView);
+    FView.TakeRecord();
     ZoomFitActExecute();
     ChannelsActExecute();
     DrawStats(true);
@@ -542,71 +558,39 @@ void TMainFrm::UpdateData() {
 }
 
 void TMainFrm::SetView(TSes s, TViMo m) {
-    if (!FModel.SetView(s, m)) return;
+    const TViewController::TBatch batch(FView);
+    if (!FView.SetView(s, m)) return;
     PrChs();
-    Chart1->setVisible(m == TViMo::vmLine);
-    Chart2->setVisible(m == TViMo::vmHist);
     DrawStats(false);
 }
 
-void TMainFrm::PrChs() {
-    FModel.PrChs();
-    UpdateViziers();
-    Chart1->update();
-    Chart2->update();
-}
+void TMainFrm::PrChs() { FView.PrChs(); }
 
-void TMainFrm::UpdateVS() {
-    FModel.UpdateVS();
-    Chart1->update();
-}
+void TMainFrm::UpdateVS() { FView.UpdateVS(); }
 
 void TMainFrm::ChannelsActExecute() { SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine); }
-void TMainFrm::Channel1ActExecute() { SetView({TSe::s1}, FModel.ViewMode); }
-void TMainFrm::Channel2ActExecute() { SetView({TSe::s2}, FModel.ViewMode); }
-void TMainFrm::Channel3ActExecute() { SetView({TSe::s3}, FModel.ViewMode); }
+void TMainFrm::Channel1ActExecute() { SetView({TSe::s1}, FView.Model().ViewMode); }
+void TMainFrm::Channel2ActExecute() { SetView({TSe::s2}, FView.Model().ViewMode); }
+void TMainFrm::Channel3ActExecute() { SetView({TSe::s3}, FView.Model().ViewMode); }
 
 void TMainFrm::HistogramActExecute() {
-    SetView(FModel.ViewS, FModel.ViewMode == TViMo::vmLine ? TViMo::vmHist : TViMo::vmLine);
+    const TViewModel &m = FView.Model();
+    SetView(m.ViewS, m.ViewMode == TViMo::vmLine ? TViMo::vmHist : TViMo::vmLine);
 }
 
-void TMainFrm::DrawStats(bool Force) {
-    TBinData D;
-    const int c = FModel.FChannels.Get_ACI_();
-    if (c != -1) {
-        FModel.MakeBins(c, Force, D);
-        Chart2->UndoZoom();
-        TBarSeries &bars = FModel.FChannels.GetItem(c).HistogramSeries;
-        bars.Clear();
-        for (const THistogramBar &b : HistogramBars(D)) bars.Add(b.X, b.Percent);
-        Chart2->update();
-    }
-    const TStatLabels text =
-        StatLabels(D, JEXData->Date, JEXData->DurHour, JEXData->DurMin, JEXData->DurSec, DecimalSeparator());
+void TMainFrm::DrawStats(bool Force) { FView.RequestStatistics(Force); }
+
+void TMainFrm::ShowStatTexts() {
+    const TStatLabels &text = FView.StatTexts();
     for (std::size_t i = 0; i < Labels.size(); ++i) Labels[i]->setText(QString::fromStdString(text.Label[i]));
-    PaintBox1->update();
-    DoDoSa();
 }
 
-void TMainFrm::DoDoSa() {
-    FModel.DoDoLOD();
-    Chart1->update();
-}
-
-void TMainFrm::ViewChanged() {
-    FModel.DoDoLOD();
-    Chart1->update();
-    PaintBox1->update();
-}
+void TMainFrm::DoDoSa() { FView.RequestLevel(); }
 
 // --- Navigation ----------------------------------------------------------
 
 // The statistics row keeps the previous view's values until the next step.
-void TMainFrm::ZoomFitActExecute() {
-    FModel.ZoomFit();
-    Chart2->UndoZoom();
-    ViewChanged();
-}
+void TMainFrm::ZoomFitActExecute() { FView.ZoomFit(); }
 
 void TMainFrm::Zoom101ActExecute() { ZoomC2(); }
 
@@ -621,33 +605,33 @@ void TMainFrm::ZoomOutActExecute() {
 }
 
 void TMainFrm::Pan1ActExecute() {
-    FModel.Time.Pan1();
+    FView.Pan1();
     DrawStats(false);
 }
 
 void TMainFrm::Pan100ActExecute() {
-    FModel.Time.Pan100();
+    FView.Pan100();
     DrawStats(false);
 }
 
 void TMainFrm::PanLeftActExecute() {
-    FModel.Time.PanLeft();
+    FView.PanLeft();
     DrawStats(false);
 }
 
 void TMainFrm::PanRightActExecute() {
-    FModel.Time.PanRight();
+    FView.PanRight();
     DrawStats(false);
 }
 
 // The time axis alone: the channel axes keep their ranges.
 void TMainFrm::ZoomC(float sx) {
-    FModel.Time.ZoomC(sx);
+    FView.ZoomC(sx);
     Chart1Zoom();
 }
 
 void TMainFrm::ZoomC2() {
-    FModel.Time.ZoomC2();
+    FView.ZoomC2();
     Chart1Zoom();
 }
 
@@ -655,15 +639,11 @@ void TMainFrm::Chart1Zoom() { DrawStats(false); }
 
 void TMainFrm::Chart1MouseWheel(QPoint globalPos, int WheelDelta) {
     const QPointF pos = Chart1->mapFromGlobal(QPointF(globalPos));
-    const TWheelAction a = FModel.MouseWheel(pos.x(), pos.y(), WheelDelta);
-    if (a.RefreshStats) DrawStats(false);
-    Chart1->update();
+    if (FView.MouseWheel(pos.x(), pos.y(), WheelDelta).RefreshStats) DrawStats(false);
 }
 
 void TMainFrm::Chart1MouseMove(QPointF pos) {
-    const TLineSeries &s = FModel.FChannels.GetItem(0).Series;
-    const double t = FModel.Time.PixelToTime(pos.x() - Chart1->PlotRectF().left());
-    const std::optional<TPointReadout> r = PointReadout(s.XValues, s.YValues, t, DecimalSeparator());
+    const std::optional<TPointReadout> r = FView.PointReadoutAt(pos.x() - Chart1->PlotRectF().left());
     if (!r) return;
     Labels[1]->setText(QString::fromStdString(r->Time));
     Labels[2]->setText(QString::fromStdString(r->Value));
@@ -674,10 +654,35 @@ void TMainFrm::Chart1MouseMove(QPointF pos) {
 void TMainFrm::ViziersActExecute() {
     FViziers->SetVisible(!FViziers->FVisible);
     ViziersActUpdate();
-    Chart1->update();
+    FView.ViziersChanged();
 }
 
 void TMainFrm::ViziersActUpdate() { ViziersAct->setChecked(FViziers->FVisible); }
+
+// --- A and B measuring cursors -------------------------------------------
+
+void TMainFrm::MeasureActExecute() {
+    FView.SetMeasuring(!FView.Measuring());
+    MeasureActUpdate();
+}
+
+void TMainFrm::MeasureActUpdate() {
+    MeasureAct->setChecked(FView.Measuring());
+    MeasureStatsAct->setEnabled(FView.Measuring());
+}
+
+void TMainFrm::MeasureStatsActExecute() { ShowMeasureText(FView.MeasureStatisticsText()); }
+
+void TMainFrm::ShowMeasureReadout() {
+    MeasureLabel->setVisible(FView.Measuring());
+    ShowMeasureText(FView.MeasureReadoutText());
+}
+
+// The tip holds the whole text where the bar cuts it off.
+void TMainFrm::ShowMeasureText(const std::string &text) {
+    MeasureLabel->setText(QString::fromStdString(text));
+    MeasureLabel->setToolTip(MeasureLabel->text());
+}
 
 void TMainFrm::SetTheme(const std::string &Value) {
     FTheme = Value;
@@ -696,9 +701,7 @@ void TMainFrm::DarkTheme() { ApplyThemeColours(true); }
 // Both charts, every level of detail included: a line keeps its channel's
 // colour whichever level draws it.
 void TMainFrm::ApplyThemeColours(bool dark) {
-    const TChartColors colors = ChartColorsOf(dark ? velinta::DarkTheme() : velinta::LightTheme());
-    Chart1->SetColors(colors);
-    Chart2->SetColors(colors);
+    FView.SetColors(ChartColorsOf(dark ? velinta::DarkTheme() : velinta::LightTheme()));
 }
 
 void TMainFrm::DarkThemeActExecute() { SetTheme(std::string(ToggledTheme(FTheme))); }
@@ -757,13 +760,12 @@ void TMainFrm::LoadFromSettings() {
     }
     // A vizier of a hidden channel stays hidden from the start.
     FViziers->Update();
+    FView.ViziersChanged();
     ViziersActUpdate();
     SetTheme(FSettings.Theme);
-    FDownsampling = FSettings.Downsampling;
-    // Switched on over a record loaded without coarser levels: build them now
-    // rather than drawing every sample until the next load.
-    if (FDownsampling && !FModel.HasCoarseLevels()) MakeDownSample();
-    DoDoSa();
+    // Switched on over a record loaded without coarser levels, they are built
+    // now rather than drawing every sample until the next load.
+    FView.SetDownsampling(FSettings.Downsampling);
 }
 
 void TMainFrm::SaveToSettings() {

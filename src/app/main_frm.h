@@ -13,6 +13,7 @@
 #include "app/about_dialog.h"
 #include "app/instrument_host.h"
 #include "app/user_dialogs.h"
+#include "app/view_controller.h"
 #include "core/settings/settings.h"
 #include "core/viewer/view_model.h"
 #include "core/viewer/viziers.h"
@@ -50,6 +51,9 @@ public:
     std::unique_ptr<TJEXData> JEXData;
     TViewModel FModel;  // FChannels, ViewS, ViewMode, the rungs, the axes, the view
     bool &FDownsampling = FModel.FDownsampling;
+    // Every change of the view goes through it; the charts, the strip and the
+    // statistics row follow its notifications.
+    TViewController FView{FModel};
     TSettings FSettings;
     std::unique_ptr<TVizierList> FViziers;
     std::string FTheme;  // "dark" or anything else
@@ -68,6 +72,7 @@ public:
     TChannelChart *Chart1 = nullptr;
     THistogramChart *Chart2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *MeasureLabel = nullptr;  // in the status bar: the A and B read-out
     TSettingsFrm *SettingsFrm = nullptr;  // created once, reused
     // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
     // (Devices, Client_, the download and program dialogs).
@@ -88,6 +93,8 @@ public:
     QAction *ExportImageAct = nullptr;
     QAction *ExitAct = nullptr;
     QAction *ViziersAct = nullptr;
+    QAction *MeasureAct = nullptr;       // "Измерение": the A and B cursors
+    QAction *MeasureStatsAct = nullptr;  // "Статистика между A и B"
     QAction *ChannelsAct = nullptr;
     QAction *Channel1Act = nullptr;
     QAction *Channel2Act = nullptr;
@@ -173,6 +180,12 @@ public:
     // --- Viziers and themes ----------------------------------------------
     void ViziersActExecute();
     void ViziersActUpdate();
+
+    // --- A and B measuring cursors ---------------------------------------
+    void MeasureActExecute();
+    void MeasureActUpdate();
+    // The statistics of the samples between A and B, in the status bar.
+    void MeasureStatsActExecute();
     void SetTheme(const std::string &Value);
     void LightTheme();
     void DarkTheme();
@@ -211,12 +224,12 @@ private:
     bool FormKeyDown(QKeyEvent *event);
 
     void AddVis();
-    void UpdateViziers();
     void ApplyThemeColours(bool dark);
-    // After a view change that refreshes no statistics: the level of detail
-    // still follows the view (so a zoomed-out view never draws every
-    // sample), and the chart and strip repaint.
-    void ViewChanged();
+    // The statistics row shows the texts of the last refresh.
+    void ShowStatTexts();
+    void CreateMeasureLabel();
+    void ShowMeasureReadout();
+    void ShowMeasureText(const std::string &text);
 
     std::unique_ptr<TUserDialogs> FDialogs;
 };

@@ -7,9 +7,13 @@
 
 namespace velinta {
 
-TOverviewStrip::TOverviewStrip(const TViewModel &model, QWidget *parent) : QWidget(parent), FModel(model) {
+TOverviewStrip::TOverviewStrip(TViewController &view, QWidget *parent) : QWidget(parent), FModel(view.Model()) {
     setObjectName(QStringLiteral("PaintBox1"));
+    setAccessibleName(QStringLiteral("Обзор записи"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&view, &TViewController::Changed, this, [this](TViewChanges changes) {
+        if (changes & (TViewChange::ViewRange | TViewChange::Statistics)) update();
+    });
 }
 
 void TOverviewStrip::paintEvent(QPaintEvent *) {

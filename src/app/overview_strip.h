@@ -4,19 +4,20 @@
 
 #include <QWidget>
 
+#include "app/view_controller.h"
+
 namespace velinta {
 
-class TViewModel;
-
 // PaintBox1: the strip above the chart that marks which part of the record
-// is in view. It takes no input.
+// is in view. It takes no input; it repaints when the view moves and after
+// every statistics refresh.
 class TOverviewStrip : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::uint32_t kBackground = 0xFFF0F0F0;
     static constexpr std::uint32_t kWindow = 0xFFCDCDCD;
 
-    explicit TOverviewStrip(const TViewModel &model, QWidget *parent = nullptr);
+    explicit TOverviewStrip(TViewController &view, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -105,9 +105,10 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     EXPECT_EQ(MenuTexts(window->MenuFile), (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Недавние файлы",
                                                         "Экспорт изображения...", "Выход"}));
     EXPECT_EQ(MenuTexts(window->MenuView),
-              (QStringList{"Визиры", "Все каналы", "Канал 1", "Канал 2", "Канал 3", "Гистограмма", "Вся запись",
-                           "1 пиксел на 1 отсчет", "Сдвиг вначало", "Сдвиг вконец", "Сдвиг влево", "Сдвиг вправо",
-                           "Больше в 1.2 раза", "Меньше в 1.2 раза", "Темная тема"}));
+              (QStringList{"Визиры", "Измерение", "Статистика между A и B", "Все каналы", "Канал 1", "Канал 2",
+                           "Канал 3", "Гистограмма", "Вся запись", "1 пиксел на 1 отсчет", "Сдвиг вначало",
+                           "Сдвиг вконец", "Сдвиг влево", "Сдвиг вправо", "Больше в 1.2 раза", "Меньше в 1.2 раза",
+                           "Темная тема"}));
     EXPECT_EQ(MenuTexts(window->MenuSettings), (QStringList{"Параметры..."}));
     EXPECT_EQ(MenuTexts(window->MenuHelp), (QStringList{"О программе"}));
     struct Shortcut {
@@ -116,6 +117,7 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     };
     const Shortcut shortcuts[] = {
         {&TMainFrm::ViziersAct, QKeySequence(Qt::Key_Q)},
+        {&TMainFrm::MeasureAct, QKeySequence(Qt::Key_M)},
         {&TMainFrm::ChannelsAct, QKeySequence(Qt::Key_1)},
         {&TMainFrm::HistogramAct, QKeySequence(Qt::Key_5)},
         {&TMainFrm::ZoomFitAct, QKeySequence(Qt::Key_Delete)},
@@ -133,6 +135,9 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     }
     EXPECT_TRUE(window->ViziersAct->isCheckable());
+    EXPECT_TRUE(window->MeasureAct->isCheckable());
+    // Nothing to take statistics between until the cursors are there.
+    EXPECT_FALSE(window->MeasureStatsAct->isEnabled());
     EXPECT_TRUE(window->DarkThemeAct->isCheckable());
 }
 

@@ -14,7 +14,7 @@ const TChannel &TChannelList::GetItem(int index) const {
     return FChannels[static_cast<std::size_t>(index)];
 }
 
-int TChannelList::Get_ACI_() const {
+int TChannelList::ActiveChannelIndex() const {
     int found = -1;
     for (int i = 0; i < kCount; ++i) {
         if (!FChannels[static_cast<std::size_t>(i)].Visible) continue;

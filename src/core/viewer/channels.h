@@ -71,7 +71,7 @@ public:
     TChannel &GetItem(int index);
     const TChannel &GetItem(int index) const;
     // The index of the single visible channel; -1 with none or several visible.
-    int Get_ACI_() const;
+    int ActiveChannelIndex() const;
     int VisibleCount() const;
 
 private:

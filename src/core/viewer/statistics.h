@@ -9,7 +9,7 @@
 //
 //   // DrawStats(Force):
 //   TBinData D;
-//   const int c = FChannels.Get_ACI_();
+//   const int c = FChannels.ActiveChannelIndex();
 //   if (c != -1) {
 //       FStats.MakeBins(c, Force, viewMin, viewMax, D);
 //       bars = HistogramBars(D);            // Chart2: x = 20k - 90, height in percent

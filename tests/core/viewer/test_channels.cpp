@@ -18,7 +18,7 @@ TEST(ChannelList, GetItemRejectsIndexOutsideTheThreeChannels) {
     EXPECT_THROW(list.GetItem(3), ERangeError);
 }
 
-TEST(ChannelList, GetACIIsTheSingleVisibleChannelOrMinusOne) {
+TEST(ChannelList, ActiveChannelIndexIsTheSingleVisibleChannelOrMinusOne) {
     struct Case {
         bool v0, v1, v2;
         int expected;
@@ -32,7 +32,7 @@ TEST(ChannelList, GetACIIsTheSingleVisibleChannelOrMinusOne) {
         list.GetItem(0).Visible = c.v0;
         list.GetItem(1).Visible = c.v1;
         list.GetItem(2).Visible = c.v2;
-        EXPECT_EQ(list.Get_ACI_(), c.expected) << c.v0 << c.v1 << c.v2;
+        EXPECT_EQ(list.ActiveChannelIndex(), c.expected) << c.v0 << c.v1 << c.v2;
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(ViewModelTest, HistogramNeedsExactlyOneChannel) {
     // Another single channel keeps the histogram.
     EXPECT_TRUE(model.SetView({TSe::s1}, model.ViewMode));
     EXPECT_EQ(model.ViewMode, TViMo::vmHist);
-    EXPECT_EQ(model.FChannels.Get_ACI_(), 0);
+    EXPECT_EQ(model.FChannels.ActiveChannelIndex(), 0);
 }
 
 TEST_F(ViewModelTest, PrChsShowsOnlyTheSelectedSeriesAndAxes) {

@@ -1,0 +1,233 @@
+#include "app/view_controller.h"
+
+#include <algorithm>
+
+#include <QLocale>
+
+#include "core/data/jex_data.h"
+#include "core/viewer/viziers.h"
+
+namespace velinta {
+
+char LocaleDecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point[0].unicode() < 0x80) return static_cast<char>(point[0].unicode());
+    return '.';
+}
+
+TViewController::TViewController(TViewModel &model, QObject *parent) : QObject(parent), FModel(model) {}
+
+TViewController::TBatch::TBatch(TViewController &controller) : FController(controller) { ++FController.FDepth; }
+
+TViewController::TBatch::~TBatch() {
+    if (--FController.FDepth == 0) FController.Flush();
+}
+
+void TViewController::Mark(TViewChanges changes) {
+    FPending |= changes;
+    if (FDepth == 0) Flush();
+}
+
+void TViewController::Flush() {
+    TViewChanges changes = FPending;
+    FPending = {};
+    if (!changes) return;
+    if (changes & TViewChange::Statistics) RunStatistics(FForce);
+    // Whatever moves the view or changes what is shown picks the level anew,
+    // so a zoomed-out view never draws every sample.
+    if (changes & (TViewChange::ViewRange | TViewChange::Statistics | TViewChange::Channels | TViewChange::Level)) {
+        FModel.DoDoLOD();
+        changes |= TViewChange::Level;
+    }
+    if (changes & TViewChange::Statistics && FModel.FChannels.ActiveChannelIndex() != -1) {
+        changes |= TViewChange::HistogramReset;
+    }
+    emit Changed(changes);
+}
+
+void TViewController::RunStatistics(bool Force) {
+    TBinData D;
+    const int c = FModel.FChannels.ActiveChannelIndex();
+    if (c != -1) {
+        FModel.MakeBins(c, Force, D);
+        TBarSeries &bars = FModel.FChannels.GetItem(c).HistogramSeries;
+        bars.Clear();
+        for (const THistogramBar &b : HistogramBars(D)) bars.Add(b.X, b.Percent);
+    }
+    const TJEXData *r = FModel.Record();
+    FStatTexts = r != nullptr
+                     ? StatLabels(D, r->Date, r->DurHour, r->DurMin, r->DurSec, LocaleDecimalSeparator())
+                     : StatLabels(D, 0, 0, 0, 0, LocaleDecimalSeparator());
+}
+
+void TViewController::SetRecord(const TJEXData *record) { FModel.SetRecord(record); }
+
+void TViewController::SetUpAxes() {
+    FModel.SetUpAxes();
+    Mark(TViewChange::Scales);
+}
+
+std::optional<TPointReadout> TViewController::PointReadoutAt(double x) const {
+    const TLineSeries &s = FModel.FChannels.GetItem(0).Series;
+    return PointReadout(s.XValues, s.YValues, FModel.Time.PixelToTime(x), LocaleDecimalSeparator());
+}
+
+void TViewController::TakeRecord() {
+    FModel.RefillSeries();
+    FModel.MakeLOD();
+    FModel.DeactivateSeries();
+    FModel.ResetScales();
+    FModel.UpdateVS();
+    TViewChanges changes = TViewChange::ViewRange | TViewChange::Scales | TViewChange::Level;
+    if (FMeasure) {
+        // The old record's moments mean nothing in the new one.
+        FMeasure = InitialCursors(FModel.Time.ViewMin, FModel.Time.ViewMax);
+        changes |= TViewChange::Measure;
+    }
+    Mark(changes);
+}
+
+void TViewController::MakeDownSample() {
+    FModel.MakeLOD();
+    Mark(TViewChange::Level);
+}
+
+bool TViewController::SetView(TSes s, TViMo m) {
+    if (!FModel.SetView(s, m)) return false;
+    Mark(TViewChange::Channels);
+    return true;
+}
+
+void TViewController::PrChs() {
+    FModel.PrChs();
+    if (FViziers != nullptr) FViziers->Update();
+    Mark(TViewChange::Channels | TViewChange::Viziers);
+}
+
+void TViewController::UpdateVS() {
+    FModel.UpdateVS();
+    Mark(TViewChange::Scales);
+}
+
+void TViewController::ZoomFit() {
+    FModel.ZoomFit();
+    Mark(TViewChange::ViewRange | TViewChange::HistogramReset);
+}
+
+void TViewController::ZoomC(float sx) {
+    FModel.Time.ZoomC(sx);
+    Mark(TViewChange::ViewRange);
+}
+
+void TViewController::ZoomC2() {
+    FModel.Time.ZoomC2();
+    Mark(TViewChange::ViewRange);
+}
+
+void TViewController::ZoomPixels(double left, double right) {
+    FModel.Time.ZoomPixels(left, right);
+    Mark(TViewChange::ViewRange);
+}
+
+void TViewController::UndoZoom() {
+    FModel.Time.UndoZoom();
+    Mark(TViewChange::ViewRange);
+}
+
+void TViewController::PanPixels(double dx) {
+    FModel.Time.PanPixels(dx);
+    Mark(TViewChange::ViewRange);
+}
+
+void TViewController::Pan1() {
+    FModel.Time.Pan1();
+    Mark(TViewChange::ViewRange);
+}
+
+void TViewController::Pan100() {
+    FModel.Time.Pan100();
+    Mark(TViewChange::ViewRange);
+}
+
+void TViewController::PanLeft() {
+    FModel.Time.PanLeft();
+    Mark(TViewChange::ViewRange);
+}
+
+void TViewController::PanRight() {
+    FModel.Time.PanRight();
+    Mark(TViewChange::ViewRange);
+}
+
+TWheelAction TViewController::MouseWheel(double x, double y, int wheelDelta) {
+    const TWheelAction a = FModel.MouseWheel(x, y, wheelDelta);
+    Mark(a.Channel >= 0 ? TViewChanges(TViewChange::Scales) : TViewChanges(TViewChange::ViewRange));
+    return a;
+}
+
+void TViewController::RequestStatistics(bool Force) {
+    FForce = Force;
+    Mark(TViewChange::Statistics);
+}
+
+void TViewController::RequestLevel() { Mark(TViewChange::Level); }
+
+void TViewController::SetDownsampling(bool on) {
+    FModel.FDownsampling = on;
+    if (on && !FModel.HasCoarseLevels()) FModel.MakeLOD();
+    Mark(TViewChange::Level);
+}
+
+void TViewController::SetColors(const TChartColors &colors) {
+    FColors = colors;
+    Mark(TViewChange::Theme);
+}
+
+void TViewController::ViziersChanged() { Mark(TViewChange::Viziers); }
+
+void TViewController::SetMeasuring(bool on) {
+    if (on) {
+        FMeasure = InitialCursors(FModel.Time.ViewMin, FModel.Time.ViewMax);
+    } else {
+        FMeasure.reset();
+    }
+    Mark(TViewChange::Measure);
+}
+
+void TViewController::MoveMeasureCursor(TMeasureCursor which, double x) {
+    if (!FMeasure || which == TMeasureCursor::None) return;
+    const double t = FModel.Time.PixelToTime(std::clamp(x, 0.0, static_cast<double>(FModel.Time.PlotWidth)));
+    (which == TMeasureCursor::A ? FMeasure->A : FMeasure->B) = t;
+    Mark(TViewChange::Measure);
+}
+
+namespace {
+
+// The channel the cursors read: the single shown one, else channel 1.
+int MeasuredChannel(const TViewModel &model) {
+    const int c = model.FChannels.ActiveChannelIndex();
+    return c >= 0 ? c : 0;
+}
+
+}  // namespace
+
+std::string TViewController::MeasureReadoutText() const {
+    if (!FMeasure) return {};
+    const int c = MeasuredChannel(FModel);
+    const TLineSeries &s = FModel.FChannels.GetItem(c).Series;
+    const std::optional<TMeasureReadout> r = MeasureReadout(s.XValues, s.YValues, *FMeasure);
+    if (!r) return kMeasureNoSamples;
+    return MeasureText(*r, ChannelUnit(FModel.Axes[static_cast<std::size_t>(c)].Title), LocaleDecimalSeparator());
+}
+
+std::string TViewController::MeasureStatisticsText() const {
+    if (!FMeasure) return {};
+    const int c = MeasuredChannel(FModel);
+    const TLineSeries &s = FModel.FChannels.GetItem(c).Series;
+    const std::optional<TMeasureStats> st = MeasureStatistics(s.XValues, s.YValues, *FMeasure);
+    if (!st) return kMeasureNoSamples;
+    return velinta::MeasureStatisticsText(*st, ChannelUnit(FModel.Axes[static_cast<std::size_t>(c)].Title),
+                                          LocaleDecimalSeparator());
+}
+
+}  // namespace velinta

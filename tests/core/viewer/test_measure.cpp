@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/common/date_time.h"
+#include "core/viewer/measure.h"
+
+namespace velinta {
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kNoon = 45000.5;  // 12:00:00
+
+// Five samples a quarter of a second apart from noon.
+struct MeasureFixture : ::testing::Test {
+    std::vector<double> da;
+    std::vector<float> po{1, 3, -1, 2, 0};
+    MeasureFixture() {
+        for (int i = 0; i < 5; ++i) da.push_back(kNoon + i * 0.25 * kSecond);
+    }
+    TMeasureCursors At(double a, double b) const { return {kNoon + a * kSecond, kNoon + b * kSecond}; }
+};
+
+TEST_F(MeasureFixture, ReadOutTakesTheSamplesNearestToTheCursors) {
+    // A at 0.3 s reads sample 1 (0.25 s); B at 0.9 s reads sample 4 (1.0 s).
+    const std::optional<TMeasureReadout> r = MeasureReadout(da, po, At(0.3, 0.9));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->IndexA, 1u);
+    EXPECT_EQ(r->IndexB, 4u);
+    EXPECT_EQ(r->ValueA, 3);
+    EXPECT_EQ(r->ValueB, 0);
+    EXPECT_NEAR(r->Dt, 0.75, 1e-6);
+    EXPECT_EQ(r->DU, -3);
+    ASSERT_TRUE(r->Frequency.has_value());
+    EXPECT_NEAR(*r->Frequency, 4.0 / 3, 1e-5);
+    EXPECT_EQ(MeasureText(*r, "В", ','),
+              "A: 12:00:00,250 3,00 В; B: 12:00:01,000 0,00 В; Δt = 0,750 с; ΔU = -3,00 В; 1/Δt = 1,333 Гц");
+
+    // B before A: the differences turn, the frequency does not.
+    const std::optional<TMeasureReadout> back = MeasureReadout(da, po, At(0.9, 0.3));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_NEAR(back->Dt, -0.75, 1e-6);
+    EXPECT_EQ(back->DU, 3);
+    EXPECT_NEAR(*back->Frequency, 4.0 / 3, 1e-5);
+    EXPECT_EQ(MeasureText(*back, "", '.'),
+              "A: 12:00:01.000 0.00; B: 12:00:00.250 3.00; Δt = -0.750 с; ΔU = 3.00; 1/Δt = 1.333 Гц");
+}
+
+TEST_F(MeasureFixture, ReadOutEdgeCases) {
+    // Both cursors on one sample: no frequency.
+    const std::optional<TMeasureReadout> same = MeasureReadout(da, po, At(0.45, 0.55));
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(same->IndexA, same->IndexB);
+    EXPECT_FALSE(same->Frequency.has_value());
+    EXPECT_TRUE(MeasureText(*same, "В", ',').ends_with("; 1/Δt = —"));
+    // Outside the record the nearest end answers.
+    const std::optional<TMeasureReadout> outside = MeasureReadout(da, po, At(-10, 10));
+    ASSERT_TRUE(outside.has_value());
+    EXPECT_EQ(outside->IndexA, 0u);
+    EXPECT_EQ(outside->IndexB, 4u);
+    // Only samples with a value count; a channel without any has no read-out.
+    const std::vector<float> two{5, 6};
+    EXPECT_EQ(MeasureReadout(da, two, At(0, 10))->IndexB, 1u);
+    EXPECT_FALSE(MeasureReadout(da, std::vector<float>{}, At(0, 1)).has_value());
+    EXPECT_FALSE(MeasureStatistics(std::vector<double>{}, po, At(0, 1)).has_value());
+}
+
+TEST_F(MeasureFixture, StatisticsCoverTheSamplesFromAToBBothIncluded) {
+    // Samples 1..4: 3, -1, 2, 0; mean 1, RMS sqrt((9 + 1 + 4 + 0) / 4) = sqrt(3.5).
+    for (const TMeasureCursors &c : {At(0.3, 0.9), At(0.9, 0.3)}) {
+        const std::optional<TMeasureStats> s = MeasureStatistics(da, po, c);
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->Count, 4u);
+        EXPECT_EQ(s->Min, -1);
+        EXPECT_EQ(s->Max, 3);
+        EXPECT_DOUBLE_EQ(s->Mean, 1);
+        EXPECT_DOUBLE_EQ(s->Rms, std::sqrt(3.5));
+        EXPECT_EQ(MeasureStatisticsText(*s, "В", ','),
+                  "Между A и B отсчетов: 4; min: -1,00 В; max: 3,00 В; Ср: 1,00 В; СКЗ: 1,87 В");
+    }
+    // One sample: itself.
+    const std::optional<TMeasureStats> one = MeasureStatistics(da, po, At(0.5, 0.5));
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->Count, 1u);
+    EXPECT_EQ(one->Rms, 1);
+    EXPECT_EQ(one->Mean, -1);
+}
+
+TEST(Measure, CursorsStartAtThirdsOfTheView) {
+    EXPECT_EQ(InitialCursors(3, 6), (TMeasureCursors{4, 5}));
+}
+
+TEST(Measure, APressTakesTheNearerCursorWithinTheGrabDistance) {
+    struct Case {
+        double x, ax, bx;
+        TMeasureCursor hit;
+    };
+    const Case cases[] = {
+        {100, 100, 200, TMeasureCursor::A},    {196, 100, 200, TMeasureCursor::B},
+        {104, 100, 200, TMeasureCursor::A},    {104.5, 100, 200, TMeasureCursor::None},
+        {150, 100, 200, TMeasureCursor::None}, {103, 100, 105, TMeasureCursor::B},
+        {102, 100, 104, TMeasureCursor::A},  // a tie goes to A
+        {101, 100, 100, TMeasureCursor::A},
+    };
+    for (const Case &c : cases) EXPECT_EQ(HitMeasureCursor(c.x, c.ax, c.bx), c.hit) << c.x << " " << c.ax << " " << c.bx;
+}
+
+TEST(Measure, UnitComesFromTheChannelNamesBrackets) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"Ur [В]", "В"}, {"I [А]", "А"}, {"Uк1 [мВ]", "мВ"}, {"Канал", ""}, {"U [", ""}, {"", ""},
+    };
+    for (const auto &[name, unit] : cases) EXPECT_EQ(ChannelUnit(name), unit) << name;
+}
+
+TEST(Measure, FrequencyKeepsFourSignificantDigits) {
+    const std::pair<double, const char *> cases[] = {
+        {2, "2,000"},     {0.5, "0,5000"},       {4.0 / 3, "1,333"},       {1000, "1000"},
+        {12345, "12345"}, {1 / 7200.0, "0,0001389"}, {1e-12, "0,000000000"}, {0, "0,000"},
+    };
+    for (const auto &[hz, text] : cases) EXPECT_EQ(FormatFrequency(hz, ','), text) << hz;
+}
+
+}  // namespace
+}  // namespace velinta
