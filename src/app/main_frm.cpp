@@ -45,7 +45,7 @@ namespace velinta {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Велинта");
+const QString kCaption = ProgramName();
 constexpr int kStatsHeight = 50;
 constexpr int kStripHeight = 18;
 constexpr int kStatusHeight = 22;
