@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTime>
-#include <QTimer>
 
 #include "app/qt_translation.h"
 #include "app/app_version.h"
@@ -11,6 +10,7 @@
 #include "app/console_dialogs.h"
 #include "app/main_frm.h"
 #include "app/screenshot.h"
+#include "app/startup_open.h"
 #include "app/user_dialogs.h"
 #include "core/common/atomic_file.h"
 
@@ -112,11 +112,7 @@ int main(int argc, char *argv[]) {
         return app.exec();
     }
 
+    if (!files.isEmpty()) new velinta::TOpenAfterFirstPaint(MainFrm, files.front());
     MainFrm.show();
-    if (!files.isEmpty()) {
-        // Once the window is up, so that an error box has a window to sit on.
-        const QString file = files.front();
-        QTimer::singleShot(0, &MainFrm, [&MainFrm, file] { MainFrm.OpenFile(file); });
-    }
     return app.exec();
 }

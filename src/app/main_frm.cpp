@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_version.h"
+#include "app/busy_cursor.h"
 #include "app/channel_chart.h"
 #include "app/chart_image.h"
 #include "app/device_menu.h"
@@ -418,13 +420,21 @@ bool TMainFrm::OpenFile(const QString &fileName) {
     // The chart draws straight from the record, so a load that fails half-way
     // must not touch the record on show.
     auto next = std::make_unique<TJEXData>();
-    try {
-        next->LoadFromFile(QFile::encodeName(fileName).toStdString());
-    } catch (const std::exception &e) {
-        FDialogs->ShowError(this, QString::fromUtf8(e.what()));
+    std::optional<QString> error;
+    {
+        // Also over the hand-over, which builds the levels of detail; the error box below gets the usual cursor.
+        const TBusyCursor busy;
+        try {
+            next->LoadFromFile(QFile::encodeName(fileName).toStdString());
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!error) TakeOverRecord(std::move(next));
+    }
+    if (error) {
+        FDialogs->ShowError(this, *error);
         return false;
     }
-    TakeOverRecord(std::move(next));
     RecentFiles->Add(QFile::encodeName(fileName).toStdString());
     return true;
 }
