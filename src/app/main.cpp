@@ -120,9 +120,9 @@ int main(int argc, char *argv[]) {
         MainFrm.show();
         return app.exec();
     }();
-    // The settings are written and the ports closed once the window has gone. A port scan still
-    // running cannot be cut short and may take a second on a busy system: rather than wait for it
-    // (or let it run into the libraries' teardown), the program ends here.
+    // The settings were written as the window closed; its ports are closed once it has gone. A
+    // port scan still running cannot be cut short and may take a second on a busy system: rather
+    // than wait for it (or let it run into the libraries' teardown), the program ends here.
     window.reset();
     if (velinta::TDeviceMenu::ScansRunning() > 0) {
         std::fflush(nullptr);
