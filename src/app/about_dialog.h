@@ -11,6 +11,9 @@ class TAboutDialog {
 public:
     QString Caption;
 
+    // "О программе" and the application name.
+    QString Title() const;
+
     // Shows the box modally over `owner`; always true.
     bool Execute(QWidget *owner);
 };

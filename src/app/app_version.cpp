@@ -4,6 +4,8 @@
 
 namespace velinta {
 
+QString ProgramName() { return QStringLiteral("Велинта"); }
+
 QString GetApplicationVersionString() {
     return QString::asprintf("%d.%d.%d.%d", kVersionMajor, kVersionMinor, kVersionPatch, kVersionTweak);
 }

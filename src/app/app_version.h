@@ -4,6 +4,10 @@
 
 namespace velinta {
 
+// The program's name as its windows show it: the main window's caption before the version, and
+// the title of its message boxes.
+QString ProgramName();
+
 // The program's four-part version, "%d.%d.%d.%d" (major, minor, release,
 // build), compiled in from the project version.
 QString GetApplicationVersionString();

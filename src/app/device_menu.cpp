@@ -1,11 +1,15 @@
 #include "app/device_menu.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
-
-#include "devices/port_discovery.h"
 
 namespace velinta {
 
@@ -14,7 +18,51 @@ namespace {
 // '&' would turn the next letter into a mnemonic.
 QString MenuText(const std::string &text) { return QString::fromStdString(text).replace(u'&', QStringLiteral("&&")); }
 
+std::vector<TDetectedPort> SystemScan(const std::vector<std::string> &Extra) {
+    const TSystemPortSource system;
+    const TExtraPortSource settings(Extra);
+    return getCOMPorts({&system, &settings});
+}
+
+// The scan threads of the program, joined once they have finished. Started and joined on the
+// main thread only.
+struct TScanThread {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Finished;
+};
+
+// Never destroyed: a scan may still be running when the program's statics go.
+std::vector<TScanThread> &ScanThreads() {
+    static auto *threads = new std::vector<TScanThread>;
+    return *threads;
+}
+
+void JoinFinishedScans() {
+    std::vector<TScanThread> &threads = ScanThreads();
+    const auto finished = std::stable_partition(threads.begin(), threads.end(),
+                                                [](const TScanThread &t) { return !t.Finished->load(); });
+    for (auto it = finished; it != threads.end(); ++it) it->Thread.join();
+    threads.erase(finished, threads.end());
+}
+
 }  // namespace
+
+// Where a scan delivers its result: the menu, until the menu goes.
+struct TDeviceMenu::THandOver {
+    std::mutex Lock;
+    TDeviceMenu *Menu;
+};
+
+int TDeviceMenu::ScansRunning() {
+    JoinFinishedScans();
+    return static_cast<int>(ScanThreads().size());
+}
+
+void TDeviceMenu::WaitForScans() {
+    std::vector<TScanThread> threads;
+    threads.swap(ScanThreads());
+    for (TScanThread &t : threads) t.Thread.join();
+}
 
 QString PortItemCaption(const TComPortX &Port) {
     QString caption = MenuText(Port.Name);
@@ -23,14 +71,18 @@ QString PortItemCaption(const TComPortX &Port) {
 }
 
 TDeviceMenu::TDeviceMenu(QMenuBar *Bar, QMenu *Menu, std::vector<TOperation> Operations, TExtraPorts ExtraPorts,
-                         QObject *parent)
+                         QObject *parent, TScan Scan)
     : QObject(parent),
       Timer1(new QTimer(this)),
       FBar(Bar),
       FMenu(Menu),
       FOperations(std::move(Operations)),
-      FExtraPorts(std::move(ExtraPorts)) {
-    FPool.setMaxThreadCount(1);
+      FExtraPorts(std::move(ExtraPorts)),
+      FScan(Scan ? std::move(Scan) : TScan(SystemScan)),
+      FHandOver(std::make_shared<THandOver>()) {
+    FHandOver->Menu = this;
+    static std::once_flag waitAtTheEnd;
+    std::call_once(waitAtTheEnd, [] { qAddPostRoutine(WaitForScans); });
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kRefreshIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &TDeviceMenu::Timer1Timer);
@@ -39,7 +91,9 @@ TDeviceMenu::TDeviceMenu(QMenuBar *Bar, QMenu *Menu, std::vector<TOperation> Ope
 
 TDeviceMenu::~TDeviceMenu() {
     Timer1->stop();
-    FPool.waitForDone();
+    // A result posted before this point goes with the menu's pending events.
+    const std::lock_guard lock(FHandOver->Lock);
+    FHandOver->Menu = nullptr;
 }
 
 bool TDeviceMenu::ismo() const {
@@ -53,21 +107,38 @@ void TDeviceMenu::UCPAll() {
     if (ismo() || FScanning) return;
     FScanning = true;
     const std::vector<std::string> extra = FExtraPorts ? FExtraPorts() : std::vector<std::string>{};
-    FPool.start([this, extra] {
-        const TSystemPortSource system;
-        const TExtraPortSource settings(extra);
-        std::vector<TDetectedPort> ports = getCOMPorts({&system, &settings});
-        // Queued: runs on the main thread, and not at all once the menu is gone.
-        QMetaObject::invokeMethod(
-            this, [this, ports = std::move(ports)]() mutable { Apply(std::move(ports)); }, Qt::QueuedConnection);
+    JoinFinishedScans();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([handOver = FHandOver, scan = FScan, extra, finished] {
+        std::optional<std::vector<TDetectedPort>> ports;
+        std::string error;
+        try {
+            ports = scan(extra);
+        } catch (const std::exception &e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown error";
+        }
+        {
+            const std::lock_guard lock(handOver->Lock);
+            if (TDeviceMenu *menu = handOver->Menu) {
+                // Queued: runs on the main thread, and not at all once the menu is gone.
+                QMetaObject::invokeMethod(
+                    menu, [menu, ports = std::move(ports), error]() mutable { menu->Apply(std::move(ports), error); },
+                    Qt::QueuedConnection);
+            }
+        }
+        finished->store(true);
     });
+    ScanThreads().push_back({std::move(thread), std::move(finished)});
 }
 
-void TDeviceMenu::Apply(std::vector<TDetectedPort> Ports) {
+void TDeviceMenu::Apply(std::optional<std::vector<TDetectedPort>> Ports, const std::string &error) {
     FScanning = false;
+    if (!Ports) emit ScanFailed(QStringLiteral("Port scan failed: ") + QString::fromStdString(error));
     // A menu opened while the scan ran: the next tick tries again.
-    if (!ismo()) {
-        const TPortListSource found(std::move(Ports));
+    if (Ports && !ismo()) {
+        const TPortListSource found(std::move(*Ports));
         if (UpdatePortList(ComPorts, {&found})) FillWithPorts();
     }
     emit Scanned();

@@ -1,16 +1,19 @@
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTime>
-#include <QTimer>
 
 #include "app/qt_translation.h"
 #include "app/app_version.h"
 #include "app/channel_chart.h"
 #include "app/console_dialogs.h"
+#include "app/device_menu.h"
 #include "app/main_frm.h"
 #include "app/screenshot.h"
+#include "app/startup_open.h"
 #include "app/user_dialogs.h"
 #include "core/common/atomic_file.h"
 
@@ -97,7 +100,8 @@ int main(int argc, char *argv[]) {
         console = d.get();
         dialogs = std::move(d);
     }
-    velinta::TMainFrm MainFrm(std::move(dialogs));
+    auto window = std::make_unique<velinta::TMainFrm>(std::move(dialogs));
+    velinta::TMainFrm &MainFrm = *window;
     if (parser.isSet(options.Verbose)) {
         MainFrm.LogSink = [](const QString &line) {
             std::fprintf(stderr, "%s %s\n", qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))),
@@ -105,18 +109,24 @@ int main(int argc, char *argv[]) {
         };
     }
 
-    if (screenshotMode) {
-        if (!files.isEmpty() && (!MainFrm.OpenFile(files.front()) || console->Failed)) return 1;
-        new velinta::TScreenshotTaker(&MainFrm, MainFrm.Chart1, parser.value(options.Screenshot), &MainFrm);
+    const int code = [&] {
+        if (screenshotMode) {
+            if (!files.isEmpty() && (!MainFrm.OpenFile(files.front()) || console->Failed)) return 1;
+            new velinta::TScreenshotTaker(&MainFrm, MainFrm.Chart1, parser.value(options.Screenshot), &MainFrm);
+            MainFrm.show();
+            return app.exec();
+        }
+        if (!files.isEmpty()) new velinta::TOpenAfterFirstPaint(MainFrm, files.front());
         MainFrm.show();
         return app.exec();
+    }();
+    // The settings were written as the window closed; its ports are closed once it has gone. A
+    // port scan still running cannot be cut short and may take a second on a busy system: rather
+    // than wait for it (or let it run into the libraries' teardown), the program ends here.
+    window.reset();
+    if (velinta::TDeviceMenu::ScansRunning() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
-
-    MainFrm.show();
-    if (!files.isEmpty()) {
-        // Once the window is up, so that an error box has a window to sit on.
-        const QString file = files.front();
-        QTimer::singleShot(0, &MainFrm, [&MainFrm, file] { MainFrm.OpenFile(file); });
-    }
-    return app.exec();
+    return code;
 }

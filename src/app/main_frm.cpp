@@ -1,6 +1,8 @@
 #include "app/main_frm.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include <QAction>
@@ -8,7 +10,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_version.h"
+#include "app/busy_cursor.h"
 #include "app/channel_chart.h"
 #include "app/chart_image.h"
 #include "app/device_menu.h"
@@ -32,6 +34,7 @@
 #include "app/overview_strip.h"
 #include "app/recent_files_menu.h"
 #include "app/settings_form.h"
+#include "app/stats_row.h"
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
 #include "core/settings/window_placement.h"
@@ -43,10 +46,8 @@ namespace velinta {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Велинта");
+const QString kCaption = ProgramName();
 constexpr int kStatsHeight = 50;
-constexpr int kStatsMargin = 8;
-constexpr double kStatsFontScale = 0.9;
 constexpr int kStripHeight = 18;
 constexpr int kStatusHeight = 22;
 constexpr int kClientWidth = 640;
@@ -99,32 +100,11 @@ void TMainFrm::CreateControls() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    Layout2 = new QWidget(central);
-    Layout2->setObjectName(QStringLiteral("Layout2"));
-    Layout2->setFixedHeight(kStatsHeight);
-    auto *grid = new QGridLayout(Layout2);
-    grid->setObjectName(QStringLiteral("GridPanelLayout1"));
-    grid->setContentsMargins(kStatsMargin, 0, kStatsMargin, 0);
-    grid->setSpacing(0);
-    // A size smaller than the window's, so "Начало: 12:34:56" fits its sixth
-    // of a 640-pixel window.
-    QFont statsFont = Layout2->font();
-    statsFont.setPointSizeF(statsFont.pointSizeF() * kStatsFontScale);
-    Layout2->setFont(statsFont);
-    for (int i = 0; i < kStatLabels; ++i) {
-        auto *label = new QLabel(Layout2);
-        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-        Labels[static_cast<std::size_t>(i)] = label;
-    }
-    // Row 1: Label1..Label5 and Label11; row 2: Label6..Label10.
-    for (int c = 0; c < 5; ++c) {
-        grid->addWidget(Labels[static_cast<std::size_t>(c)], 0, c);
-        grid->addWidget(Labels[static_cast<std::size_t>(c + 5)], 1, c);
-    }
-    grid->addWidget(Labels[10], 0, 5);
-    for (int c = 0; c < 6; ++c) grid->setColumnStretch(c, 1);
-    for (int r = 0; r < 2; ++r) grid->setRowStretch(r, 1);
+    auto *statsRow = new TStatsRow(central);
+    statsRow->setObjectName(QStringLiteral("Layout2"));
+    statsRow->setFixedHeight(kStatsHeight);
+    std::copy(statsRow->Labels.begin(), statsRow->Labels.end(), Labels.begin());
+    Layout2 = statsRow;
     column->addWidget(Layout2);
 
     Layout1 = new QWidget(central);
@@ -378,6 +358,7 @@ void TMainFrm::FormCreate() {
             {UVKDownloadAct,
              [this](const std::string &port) { RunCommand([&] { Instruments->UVKDownloadActExecute(port); }); }}},
         [this] { return FSettings.ExtraPorts; });
+    connect(DeviceMenu.get(), &TDeviceMenu::ScanFailed, this, [this](const QString &line) { Log(line); });
     UCPAll();
 }
 
@@ -459,13 +440,21 @@ bool TMainFrm::OpenFile(const QString &fileName) {
     // The chart draws straight from the record, so a load that fails half-way
     // must not touch the record on show.
     auto next = std::make_unique<TJEXData>();
-    try {
-        next->LoadFromFile(QFile::encodeName(fileName).toStdString());
-    } catch (const std::exception &e) {
-        FDialogs->ShowError(this, QString::fromUtf8(e.what()));
+    std::optional<QString> error;
+    {
+        // Also over the hand-over, which builds the levels of detail; the error box below gets the usual cursor.
+        const TBusyCursor busy;
+        try {
+            next->LoadFromFile(QFile::encodeName(fileName).toStdString());
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!error) TakeOverRecord(std::move(next));
+    }
+    if (error) {
+        FDialogs->ShowError(this, *error);
         return false;
     }
-    TakeOverRecord(std::move(next));
     RecentFiles->Add(QFile::encodeName(fileName).toStdString());
     return true;
 }

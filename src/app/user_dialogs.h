@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include <QSize>
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 namespace velinta {
@@ -33,13 +35,24 @@ public:
     virtual void ShowError(QWidget *parent, const QString &message) = 0;
 };
 
-// The real dialogs: Qt message boxes and file dialogs.
+// The size a file dialog opens at: the size the last one was left at, but at least
+// kFileDialogLeast (room for the name, size, type and date columns) and at most `screen`.
+inline constexpr QSize kFileDialogLeast{800, 520};
+QSize FileDialogSize(QSize last, QSize screen);
+
+// The real dialogs: Qt message boxes, titled with the program's name, and file dialogs, which
+// open at the size the previous one was left at in this run.
 class TQtUserDialogs : public TUserDialogs {
 public:
     TSaveAnswer AskSaveChanges(QWidget *parent) override;
     std::optional<QString> ExecuteOpen(QWidget *parent, const TFileDialogSetup &dialog) override;
     std::optional<QString> ExecuteSave(QWidget *parent, const TFileDialogSetup &dialog) override;
     void ShowError(QWidget *parent, const QString &message) override;
+
+private:
+    std::optional<QString> Execute(QFileDialog &d, const TFileDialogSetup &dialog);
+
+    QSize FLastFileDialogSize;
 };
 
 }  // namespace velinta

@@ -403,17 +403,28 @@ TEST(FileFilters, DelphiFiltersBecomeQtFilters) {
 
 TEST_F(MainFrmTest, AboutBoxShowsTheApplicationNameOnly) {
     QString text;
+    QString title;
+    int width = 0;
+    int titleWidth = 0;
     QMessageBox::Icon icon = QMessageBox::Warning;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         text = box->text();
         icon = box->icon();
+        title = box->windowTitle();
+        width = box->width();
+        QFont bold = box->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(title);
         box->accept();
     });
     window->AboutAct->trigger();
     EXPECT_EQ(text, QStringLiteral("Велинта"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(title, QStringLiteral("О программе Велинта"));
+    // Wide enough for a title bar to show the whole title beside its icon and three buttons.
+    EXPECT_GE(width, titleWidth + 120);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace velinta {
+
+// A label of the statistics row. text() keeps the whole text (readers and screen readers get it
+// all); the label draws as much of it as its width holds, cut with "…" rather than clipped.
+class TStatLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+    // What the label draws at its present width.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Layout2: the statistics row, Label1 to Label11 in two rows of six columns (row 1: Label1 to
+// Label5 and Label11, row 2: Label6 to Label10). The columns are equal while every text fits its
+// sixth; otherwise a column whose texts need more takes it from the others. A row too narrow for
+// all of them first draws them a little smaller, and only then do the labels shorten their texts.
+class TStatsRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLabels = 11;
+    static constexpr int kColumns = 6;
+    static constexpr int kMargin = 8;  // left and right
+    static constexpr int kGap = 6;     // least space between the texts of two columns
+
+    explicit TStatsRow(QWidget *parent = nullptr);
+
+    std::array<TStatLabel *, kLabels> Labels{};  // Label1 .. Label11
+
+    // Widths of the six cells (gap included) that fill `available` pixels for texts that need
+    // `needs` pixels per column.
+    static std::vector<int> ColumnWidths(const std::vector<int> &needs, int available);
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void LayOut();
+    // Pixels each column needs in `font`, its gap not counted.
+    std::vector<int> Needs(const QFont &font) const;
+};
+
+}  // namespace velinta
