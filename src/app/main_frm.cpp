@@ -159,7 +159,7 @@ void TMainFrm::CreateMeasureLabel() {
     MeasureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     MeasureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont font = MeasureLabel->font();
-    font.setPointSizeF(font.pointSizeF() * kStatsFontScale);
+    font.setPointSizeF(font.pointSizeF() * TStatsRow::kFontScale);
     MeasureLabel->setFont(font);
     MeasureLabel->hide();
     StatusBar1->addWidget(MeasureLabel, 1);

@@ -12,8 +12,6 @@ namespace velinta {
 
 namespace {
 
-// A size smaller than the window's, so that the row leaves the chart its height.
-constexpr double kFontScale = 0.9;
 // How far, and in which steps of points, the font of a row too narrow for its texts shrinks.
 constexpr double kMinFontScale = 0.8;
 constexpr double kFontStep = 0.25;
@@ -51,7 +49,7 @@ TStatsRow::TStatsRow(QWidget *parent) : QWidget(parent) {
     }
     // After the labels: the font change lays them out.
     QFont statsFont = font();
-    statsFont.setPointSizeF(statsFont.pointSizeF() * kFontScale);
+    statsFont.setPointSizeF(statsFont.pointSizeF() * TStatsRow::kFontScale);
     setFont(statsFont);
 }
 

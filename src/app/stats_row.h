@@ -34,6 +34,9 @@ public:
     static constexpr int kColumns = 6;
     static constexpr int kMargin = 8;  // left and right
     static constexpr int kGap = 6;     // least space between the texts of two columns
+    // Smaller than the window's font, so that the row leaves the chart its height; the measuring
+    // read-out matches it.
+    static constexpr double kFontScale = 0.9;
 
     explicit TStatsRow(QWidget *parent = nullptr);
 
