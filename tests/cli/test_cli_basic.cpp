@@ -8,6 +8,7 @@
 
 #include "core/common/memory_stream.h"
 #include "support/run_process.h"
+#include "support/temp_dir.h"
 
 using velinta::test::RunProcess;
 namespace fs = std::filesystem;
@@ -19,13 +20,8 @@ const std::string kSamples = std::string(VELINTA_SOURCE_DIR) + "/samples";
 
 class CliBasic : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/velinta-cli-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-    std::string dir_;
+    std::string Path(const std::string &name) const { return dir_.File(name); }
+    velinta::test::TTempDir dir_;
 };
 
 }  // namespace

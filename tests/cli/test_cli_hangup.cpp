@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/temp_dir.h"
 #include "support/xmodem_peer.h"
 
 namespace {
@@ -38,16 +39,7 @@ void PrintTo(const HangUpCase &c, std::ostream *os) { *os << c.name; }
 
 class CliHangUp : public ::testing::TestWithParam<HangUpCase> {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velinta-cli-hangup-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    fs::path dir;
+    velinta::test::TTempDir dir;
 };
 
 TEST_P(CliHangUp, DownloadEndsAtOnceWithTheLostConnectionAndWritesNothing) {
@@ -57,7 +49,7 @@ TEST_P(CliHangUp, DownloadEndsAtOnceWithTheLostConnectionAndWritesNothing) {
     TChildProcess sim = TChildProcess::Tool(argv);
     const std::string port = sim.FirstLine();
     ASSERT_FALSE(port.empty());
-    const std::string out = (dir / "got").string();
+    const std::string out = dir.File("got");
     const auto start = std::chrono::steady_clock::now();
     const auto r = RunProcess({kCli, "download", c.kind, port, out}, 60s);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kLostWithin);

@@ -16,6 +16,7 @@
 #include "support/pty.h"
 #include "support/run_process.h"
 #include "support/stand_in.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -72,13 +73,8 @@ Bytes RawRecording(std::uint8_t checksumDelta = 0) {
 
 class CliKvr : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/velinta-cli-kvr-XXXXXX";
-        FDir = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-    std::string Path(const std::string &name) const { return FDir + "/" + name; }
-    std::string FDir;
+    std::string Path(const std::string &name) const { return FDir.File(name); }
+    velinta::test::TTempDir FDir;
 };
 
 TEST_F(CliKvr, DownloadWritesTheKvrImageOfWhatTheLoggerSent) {

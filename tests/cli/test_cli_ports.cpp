@@ -1,45 +1,35 @@
 // velinta-cli ports: the system's ports plus the extra paths of the settings file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "support/pty.h"
 #include "support/run_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using velinta::test::RunProcess;
 
 const std::string kCli = std::string(VELINTA_BIN_DIR) + "/velinta-cli";
 
 class CliPortsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velinta-cli-ports-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs "velinta-cli ports" with dir as the current directory (where the settings file lives).
     velinta::test::ProcessResult RunPorts(const std::string &extraArg = "") {
-        return RunProcess({"/bin/sh", "-c", "cd '" + dir.string() + "' && exec '" + kCli + "' ports" + extraArg});
+        return RunProcess({"/bin/sh", "-c", "cd '" + dir.Path() + "' && exec '" + kCli + "' ports" + extraArg});
     }
 
-    fs::path dir;
+    velinta::test::TTempDir dir;
 };
 
 TEST_F(CliPortsTest, ListsTheExtraPortsOfTheSettingsAsPathTabDescription) {
     velinta::test::TPty first;
     velinta::test::TPty second;
-    std::ofstream(dir / "TALWENKO.ini") << "[Ports]\r\nExtra=" << second.SlavePath() << ",/dev/velinta-gone,"
-                                        << first.SlavePath() << "\r\n";
+    std::ofstream(dir.File("TALWENKO.ini")) << "[Ports]\r\nExtra=" << second.SlavePath() << ",/dev/velinta-gone,"
+                                           << first.SlavePath() << "\r\n";
     const auto result = RunPorts();
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream lines(result.out);

@@ -17,6 +17,7 @@
 #include "core/viewer/view_model.h"
 #include "support/run_process.h"
 #include "support/image_colours.h"
+#include "support/temp_dir.h"
 
 namespace velinta {
 namespace {
@@ -56,12 +57,7 @@ std::string Hex(std::uint32_t argb) { return QColor::fromRgba(argb).name().toStd
 
 class CliRender : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/velinta-cli-render-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string &name) const { return dir_.File(name); }
 
     // The PNG that `render` wrote, or a null image after a failure reported here.
     QImage Render(std::vector<std::string> args) {
@@ -74,7 +70,7 @@ protected:
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
-    std::string dir_;
+    test::TTempDir dir_;
 };
 
 TEST_F(CliRender, EverySampleInEitherThemeHasTheSizeAskedAndTheThemesTrace) {

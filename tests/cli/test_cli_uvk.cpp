@@ -16,6 +16,7 @@
 #include "core/common/memory_stream.h"
 #include "core/data/jex_data.h"
 #include "support/run_process.h"
+#include "support/temp_dir.h"
 #include "support/xmodem_peer.h"
 
 namespace velinta {
@@ -67,20 +68,9 @@ Progress ParseProgress(const std::string &err) {
 
 class CliUvk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("velinta-cli-uvk-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    std::string Path(const std::string &name) const { return (dir / name).string(); }
+    std::string Path(const std::string &name) const { return dir.File(name); }
 
-    fs::path dir;
+    test::TTempDir dir;
 };
 
 TEST_F(CliUvk, DownloadsFromTheStandInByteForByteWithProgressTotals) {

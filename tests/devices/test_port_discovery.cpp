@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "core/common/errors.h"
 #include "devices/port_list.h"
 #include "support/pty.h"
+#include "support/temp_dir.h"
 
 namespace velinta {
 namespace {
@@ -19,17 +18,6 @@ class TFakeSource final : public TPortSource {
 public:
     std::vector<TDetectedPort> ports;
     std::vector<TDetectedPort> Ports() const override { return ports; }
-};
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/velinta-ports-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-        path = pattern;
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
 };
 
 // --- The list ------------------------------------------------------------------------------------
@@ -91,10 +79,10 @@ TEST(PortDiscovery, SourcesAreMergedSortedAndDeduplicatedFirstSourceWins) {
 
 TEST(PortDiscovery, ALinkToAListedDeviceIsNotListedAgain) {
     test::TPty pty;
-    TempDir dir;
-    const fs::path link = dir.path / "by-id-instrument";
+    test::TTempDir dir;
+    const std::string link = dir.File("by-id-instrument");
     fs::create_symlink(pty.SlavePath(), link);
-    TExtraPortSource extra({pty.SlavePath(), link.string()});
+    TExtraPortSource extra({pty.SlavePath(), link});
     const auto ports = getCOMPorts({&extra});
     ASSERT_EQ(ports.size(), 1u);
     EXPECT_EQ(ports[0].Path, pty.SlavePath());
@@ -114,11 +102,11 @@ TEST(PortDiscovery, PortNameOfAPathIsThePartBelowDev) {
 }
 
 TEST(PortDiscovery, ExtraPathsAreListedOnlyWhileACharacterDeviceIsThere) {
-    TempDir dir;
-    std::ofstream(dir.path / "plain-file") << "x";
+    test::TTempDir dir;
+    std::ofstream(dir.File("plain-file")) << "x";
     auto pty = std::make_unique<test::TPty>();
     const std::string ptyPath = pty->SlavePath();
-    TExtraPortSource extra({"", (dir.path / "missing").string(), (dir.path / "plain-file").string(), ptyPath});
+    TExtraPortSource extra({"", dir.File("missing"), dir.File("plain-file"), ptyPath});
     auto ports = extra.Ports();
     ASSERT_EQ(ports.size(), 1u);
     EXPECT_EQ(ports[0].Path, ptyPath);
@@ -128,16 +116,16 @@ TEST(PortDiscovery, ExtraPathsAreListedOnlyWhileACharacterDeviceIsThere) {
 }
 
 TEST(PortDiscovery, PhantomLegacyPortsAreRecognisedByTheirUartType) {
-    TempDir sys;
+    test::TTempDir sys;
     auto type = [&](const std::string &name, const std::string &value) {
-        fs::create_directories(sys.path / name);
-        std::ofstream(sys.path / name / "type") << value << "\n";
+        fs::create_directories(sys.File(name));
+        std::ofstream(sys.File(name + "/type")) << value << "\n";
     };
     type("ttyS0", "4");    // a 16550A
     type("ttyS1", "0");    // nothing behind it
     type("ttyUSB0", "0");  // not a legacy port, whatever its attribute says
-    fs::create_directories(sys.path / "ttyS2");  // no attribute: cannot tell, keep it
-    const std::string root = sys.path.string();
+    fs::create_directories(sys.File("ttyS2"));  // no attribute: cannot tell, keep it
+    const std::string root = sys.Path();
     EXPECT_FALSE(IsPhantomLegacyPort("ttyS0", root));
     EXPECT_TRUE(IsPhantomLegacyPort("ttyS1", root));
     EXPECT_FALSE(IsPhantomLegacyPort("ttyS2", root));

@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,12 +21,12 @@
 #include "core/common/errors.h"
 #include "devices/uvk_client.h"
 #include "support/chain_handler.h"
+#include "support/temp_dir.h"
 #include "support/xmodem_peer.h"
 
 namespace velinta {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::TChildProcess;
 
@@ -51,20 +50,10 @@ struct Report {
 
 class UvkClient : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("velinta-uvk-client-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        client = std::make_unique<TUVKClient>();
-    }
-    void TearDown() override {
-        client.reset();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    void SetUp() override { client = std::make_unique<TUVKClient>(); }
+    void TearDown() override { client.reset(); }
 
-    std::string Path(const std::string &name) const { return (dir / name).string(); }
+    std::string Path(const std::string &name) const { return dir.File(name); }
 
     // Starts uvk-sim with the options and points the client at its port.
     TChildProcess StartSim(const std::vector<std::string> &options) {
@@ -139,7 +128,7 @@ protected:
     }
     std::size_t ProgressCount() const { return reports.size() - Finals(); }
 
-    fs::path dir;
+    test::TTempDir dir;
     std::unique_ptr<TUVKClient> client;
     std::vector<Report> reports;
     std::vector<std::string> log;

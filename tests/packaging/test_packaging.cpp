@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/run_process.h"
+#include "support/temp_dir.h"
 #include "version.h"
 
 namespace velinta {
@@ -81,14 +82,9 @@ struct Package {
 
 Package g_package;
 
-void MakePackage(const std::string &dpkgDeb) {
+void MakePackage(const std::string &dpkgDeb, const fs::path &dir) {
     Package &p = g_package;
-    char tmpl[] = "/tmp/velinta-package-XXXXXX";
-    if (!::mkdtemp(tmpl)) {
-        p.error = "cannot make a temporary folder";
-        return;
-    }
-    p.dir = tmpl;
+    p.dir = dir;
     // Under Ninja cpack installs what is built and builds nothing, so the suite may run beside others.
     const auto cpack = RunProcess(
         {VELINTA_CPACK, "-G", "DEB", "--config", VELINTA_BUILD_DIR "/CPackConfig.cmake", "-B", (p.dir / "out").string()},
@@ -412,8 +408,7 @@ int main(int argc, char **argv) {
             return 77;
         }
     }
-    velinta::MakePackage(dpkgDeb);
-    const int rc = RUN_ALL_TESTS();
-    if (!velinta::g_package.dir.empty()) std::filesystem::remove_all(velinta::g_package.dir);
-    return rc;
+    const velinta::test::TTempDir folder;
+    velinta::MakePackage(dpkgDeb, folder.Path());
+    return RUN_ALL_TESTS();
 }

@@ -19,6 +19,7 @@
 #include "serial/read_thread.h"
 #include "support/job_queue.h"
 #include "support/pty.h"
+#include "support/temp_dir.h"
 
 namespace velinta {
 namespace {
@@ -224,20 +225,17 @@ TEST_F(ComPortTest, SecondOpenOfAnOpenPortGivesCode5) {
 }
 
 TEST_F(ComPortTest, LiveUucpLockFileOfAnotherProgramGivesCode5) {
-    char pattern[] = "/tmp/velinta-lock-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path lockDir = pattern;
+    const test::TTempDir lockDir;
     const std::string device = std::filesystem::canonical(pty.SlavePath()).string();
     std::string name = device.substr(std::string("/dev/").size());
     std::replace(name.begin(), name.end(), '/', '_');
-    std::ofstream(lockDir / ("LCK.." + name)) << getppid() << "\n";
+    std::ofstream(lockDir.File("LCK.." + name)) << getppid() << "\n";
     try {
-        TComPort port(pty.SlavePath(), br9600, pEven, true, {}, lockDir.string());
+        TComPort port(pty.SlavePath(), br9600, pEven, true, {}, lockDir.Path());
         ADD_FAILURE() << "opened a port another program has locked";
     } catch (const EComPortError &e) {
         EXPECT_EQ(e.ErrorCode, kPortErrorBusy);
     }
-    std::filesystem::remove_all(lockDir);
 }
 
 TEST_F(ComPortTest, ClosingReleasesTheExclusiveUseForTheNextProgram) {

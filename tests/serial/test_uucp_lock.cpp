@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "serial/uucp_lock.h"
+#include "support/temp_dir.h"
 
 namespace velinta {
 namespace {
@@ -16,15 +17,8 @@ namespace fs = std::filesystem;
 
 class UucpLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velinta-lock-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     void WriteLock(const std::string &device, const std::string &content) {
-        std::ofstream(dir / UucpLockFileName(device), std::ios::binary) << content;
+        std::ofstream(dir.File(UucpLockFileName(device)), std::ios::binary) << content;
     }
 
     // A PID that certainly belongs to no process: a child that has been reaped.
@@ -35,7 +29,7 @@ protected:
         return child;
     }
 
-    fs::path dir;
+    test::TTempDir dir;
 };
 
 TEST_F(UucpLockTest, FileNameFollowsTheUucpConvention) {
@@ -45,8 +39,8 @@ TEST_F(UucpLockTest, FileNameFollowsTheUucpConvention) {
 }
 
 TEST_F(UucpLockTest, FileNameOfALinkIsTheNameOfItsDevice) {
-    fs::create_symlink("/dev/null", dir / "by-id-link");
-    EXPECT_EQ(UucpLockFileName((dir / "by-id-link").string()), "LCK..null");
+    fs::create_symlink("/dev/null", dir.File("by-id-link"));
+    EXPECT_EQ(UucpLockFileName(dir.File("by-id-link")), "LCK..null");
 }
 
 TEST_F(UucpLockTest, LiveOwnerIsReportedInEveryCommonFormat) {
@@ -60,23 +54,23 @@ TEST_F(UucpLockTest, LiveOwnerIsReportedInEveryCommonFormat) {
     };
     for (const auto &content : formats) {
         WriteLock("/dev/ttyUSB0", content);
-        EXPECT_EQ(UucpLockOwner(dir.string(), "/dev/ttyUSB0"), std::optional<pid_t>(other));
+        EXPECT_EQ(UucpLockOwner(dir.Path(), "/dev/ttyUSB0"), std::optional<pid_t>(other));
     }
 }
 
 TEST_F(UucpLockTest, NoFileStaleOwnOrGarbageLockIsNotAnOwner) {
-    EXPECT_FALSE(UucpLockOwner(dir.string(), "/dev/ttyUSB0")) << "no lock file";
+    EXPECT_FALSE(UucpLockOwner(dir.Path(), "/dev/ttyUSB0")) << "no lock file";
     const std::string notOwners[] = {std::to_string(DeadPid()) + "\n", std::to_string(getpid()) + "\n",
                                      "garbage\n", "", "0\n", "-5\n"};
     for (const auto &content : notOwners) {
         WriteLock("/dev/ttyUSB0", content);
-        EXPECT_FALSE(UucpLockOwner(dir.string(), "/dev/ttyUSB0")) << content;
+        EXPECT_FALSE(UucpLockOwner(dir.Path(), "/dev/ttyUSB0")) << content;
     }
 }
 
 TEST_F(UucpLockTest, ALockOfAnotherDeviceDoesNotCount) {
     WriteLock("/dev/ttyUSB1", std::to_string(getppid()) + "\n");
-    EXPECT_FALSE(UucpLockOwner(dir.string(), "/dev/ttyUSB0"));
+    EXPECT_FALSE(UucpLockOwner(dir.Path(), "/dev/ttyUSB0"));
 }
 
 }  // namespace

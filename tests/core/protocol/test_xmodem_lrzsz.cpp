@@ -2,10 +2,7 @@
 // sender, over pty pairs with a relay that can damage the line.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -14,6 +11,7 @@
 #include "core/common/errors.h"
 #include "core/protocol/xmodem.h"
 #include "serial/com_port.h"
+#include "support/temp_dir.h"
 #include "support/xmodem_peer.h"
 
 namespace velinta {
@@ -39,9 +37,6 @@ class XModemLrzszTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::HaveSx()) GTEST_SKIP() << "lrzsz (sx) is not installed";
-        dir = std::filesystem::temp_directory_path() / ("velinta-xmodem-" + std::to_string(::getpid()) + "-" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
         // The receiver's end of the line is the real port, delivering on its read thread.
         receiver = std::make_unique<TXModem>([](const std::string &path) {
             return std::make_unique<TComPort>(path, br4800, pNone, /*Synchroless=*/true, TMainThreadPost{});
@@ -51,16 +46,12 @@ protected:
         receiver->Timings.StartTimeout = 500ms;
         receiver->Timings.PacketTimeout = 5s;
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
 
     std::string WriteFile(const Bytes &bytes) {
-        const auto path = dir / "sent.bin";
+        const std::string path = dir.File("sent.bin");
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
-        return path.string();
+        return path;
     }
 
     // One transfer from a fresh sx through a fresh relay into `receiver`.
@@ -109,7 +100,7 @@ protected:
         return outcome;
     }
 
-    std::filesystem::path dir;
+    test::TTempDir dir;
     std::unique_ptr<TXModem> receiver;
     int naks = 0;
 };
