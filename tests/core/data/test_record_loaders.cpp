@@ -326,7 +326,7 @@ TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
     TJEXData download;
     TMemoryStream rawStream(raw);
     download.LoadFromStreamKVRRAW(rawStream);
-    ASSERT_GT(raw.size(), TFileSource::kPieceSize + kKVRRawHeaderSize);
+    ASSERT_GT(raw.size(), TFileSource::kPieceSize + kKVRHeaderSize);
 
     struct Case {
         const char *name;
