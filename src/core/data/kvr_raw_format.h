@@ -9,6 +9,7 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
+#include "core/data/loaded_record.h"
 #include "core/data/calendar_clock.h"
 #include "core/data/kvr_data.h"
 #include "core/data/kvr_header.h"
@@ -34,19 +35,14 @@ inline constexpr std::uint16_t kKVRDateMarkBit = 0x4000;
 // The header counts the words in 24 bits; an odd last byte is tolerated (and ignored).
 inline constexpr std::size_t kKVRRawMaxFileSize = kKVRHeaderSize + 2 * std::size_t{kKVRMaxWords} + 1;
 
-// Decodes a KVR raw stream for display and repacks it into a .kvr image.
-class TKVRRAWFileFormat {
+// Decodes a KVR raw stream for display and repacks it into a .kvr image. For display po2 is as
+// long as po, zeros where channel 2 has no value; da runs from the last date mark (or the start)
+// a period apart; Date is the header's start.
+class TKVRRAWFileFormat : public TRecordSamples {
 public:
     explicit TKVRRAWFileFormat(const ICalendarClock &clock = SystemCalendarClock()) : FClock(clock) {}
 
-    TSampleVector po;
-    TSampleVector po2;  // as long as po, zeros where channel 2 has no value
-    TTimeVector da;     // from the last date mark (or the start), period apart
-    int DurSec = 0;
-    int DurMin = 0;
-    int DurHour = 0;
-    TDateTime Date = 0;  // the header's start
-    TMemoryStream RAW;   // the .kvr image
+    TMemoryStream RAW;  // the .kvr image
 
     void LoadFromStream(TMemoryStream &stream);
     // Display decoding of the whole stream, from its start whatever its position, and the .kvr

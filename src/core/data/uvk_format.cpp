@@ -280,19 +280,27 @@ bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
 
 void TUVKFileFormat::LoadFromFile(const std::string &fileName) {
     TFileReader file(fileName, kMaxFileSize);
-    TMemoryStream stream(ReadRest(file));
-    LoadFromStream(stream);
+    TFileSource in(file);
+    LoadFromSource(in);
 }
 
 void TUVKFileFormat::LoadFromStream(TMemoryStream &stream) {
-    stream.Seek(0);
-    // Read straight from the stream's bytes, undecoded: only the header search
-    // and error messages need the text as characters, and the bytes that
-    // matter here (TAB, breaks, digits, spaces and controls) decode to themselves.
-    const Bytes &raw = stream.Data();
-    const std::string_view text(reinterpret_cast<const char *>(raw.data()), raw.size());
-    const int step = StepFromHeader(text);
+    TMemorySource in(stream.Data());
+    LoadFromSource(in);
     stream.Seek(stream.Size());
+}
+
+void TUVKFileFormat::LoadFromSource(TByteSource &in) {
+    Bytes storage;
+    LoadFromText(in.Rest(storage));
+}
+
+void TUVKFileFormat::LoadFromText(std::span<const std::uint8_t> bytes) {
+    // Read straight from the bytes, undecoded: only the header search and error messages need
+    // the text as characters, and the bytes that matter here (TAB, breaks, digits, spaces and
+    // controls) decode to themselves.
+    const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    const int step = StepFromHeader(text);
 
     const std::string_view body = RecordLines(text);
     // The last line is never a record.
