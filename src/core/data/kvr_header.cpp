@@ -44,7 +44,9 @@ TKVRHeader TKVRHeader::Decode(std::span<const std::uint8_t, kKVRHeaderSize> byte
 std::array<std::uint8_t, kKVRHeaderSize> TKVRHeader::Encode() const {
     std::array<std::uint8_t, kKVRHeaderSize> b{};
     b[0] = First;
-    for (std::size_t i = 0; i < 3; ++i) b[kKVRHeaderWordCountOffset + i] = static_cast<std::uint8_t>(WordCount >> (8 * i));
+    for (std::size_t i = 0; i < 3; ++i) {
+        b[kKVRHeaderWordCountOffset + i] = static_cast<std::uint8_t>(WordCount >> (8 * i));
+    }
     b[kKVRHeaderModeOffset] = FastMode ? kKVRFastModeBit : 0;
     b[kKVRHeaderMeasureOffset] = Measure.Encode();
     b[kKVRHeaderMinuteOffset] = ToBCD(Minute);

@@ -85,7 +85,8 @@ TEST(KVRHeader, DecodesMeasurementByteAndFlags) {
         {0x00, 0xA1, 1, 1, 1, true, 1.0f},
     };
     for (const Case &c : cases) {
-        const HeaderBytes b = {0, 0x2C, 0x01, 0x00, c.byte4, c.byte5, 0, 0, 0, 0, 0x30, 0x12, 0x15, 0x08, 0x01, 0x02, 0};
+        const HeaderBytes b = {0,    0x2C, 0x01, 0x00, c.byte4, c.byte5, 0,    0,   0,
+                               0,    0x30, 0x12, 0x15, 0x08,    0x01,    0x02, 0};
         const TKVRHeader h = TKVRHeader::Decode(b);
         EXPECT_EQ(h.Measure.IntervalCode, c.interval) << int(c.byte5);
         EXPECT_EQ(h.Measure.Channels(), c.channels) << int(c.byte5);
@@ -113,8 +114,9 @@ TEST(KVRHeader, EncodeCutsCodesToTheirBitsAndKeepsTheFirstByte) {
     h.Minute = 59;
     h.Device = 0xABCD;
     const HeaderBytes b = h.Encode();
-    const HeaderBytes expected = {0x01, 0xFF, 0xFF, 0xFF, 0x10, 0x00, 0, 0, 0, 0, 0x59, 0x23, 0x31, 0x12, 0xAB, 0xCD,
-                                  static_cast<std::uint8_t>(0x01 + 3 * 0xFF + 0x10 + 0x59 + 0x23 + 0x31 + 0x12 + 0xAB + 0xCD)};
+    constexpr auto kSum = static_cast<std::uint8_t>(0x01 + 3 * 0xFF + 0x10 + 0x59 + 0x23 + 0x31 + 0x12 + 0xAB + 0xCD);
+    const HeaderBytes expected = {0x01, 0xFF, 0xFF, 0xFF, 0x10, 0x00, 0,    0,   0,
+                                  0,    0x59, 0x23, 0x31, 0x12, 0xAB, 0xCD, kSum};
     EXPECT_EQ(b, expected);
     const TKVRHeader back = TKVRHeader::Decode(b);
     EXPECT_TRUE(back.ChecksumValid);
