@@ -16,6 +16,7 @@ const char *LoaderName(TJEXData::TLoaderKind kind) {
         case TJEXData::TLoaderKind::KVR: return "KVR";
         case TJEXData::TLoaderKind::KVRRAW: return "KVRRAW";
         case TJEXData::TLoaderKind::UVK: return "UVK";
+        case TJEXData::TLoaderKind::UVKRAW: return "UVKRAW";
     }
     return "JEX";
 }
@@ -29,7 +30,7 @@ int RunInfo(const std::vector<std::string> &args) {
 
     JsonWriter json;
     json.BeginObject();
-    json.Key("loader").String(LoaderName(TJEXData::LoaderFor(args[0])));
+    json.Key("loader").String(LoaderName(*record.Loader));
     json.Key("channels").BeginArray();
     for (const auto &name : record.Channels) json.String(name);
     json.EndArray();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/common/date_time.h"
+#include "core/data/kvr_header.h"
 #include "core/protocol/kvr_frames.h"
 #include "serial/write_all.h"
 
@@ -22,9 +23,9 @@ const char *kPeriodNames[] = {"0.5s", "1s", "2s", "5s", "10s", "20s", "30s", "60
 
 std::string ClockText(const std::uint8_t *clock) {
     char text[64];
-    std::snprintf(text, sizeof text, "%02d.%02d %02d:%02d (year mod 4 = %d)", kvr::DecodeClockDay(clock[2]),
-                  kvr::DecodeClockMonth(clock[3]), kvr::DecodeClockHour(clock[1]), kvr::DecodeClockMinute(clock[0]),
-                  clock[2] >> kvr::kDayYearShift);
+    std::snprintf(text, sizeof text, "%02d.%02d %02d:%02d (year mod 4 = %d)", DecodeClockDay(clock[2]),
+                  DecodeClockMonth(clock[3]), DecodeClockHour(clock[1]), DecodeClockMinute(clock[0]),
+                  clock[2] >> kClockDayYearShift);
     return text;
 }
 
@@ -164,17 +165,15 @@ bool TSimLogger::ServeDownload() {
 
 // 00 80|flags measure clock(4) start(4); the acknowledgement's content is not examined.
 void TSimLogger::ServeProgram(const Bytes &frame) {
-    const std::uint8_t measure = frame[2];
+    const TKVRMeasure measure = TKVRMeasure::Decode(frame[2]);
     const bool continuous = (frame[1] & kvr::kProgramFlagContinuous) != 0;
     const bool byDate = (frame[1] & kvr::kProgramFlagStartByDate) != 0;
-    const int period = measure & kvr::kMeasurePeriodMask;
+    const unsigned period = measure.IntervalCode;
     std::string periodText = continuous ? "continuous" : (period < 9 ? kPeriodNames[period] : "?");
-    std::string rangeText = (measure & kvr::kMeasureFixedRange) != 0
-                                ? kRangeNames[(measure >> kvr::kMeasureRangeShift) & kvr::kMeasureRangeMask]
-                                : "auto";
+    std::string rangeText = measure.FixedRange ? kRangeNames[measure.RangeCode] : "auto";
     std::fprintf(FReport, "program: %s\n", kvr::HexList(frame).c_str());
     std::fprintf(FReport, "program: range %s, period %s, channels %d, clock %s, start %s\n", rangeText.c_str(),
-                 periodText.c_str(), (measure & kvr::kMeasureTwoChannels) != 0 ? 2 : 1, ClockText(&frame[3]).c_str(),
+                 periodText.c_str(), static_cast<int>(measure.Channels()), ClockText(&frame[3]).c_str(),
                  byDate ? ClockText(&frame[7]).c_str() : "manual");
     PauseBeforeReply();
     const std::uint8_t ack[kvr::kProgramAckLength] = {frame[0], frame[1], frame[2], kvr::crc8(frame)};

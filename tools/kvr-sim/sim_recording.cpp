@@ -1,28 +1,33 @@
 #include "sim_recording.h"
 
 #include "core/common/errors.h"
-#include "core/protocol/kvr_frames.h"
+#include "core/data/adc.h"
+#include "core/data/kvr_header.h"
+#include "core/data/kvr_raw_format.h"
 
 namespace velinta::kvrsim {
 namespace {
 
-constexpr std::uint32_t kMaxWords = 0xFFFFFF;  // the header's 24-bit count
+// A two-channel, 10 V, 1 s recording from 15 August 12:30.
+TKVRHeader GeneratedHeader(std::uint32_t words) {
+    TKVRHeader h;
+    h.First = 0x01;
+    h.WordCount = words;
+    h.Measure.IntervalCode = static_cast<unsigned>(TADCPeriod::ap1s);
+    h.Measure.TwoChannels = true;
+    h.Measure.RangeCode = static_cast<unsigned>(TADCRange::ar10V);
+    h.Measure.FixedRange = true;
+    h.Month = 8;
+    h.Day = 15;
+    h.Hour = 12;
+    h.Minute = 30;
+    h.Device = 1234;
+    return h;
+}
 
-// Header byte 5: interval code 1 (1 s), two channels, range code 1 (10 V), fixed range.
-constexpr std::uint8_t kGeneratedMeasure = 0x01 | 0x10 | (1 << 5) | 0x80;
-constexpr std::uint16_t kDeviceNumber = 1234;
-constexpr std::uint8_t kStartMinute = 0x30, kStartHour = 0x12, kStartDay = 0x15, kStartMonth = 0x08;
-
-// Sample words.
-constexpr std::uint16_t kChargeFlag = 0x8000;
-constexpr std::uint16_t kDateMarkFollows = 0x4000;
-constexpr std::uint16_t kRange10V = 1 << 12;
+constexpr std::uint16_t kRange10V = static_cast<std::uint16_t>(TADCRange::ar10V) << kADCRangeShift;
 constexpr int kDateMarkEvery = 64;
 constexpr int kChargeEvery = 10;
-
-std::uint8_t Bcd(int value) {
-    return static_cast<std::uint8_t>(((value / 10) << 4) | (value % 10));
-}
 
 void PutWord(Bytes &out, std::uint16_t word) {
     out.push_back(static_cast<std::uint8_t>(word & 0xFF));
@@ -33,38 +38,28 @@ void PutWord(Bytes &out, std::uint16_t word) {
 
 TRecording LoadRecording(const std::string &fileName) {
     const Bytes file = ReadWholeFile(fileName);
-    if (file.size() < kvr::kHeaderLength) {
+    if (file.size() < kKVRHeaderSize) {
         throw Exception("\"" + fileName + "\" is shorter than a KVR data header (17 bytes)");
     }
     TRecording recording;
-    recording.Header.assign(file.begin(), file.begin() + kvr::kHeaderLength);
-    const std::size_t payload = 2 * static_cast<std::size_t>(kvr::HeaderWordCount(recording.Header));
-    if (file.size() - kvr::kHeaderLength < payload) {
+    recording.Header.assign(file.begin(), file.begin() + kKVRHeaderSize);
+    const TKVRHeader header = TKVRHeader::Decode(std::span(recording.Header).first<kKVRHeaderSize>());
+    const std::size_t payload = 2 * static_cast<std::size_t>(header.WordCount);
+    if (file.size() - kKVRHeaderSize < payload) {
         throw Exception("\"" + fileName + "\" holds fewer data bytes than its header announces (" +
-                        std::to_string(file.size() - kvr::kHeaderLength) + " of " + std::to_string(payload) + ")");
+                        std::to_string(file.size() - kKVRHeaderSize) + " of " + std::to_string(payload) + ")");
     }
-    recording.Payload.assign(file.begin() + kvr::kHeaderLength,
-                             file.begin() + static_cast<std::ptrdiff_t>(kvr::kHeaderLength + payload));
+    recording.Payload.assign(file.begin() + kKVRHeaderSize,
+                             file.begin() + static_cast<std::ptrdiff_t>(kKVRHeaderSize + payload));
     return recording;
 }
 
 TRecording GenerateRecording(std::uint32_t words) {
-    if (words > kMaxWords) throw Exception("at most " + std::to_string(kMaxWords) + " words fit a KVR header");
+    if (words > kKVRMaxWords) throw Exception("at most " + std::to_string(kKVRMaxWords) + " words fit a KVR header");
+    const TKVRHeader header = GeneratedHeader(words);
+    const auto headerBytes = header.Encode();
     TRecording recording;
-    Bytes &h = recording.Header;
-    h.assign(kvr::kHeaderLength, 0);
-    h[0] = 0x01;
-    h[1] = static_cast<std::uint8_t>(words);
-    h[2] = static_cast<std::uint8_t>(words >> 8);
-    h[3] = static_cast<std::uint8_t>(words >> 16);
-    h[5] = kGeneratedMeasure;
-    h[kvr::kHeaderMinuteOffset] = kStartMinute;
-    h[kvr::kHeaderHourOffset] = kStartHour;
-    h[kvr::kHeaderDayOffset] = kStartDay;
-    h[kvr::kHeaderMonthOffset] = kStartMonth;
-    h[14] = static_cast<std::uint8_t>(kDeviceNumber >> 8);
-    h[15] = static_cast<std::uint8_t>(kDeviceNumber & 0xFF);
-    h[kvr::kHeaderChecksumOffset] = kvr::crc8(std::span(h).first(kvr::kHeaderChecksumOffset));
+    recording.Header.assign(headerBytes.begin(), headerBytes.end());
 
     Bytes &p = recording.Payload;
     p.reserve(2 * static_cast<std::size_t>(words));
@@ -75,15 +70,15 @@ TRecording GenerateRecording(std::uint32_t words) {
         if (k > 0 && k % kDateMarkEvery == 0 && left >= 3) {
             // A channel sample that announces a mark, then minute/hour and day/month.
             ++marks;
-            const int minutes = 30 + marks;
-            PutWord(p, static_cast<std::uint16_t>(kDateMarkFollows | kRange10V | 512));
-            PutWord(p, static_cast<std::uint16_t>(Bcd(minutes % 60) | (Bcd((12 + minutes / 60) % 24) << 8)));
-            PutWord(p, static_cast<std::uint16_t>(kStartDay | (kStartMonth << 8)));
+            const int minutes = header.Minute + marks;
+            PutWord(p, static_cast<std::uint16_t>(kKVRDateMarkBit | kRange10V | 512));
+            PutWord(p, static_cast<std::uint16_t>(ToBCD(minutes % 60) | ToBCD((header.Hour + minutes / 60) % 24) << 8));
+            PutWord(p, static_cast<std::uint16_t>(ToBCD(header.Day) | ToBCD(header.Month) << 8));
             k += 3;
             continue;
         }
         if (k % kChargeEvery == kChargeEvery - 1) {
-            PutWord(p, static_cast<std::uint16_t>(kChargeFlag | (512 + k % 100)));
+            PutWord(p, static_cast<std::uint16_t>(kKVRChargeBit | (512 + k % 100)));
         } else {
             const int code = 512 + static_cast<int>((k * 37) % 401) - 200;
             PutWord(p, static_cast<std::uint16_t>(kRange10V | code));

@@ -3,12 +3,11 @@
 #include <vector>
 
 #include "core/common/memory_stream.h"
+#include "core/data/bcd.h"
 #include "samples.h"
 
 namespace velinta::samples {
 namespace {
-
-std::uint8_t ToBCD(int value) { return static_cast<std::uint8_t>((value / 10) * 16 + value % 10); }
 
 // A small deterministic pseudo-random source, so the files never change.
 struct Lcg {

@@ -42,6 +42,8 @@ std::span<const std::uint8_t> TMemorySource::Next(std::size_t max) {
     return piece;
 }
 
+std::span<const std::uint8_t> TMemorySource::Rest(Bytes &) { return Next(Remaining()); }
+
 std::size_t TFileSource::Remaining() const {
     return FFile.Size() > FFile.Position() ? FFile.Size() - FFile.Position() : 0;
 }
@@ -66,6 +68,11 @@ std::span<const std::uint8_t> TFileSource::Next(std::size_t max) {
     if (FPiece.size() < want) FPiece.resize(want);
     const std::size_t got = FFile.Read(FPiece.data(), want);
     return std::span<const std::uint8_t>(FPiece.data(), got);
+}
+
+std::span<const std::uint8_t> TFileSource::Rest(Bytes &storage) {
+    storage = ReadRest(FFile);
+    return storage;
 }
 
 }  // namespace velinta

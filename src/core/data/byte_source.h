@@ -27,6 +27,10 @@ public:
     // the end. Valid until the next call.
     virtual std::span<const std::uint8_t> Next(std::size_t max) = 0;
 
+    // Everything that is left, in one piece and consumed: the bytes themselves for a source in
+    // memory, a file's bytes read into `storage` (more than Remaining() if it grew meanwhile).
+    virtual std::span<const std::uint8_t> Rest(Bytes &storage) = 0;
+
     // Skips `count` bytes, or throws as ReadInto does.
     void Skip(std::size_t count, const char *what);
     std::int32_t I32(const char *what);
@@ -42,6 +46,7 @@ public:
     std::size_t Remaining() const override { return FBytes.size() - FPos; }
     void ReadInto(void *dest, std::size_t count, const char *what) override;
     std::span<const std::uint8_t> Next(std::size_t max) override;
+    std::span<const std::uint8_t> Rest(Bytes &storage) override;
 
 private:
     std::span<const std::uint8_t> FBytes;
@@ -58,6 +63,7 @@ public:
     std::size_t Remaining() const override;
     void ReadInto(void *dest, std::size_t count, const char *what) override;
     std::span<const std::uint8_t> Next(std::size_t max) override;
+    std::span<const std::uint8_t> Rest(Bytes &storage) override;
 
 private:
     TFileReader &FFile;

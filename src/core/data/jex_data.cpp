@@ -7,28 +7,12 @@
 #include "core/common/atomic_file.h"
 #include "core/common/delphi_format.h"
 #include "core/common/errors.h"
-#include "core/common/file_reader.h"
-#include "core/data/jex_format.h"
-#include "core/data/kvr_format.h"
-#include "core/data/kvr_raw_format.h"
-#include "core/data/uvk_format.h"
 
 namespace velinta {
 
 void TJEXData::Clear() {
-    po.clear();
-    po2.clear();
-    po3.clear();
-    da.clear();
-    // Give the memory back: a record can hold hundreds of megabytes.
-    po.shrink_to_fit();
-    po2.shrink_to_fit();
-    po3.shrink_to_fit();
-    da.shrink_to_fit();
-    DurSec = 0;
-    DurMin = 0;
-    DurHour = 0;
-    Date = 0;
+    // Fresh vectors give the memory back: a record can hold hundreds of megabytes.
+    static_cast<TRecordSamples &>(*this) = TRecordSamples{};
 }
 
 std::string TJEXData::ExtensionOf(const std::string &fileName) {
@@ -60,79 +44,6 @@ TJEXData::TLoaderKind TJEXData::LoaderFor(const std::string &fileName) {
     if (SameTextAscii(ext, ".uvk")) return TLoaderKind::UVK;
     if (SameTextAscii(ext, ".kvrraw")) return TLoaderKind::KVRRAW;
     return TLoaderKind::JEX;
-}
-
-void TJEXData::LoadFromFile(const std::string &fileName) {
-    switch (LoaderFor(fileName)) {
-        case TLoaderKind::KVR:
-            LoadFromFileKVR(fileName);
-            break;
-        case TLoaderKind::UVK:
-            LoadFromFileUVK(fileName);
-            break;
-        case TLoaderKind::KVRRAW:
-            LoadFromFileKVRRAW(fileName);
-            break;
-        case TLoaderKind::JEX:
-            LoadFromFile1(fileName);
-            break;
-    }
-}
-
-// The file is opened before the loader runs, so a file that cannot be opened fails before
-// Clear and the record keeps everything. The readers then take the file piece by piece.
-void TJEXData::LoadFromFile1(const std::string &fileName) {
-    TFileReader file(fileName, kJEXMaxFileSize);
-    TFileSource in(file);
-    LoadJEX(in);
-}
-
-void TJEXData::LoadFromFileKVR(const std::string &fileName) {
-    TFileReader file(fileName, kKVRMaxFileSize);
-    TFileSource in(file);
-    LoadKVR(in);
-}
-
-void TJEXData::LoadFromFileKVRRAW(const std::string &fileName) {
-    TFileReader file(fileName, kKVRRawMaxFileSize);
-    TFileSource in(file);
-    LoadKVRRAW(in);
-}
-
-void TJEXData::LoadFromFileUVK(const std::string &fileName) {
-    TFileReader file(fileName, TUVKFileFormat::kMaxFileSize);
-    TMemoryStream stream(ReadRest(file));
-    LoadFromStreamUVK(stream);
-}
-
-void TJEXData::SetStoredSource(std::vector<std::string> channels, std::vector<TScalez> scales) {
-    Channels = std::move(channels);
-    Scales = std::move(scales);
-    Meta.Clear();
-    Filter.clear();
-    DefaultExt.clear();
-    Modified = false;
-}
-
-void TJEXData::LoadFromStream1(TMemoryStream &stream) {
-    TMemorySource in(stream.Data());
-    LoadJEX(in);
-    stream.Seek(kJEXHeaderSize + po.size() * kJEXRecordSize);
-}
-
-void TJEXData::LoadJEX(TByteSource &in) {
-    Clear();
-    TJEXFileFormat reader;
-    reader.LoadFromSource(in);
-    // Moving keeps the element-wise result without a second copy of the samples.
-    po = std::move(reader.po);
-    po2 = std::move(reader.po2);
-    da = std::move(reader.da);
-    Date = reader.Date;
-    DurSec = reader.DurSec;
-    DurMin = reader.DurMin;
-    DurHour = reader.DurHour;
-    SetStoredSource({"Ur [В]", "Us [В]", "I [А]"}, {{20.0f, 50.0f, 100.0f}, {1.0f, 2.5f, 5.0f, 10.0f}, {1.0f}});
 }
 
 void TJEXData::SaveToFile(const std::string &fileName) {

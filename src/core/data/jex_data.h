@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,9 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
+#include "core/data/loaded_record.h"
 
 namespace velinta {
-
-// The ascending display scales (half-ranges of a channel's vertical axis).
-using TScalez = std::vector<float>;
 
 // The one measurement the program holds: up to three channels over a common
 // time axis, and after a download the exact bytes that "Сохранить" writes.
@@ -19,43 +18,43 @@ using TScalez = std::vector<float>;
 // States: empty (Meta empty, !Modified) -> file shown (a stored file loaded)
 // -> download unsaved (a raw load: Meta filled, Modified) -> download saved
 // (SaveToStream). Any load may follow any state.
-class TJEXData {
+class TJEXData : public TRecordSamples {
 public:
-    TSampleVector po;
-    TSampleVector po2;
-    TSampleVector po3;  // UVK only; otherwise empty
-    TTimeVector da;     // da[i] belongs to po[i], po2[i], po3[i]
+    using TLoaderKind = velinta::TLoaderKind;
+
     std::vector<std::string> Channels;
     std::vector<TScalez> Scales;
-    int DurSec = 0;
-    int DurMin = 0;
-    int DurHour = 0;
-    TDateTime Date = 0;
     TMemoryStream Meta;
     bool Modified = false;
     std::string Filter;
     std::string DefaultExt;
+    // The loader of the last successful load; nothing before the first.
+    std::optional<TLoaderKind> Loader;
 
     // Empties the channels and time stamps, the date and the duration; keeps
     // names, scales and everything that belongs to saving.
     void Clear();
 
+    // Loads replace the content by the measurement read by the kind's reader. A failure after
+    // the source was opened leaves the record cleared but keeps Channels, Scales, Loader and the
+    // saving state (an unsaved download can still be saved).
+    //
+    // A stream is read from its start, but by the KVR reader from its position (a .kvr image
+    // may follow other bytes); the position is left after what was read.
+    void Load(TLoaderKind kind, TMemoryStream &stream);
+    // A file that cannot be opened fails before anything changes.
+    void Load(TLoaderKind kind, const std::string &fileName);
+    void Load(TLoaderKind kind, TByteSource &in);
+
     // Chooses the loader by the extension (from the last dot of the name,
     // ASCII case ignored): .kvr, .uvk, .kvrraw, anything else JEX.
-    void LoadFromFile(const std::string &fileName);
-    void LoadFromFile1(const std::string &fileName);
-    void LoadFromFileKVR(const std::string &fileName);
-    void LoadFromFileKVRRAW(const std::string &fileName);
-    void LoadFromFileUVK(const std::string &fileName);
+    void LoadFromFile(const std::string &fileName) { Load(LoaderFor(fileName), fileName); }
 
-    // Loaders: replace the content by the measurement in the stream. A failure
-    // after the stream was opened leaves the record cleared but keeps Channels,
-    // Scales and the saving state (an unsaved download can still be saved).
-    void LoadFromStream1(TMemoryStream &stream);
-    void LoadFromStreamKVR(TMemoryStream &stream);
-    void LoadFromStreamKVRRAW(TMemoryStream &stream);
-    void LoadFromStreamUVK(TMemoryStream &stream);
-    void LoadFromStreamUVKRAW(TMemoryStream &stream);
+    void LoadFromStream1(TMemoryStream &stream) { Load(TLoaderKind::JEX, stream); }
+    void LoadFromStreamKVR(TMemoryStream &stream) { Load(TLoaderKind::KVR, stream); }
+    void LoadFromStreamKVRRAW(TMemoryStream &stream) { Load(TLoaderKind::KVRRAW, stream); }
+    void LoadFromStreamUVK(TMemoryStream &stream) { Load(TLoaderKind::UVK, stream); }
+    void LoadFromStreamUVKRAW(TMemoryStream &stream) { Load(TLoaderKind::UVKRAW, stream); }
 
     // Writes Meta atomically; a failure leaves an existing file and Modified untouched.
     void SaveToFile(const std::string &fileName);
@@ -70,17 +69,11 @@ public:
 
     // The extension the dispatch looks at, dot included ("" when none).
     static std::string ExtensionOf(const std::string &fileName);
-    enum class TLoaderKind { JEX, KVR, KVRRAW, UVK };
-    // Which loader LoadFromFile picks for a file name.
+    // Which loader LoadFromFile picks for a file name (never UVKRAW: received text is saved as .uvk).
     static TLoaderKind LoaderFor(const std::string &fileName);
 
 private:
-    // The loaders over a source at the start of the file or stream.
-    void LoadJEX(TByteSource &in);
-    void LoadKVR(TByteSource &in);
-    void LoadKVRRAW(TByteSource &in);
-    // Steps 5-6 of every loader.
-    void SetStoredSource(std::vector<std::string> channels, std::vector<TScalez> scales);
+    void TakeOver(TLoaderKind kind, TLoadedRecord loaded);
 };
 
 }  // namespace velinta

@@ -1,12 +1,18 @@
+#include <algorithm>
+#include <span>
+
+#include "core/common/errors.h"
+#include "core/common/file_reader.h"
 #include "core/data/jex_data.h"
+#include "core/data/jex_format.h"
 #include "core/data/kvr_format.h"
 #include "core/data/kvr_raw_format.h"
+#include "core/data/loaded_record.h"
 #include "core/data/uvk_format.h"
 #include "core/data/uvk_raw_format.h"
 
-// The KVR and UVK loaders. Every loader clears the record first, lets a
-// reader parse the stream and only then takes the reader's vectors over, so
-// a failure leaves the arrays empty and the saving state as it was.
+// The record's loaders. A reader parses the source whole; only then does the record take the
+// result over, so a failure leaves the arrays empty and the saving state as it was.
 namespace velinta {
 namespace {
 
@@ -15,83 +21,107 @@ const char kKVRDefaultExt[] = "kvr";
 const char kUVKFilter[] = "Файлы данных УВК|*.uvk|Все файлы|*.*";
 const char kUVKDefaultExt[] = "uvk";
 
+std::vector<std::string> JEXChannels() { return {"Ur [В]", "Us [В]", "I [А]"}; }
+std::vector<TScalez> JEXScales() { return {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}}; }
 std::vector<std::string> KVRChannels() { return {"Uк1 [В]", "Uк2 [В]", "Uп [В]"}; }
 std::vector<TScalez> KVRScales() { return {{0.1f, 1, 10, 100}, {0.1f, 1, 10, 100}, {5}}; }
 std::vector<std::string> UVKChannels() { return {"Uпп [В]", "Uтз [В]", "Iп [А]"}; }
 std::vector<TScalez> UVKScales() { return {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}}; }
 
-// Moving the reader's vectors gives the same record as copying them element
-// by element, without touching millions of values a second time.
-template <class Reader>
-void TakeChannels(TJEXData &record, Reader &reader) {
-    record.po = std::move(reader.po);
-    record.po2 = std::move(reader.po2);
-    record.da = std::move(reader.da);
-    record.Date = reader.Date;
-    record.DurSec = reader.DurSec;
-    record.DurMin = reader.DurMin;
-    record.DurHour = reader.DurHour;
+// The reader's samples under the source's names and scales, moved rather than copied element by
+// element: the same record without touching millions of values a second time.
+TLoadedRecord Loaded(TRecordSamples &&samples, std::vector<std::string> channels, std::vector<TScalez> scales) {
+    TLoadedRecord loaded;
+    static_cast<TRecordSamples &>(loaded) = std::move(samples);
+    loaded.Channels = std::move(channels);
+    loaded.Scales = std::move(scales);
+    return loaded;
 }
 
-void SetDownload(TJEXData &record, TMemoryStream &raw, const char *filter, const char *defaultExt) {
-    record.Meta.Assign(std::move(raw.Data()));
-    record.Filter = filter;
-    record.DefaultExt = defaultExt;
-    record.Modified = true;
+void MarkDownload(TLoadedRecord &loaded, TMemoryStream &raw, const char *filter, const char *defaultExt) {
+    loaded.Download = true;
+    loaded.Meta = std::move(raw.Data());
+    loaded.Filter = filter;
+    loaded.DefaultExt = defaultExt;
 }
 
 }  // namespace
 
-void TJEXData::LoadFromStreamKVR(TMemoryStream &stream) {
-    TMemorySource in(stream.RemainingBytes());
-    LoadKVR(in);
-    stream.Skip(in.Position());
+TLoadedRecord ReadRecord(TLoaderKind kind, TByteSource &in) {
+    switch (kind) {
+        case TLoaderKind::JEX: {
+            TJEXFileFormat reader;
+            reader.LoadFromSource(in);
+            return Loaded(std::move(reader), JEXChannels(), JEXScales());
+        }
+        case TLoaderKind::KVR: {
+            TKVRFileFormat reader;
+            reader.LoadFromSource(in);
+            return Loaded(std::move(reader), KVRChannels(), KVRScales());
+        }
+        case TLoaderKind::KVRRAW: {
+            TKVRRAWFileFormat reader;
+            reader.LoadFromSource(in);
+            TLoadedRecord loaded = Loaded(std::move(reader), KVRChannels(), KVRScales());
+            MarkDownload(loaded, reader.RAW, kKVRFilter, kKVRDefaultExt);
+            return loaded;
+        }
+        case TLoaderKind::UVK: {
+            TUVKFileFormat reader;
+            reader.LoadFromSource(in);
+            return Loaded(std::move(reader), UVKChannels(), UVKScales());
+        }
+        case TLoaderKind::UVKRAW: {
+            TUVKRAWFileFormat reader;
+            reader.LoadFromSource(in);
+            TLoadedRecord loaded = Loaded(std::move(reader), UVKChannels(), UVKScales());
+            MarkDownload(loaded, reader.RAW, kUVKFilter, kUVKDefaultExt);
+            return loaded;
+        }
+    }
+    throw EAssertionFailed("ReadRecord: unknown loader");
 }
 
-void TJEXData::LoadKVR(TByteSource &in) {
+std::size_t MaxFileSize(TLoaderKind kind) {
+    switch (kind) {
+        case TLoaderKind::JEX: return kJEXMaxFileSize;
+        case TLoaderKind::KVR: return kKVRMaxFileSize;
+        case TLoaderKind::KVRRAW: return kKVRRawMaxFileSize;
+        case TLoaderKind::UVK:
+        case TLoaderKind::UVKRAW: return TUVKFileFormat::kMaxFileSize;
+    }
+    throw EAssertionFailed("MaxFileSize: unknown loader");
+}
+
+// The file is opened before the loader runs, so a file that cannot be opened fails before
+// Clear and the record keeps everything. The readers then take the file piece by piece.
+void TJEXData::Load(TLoaderKind kind, const std::string &fileName) {
+    TFileReader file(fileName, MaxFileSize(kind));
+    TFileSource in(file);
+    Load(kind, in);
+}
+
+void TJEXData::Load(TLoaderKind kind, TMemoryStream &stream) {
+    const std::size_t start = kind == TLoaderKind::KVR ? stream.Position() : 0;
+    TMemorySource in(std::span<const std::uint8_t>(stream.Data()).subspan(std::min(start, stream.Size())));
+    Load(kind, in);
+    stream.Seek(start + in.Position());
+}
+
+void TJEXData::Load(TLoaderKind kind, TByteSource &in) {
     Clear();
-    TKVRFileFormat reader;
-    reader.LoadFromSource(in);
-    TakeChannels(*this, reader);
-    SetStoredSource(KVRChannels(), KVRScales());
+    TakeOver(kind, ReadRecord(kind, in));
 }
 
-// A download is read from its start, whatever the stream's position.
-void TJEXData::LoadFromStreamKVRRAW(TMemoryStream &stream) {
-    stream.Seek(0);
-    TMemorySource in(stream.RemainingBytes());
-    LoadKVRRAW(in);
-    stream.Seek(stream.Size());
-}
-
-void TJEXData::LoadKVRRAW(TByteSource &in) {
-    Clear();
-    TKVRRAWFileFormat reader;
-    reader.LoadFromSource(in);
-    TakeChannels(*this, reader);
-    Channels = KVRChannels();
-    Scales = KVRScales();
-    SetDownload(*this, reader.RAW, kKVRFilter, kKVRDefaultExt);
-}
-
-void TJEXData::LoadFromStreamUVK(TMemoryStream &stream) {
-    Clear();
-    TUVKFileFormat reader;
-    reader.LoadFromStream(stream);
-    TakeChannels(*this, reader);
-    po3 = std::move(reader.po3);
-    SetStoredSource(UVKChannels(), UVKScales());
-}
-
-void TJEXData::LoadFromStreamUVKRAW(TMemoryStream &stream) {
-    Clear();
-    TUVKRAWFileFormat reader;
-    reader.LoadFromStream(stream);
-    TakeChannels(*this, reader);
-    po3 = std::move(reader.po3);
-    Channels = UVKChannels();
-    Scales = UVKScales();
-    SetDownload(*this, reader.RAW, kUVKFilter, kUVKDefaultExt);
+void TJEXData::TakeOver(TLoaderKind kind, TLoadedRecord loaded) {
+    static_cast<TRecordSamples &>(*this) = std::move(loaded);
+    Channels = std::move(loaded.Channels);
+    Scales = std::move(loaded.Scales);
+    Meta.Assign(std::move(loaded.Meta));
+    Filter = std::move(loaded.Filter);
+    DefaultExt = std::move(loaded.DefaultExt);
+    Modified = loaded.Download;
+    Loader = kind;
 }
 
 }  // namespace velinta

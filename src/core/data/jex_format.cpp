@@ -4,6 +4,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/file_reader.h"
+#include "core/data/bcd.h"
 #include "core/data/kvr_format.h"
 
 namespace velinta {
@@ -20,10 +21,7 @@ constexpr std::size_t kDateEnd = 13;
 
 }  // namespace
 
-int BCDToInt(int a) {
-    const int b = a & 0xFF;
-    return (b >> 4) * 10 + (b & 0x0F);
-}
+int BCDToInt(int a) { return FromBCD(static_cast<std::uint8_t>(a & 0xFF)); }
 
 // Both conversions are exact in double and rounded to float once.
 float ConvertJEX(const std::uint8_t *buffer) {

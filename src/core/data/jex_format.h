@@ -7,6 +7,7 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
+#include "core/data/loaded_record.h"
 
 namespace velinta {
 
@@ -19,16 +20,9 @@ namespace velinta {
 //   offset 98  5 bytes per record: [hi nibble: code bits 8-11][code bits 0-7][channel 2 byte][2 unread]
 //
 // Example header bytes 4-12: 10 0E 00 30 15 09 24 12 23 -> 3600 s from 24.12.2023 09:15:30.
-class TJEXFileFormat {
+// It fills po, po2 and da, one element per record, the start and the duration.
+class TJEXFileFormat : public TRecordSamples {
 public:
-    TSampleVector po;
-    TSampleVector po2;
-    TTimeVector da;
-    int DurSec = 0;
-    int DurMin = 0;
-    int DurHour = 0;
-    TDateTime Date = 0;
-
     // A stream shorter than the 13 bytes of duration and start date fails
     // with a clear message; trailing bytes that do not fill a record are ignored.
     void LoadFromStream(TMemoryStream &stream);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/common/errors.h"
 #include "core/common/sample_vector.h"
 #include "core/data/le_bytes.h"
 

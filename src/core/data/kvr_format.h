@@ -7,6 +7,7 @@
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
 #include "core/data/kvr_data.h"
+#include "core/data/loaded_record.h"
 
 namespace velinta {
 
@@ -22,18 +23,11 @@ namespace velinta {
 inline constexpr std::size_t kKVRMaxFileSize =
     kKVRFixedHeaderSize + 4 * sizeof(std::int32_t) + sizeof(float) * 0xFFFFFF + (std::size_t{1} << 20);
 
-class TKVRFileFormat {
+// po2 comes out exactly as long as po: cut, or padded with zeros.
+class TKVRFileFormat : public TRecordSamples {
 public:
     // Tolerance of the period test.
     static constexpr double Epsilon = 1e-10;
-
-    TSampleVector po;
-    TSampleVector po2;  // exactly as long as po: cut, or padded with zeros
-    TTimeVector da;
-    int DurSec = 0;
-    int DurMin = 0;
-    int DurHour = 0;
-    TDateTime Date = 0;
 
     // Read a .kvr image from the stream's current position.
     void LoadFromStream(TMemoryStream &stream);

@@ -5,13 +5,14 @@
 
 #include "core/common/memory_stream.h"
 #include "core/data/adc.h"
+#include "core/data/kvr_header.h"
 
 namespace velinta {
 
 // A KVR recording as the instrument sends it, for the instrument stand-in,
 // the bundled samples and tests: header fields in plain numbers and the data
 // words, turned into the raw stream that the readers take (layout in
-// kvr_raw_format.h).
+// kvr_header.h and kvr_raw_format.h).
 struct TKVRRawRecording {
     bool FastMode = false;
     unsigned IntervalCode = static_cast<unsigned>(TADCPeriod::ap1s);  // 0-15
@@ -29,13 +30,10 @@ struct TKVRRawRecording {
     // Marks the last word and appends the two date-mark words.
     void AddDateMark(int month, int day, int hour, int minute);
 
+    // The header fields as the header codec takes them; the word count is that of Words.
+    TKVRHeader Header() const;
     // Header (checksum included) and data words.
     Bytes ToBytes() const;
 };
-
-// Two decimal digits in one byte, tens in the high nibble.
-std::uint8_t ToClockByte(int value);
-// The header checksum: the sum of bytes 0-15 modulo 256.
-std::uint8_t KVRHeaderChecksum(const std::uint8_t *header16);
 
 }  // namespace velinta

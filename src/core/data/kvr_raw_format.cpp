@@ -9,6 +9,7 @@
 #include "core/common/file_reader.h"
 #include "core/data/adc.h"
 #include "core/data/kvr_format.h"
+#include "core/data/kvr_header.h"
 #include "core/data/le_bytes.h"
 
 namespace velinta {
@@ -159,15 +160,15 @@ private:
     class TMarkDates {
     public:
         TDateTime Date(int year, std::uint16_t first, std::uint16_t second) {
+            // The clock decoders ignore the spare bits above each field.
             if (!FHaveDay || second != FSecond) {
-                FDay = EncodeDate(year, ClockMonth(static_cast<std::uint8_t>(HIBYTE(second) & 0x1F)),
-                                  ClockDay(static_cast<std::uint8_t>(second & 0x3F)));
+                FDay = EncodeDate(year, DecodeClockMonth(HIBYTE(second)),
+                                  DecodeClockDay(static_cast<std::uint8_t>(second)));
                 FSecond = second;
                 FHaveDay = true;
             }
             if (!FHaveTime || first != FFirst) {
-                FTime = TimeOfDay(ClockHour(static_cast<std::uint8_t>(HIBYTE(first) & 0x3F)),
-                                  ClockMinute(static_cast<std::uint8_t>(first & 0xFF)));
+                FTime = TimeOfDay(DecodeClockHour(HIBYTE(first)), DecodeClockMinute(static_cast<std::uint8_t>(first)));
                 FFirst = first;
                 FHaveTime = true;
             }
@@ -243,48 +244,29 @@ TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDat
     return data;
 }
 
+TKVRHeader ReadHeader(TByteSource &in) {
+    std::uint8_t bytes[kKVRHeaderSize];
+    in.ReadInto(bytes, sizeof bytes, "the KVR header");
+    return TKVRHeader::Decode(bytes);
+}
+
 }  // namespace
 
-TDateTime EncodeClockDate(int year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute) {
-    const TDateTime date = EncodeDate(year, ClockMonth(month), ClockDay(day));
-    return date + EncodeTime(ClockHour(hour), ClockMinute(minute), 0);
-}
-
-TKVRRawHeader TKVRRawHeader::Decode(const std::uint8_t *bytes) {
-    TKVRRawHeader h;
-    h.WordCount = static_cast<std::uint32_t>(bytes[1]) | (static_cast<std::uint32_t>(bytes[2]) << 8) |
-                  (static_cast<std::uint32_t>(bytes[3]) << 16);
-    h.FastMode = (bytes[4] & kKVRFastModeBit) != 0;
-    const std::uint8_t m = bytes[5];
-    h.IntervalCode = m & kKVRIntervalMask;
-    h.Channels = (m & kKVRTwoChannelsBit) ? 2 : 1;
-    h.RangeCode = (m & kKVRRangeMask) >> kKVRRangeShift;
-    h.FixedRange = (m & kKVRFixedRangeBit) != 0;
-    h.Period = h.FastMode ? static_cast<float>(h.Channels) * kKVRFastPeriodPerChannel
-                          : IntervalCodeSeconds(h.IntervalCode);
-    h.Minute = bytes[10];
-    h.Hour = bytes[11];
-    h.Day = bytes[12];
-    h.Month = bytes[13];
-    h.Device = static_cast<std::uint16_t>(bytes[14] << 8 | bytes[15]);
-    return h;
-}
-
-TKVRPROGRAM TKVRRAWFileFormat::ProgramFor(const TKVRRawHeader &header, int year) {
+TKVRPROGRAM TKVRRAWFileFormat::ProgramFor(const TKVRHeader &header, int year) {
     TKVRPROGRAM program;
     program.Device = header.Device;
     program.DateValid = 1;
     program.Year = static_cast<std::uint32_t>(year);
-    // The clock bytes are stored decoded; ParseStream2 refuses a date they cannot form.
-    program.Month = static_cast<std::uint32_t>(ClockMonth(header.Month));
-    program.Day = static_cast<std::uint32_t>(ClockDay(header.Day));
-    program.Hour = static_cast<std::uint32_t>(ClockHour(header.Hour));
-    program.Minute = static_cast<std::uint32_t>(ClockMinute(header.Minute));
-    program.Interval = static_cast<double>(header.Period);
-    program.FixedLimit = header.FixedRange ? 1 : 0;
-    program.Limit = RangeLimitAsStored(header.RangeCode);
+    // The clock fields are stored decoded; ParseStream2 refuses a date they cannot form.
+    program.Month = static_cast<std::uint32_t>(header.Month);
+    program.Day = static_cast<std::uint32_t>(header.Day);
+    program.Hour = static_cast<std::uint32_t>(header.Hour);
+    program.Minute = static_cast<std::uint32_t>(header.Minute);
+    program.Interval = static_cast<double>(header.Period());
+    program.FixedLimit = header.Measure.FixedRange ? 1 : 0;
+    program.Limit = RangeLimitAsStored(header.Measure.RangeCode);
     program.RealLimit = 0;
-    program.Channels = header.Channels;
+    program.Channels = header.Measure.Channels();
     return program;
 }
 
@@ -299,25 +281,26 @@ void TKVRRAWFileFormat::LoadFromFile2(const std::string &fileName) {
 }
 
 void TKVRRAWFileFormat::LoadFromStream2(TMemoryStream &stream) {
-    stream.Seek(0);
-    TMemorySource source(stream.RemainingBytes());
+    TMemorySource source(stream.Data());
     LoadFromSource(source);
     stream.Seek(stream.Size());
 }
 
+void TKVRRAWFileFormat::LoadFromSource(TByteSource &in) {
+    const TKVRHeader header = ReadHeader(in);
+    LoadWords(header, in);
+}
+
 // One pass over the words gives both the display and the .kvr image: the image's channel blocks
 // are the display's channels before channel 2 is padded to channel 1's length.
-void TKVRRAWFileFormat::LoadFromSource(TByteSource &in) {
+void TKVRRAWFileFormat::LoadWords(const TKVRHeader &header, TByteSource &words) {
     // One reading of the clock for the whole load, so that the display and
     // the image agree even across New Year's midnight.
     const int year = FClock.CurrentYear();
+    const TDateTime start = header.Start(year);
+    const float period = header.Period();
 
-    std::uint8_t headerBytes[kKVRRawHeaderSize];
-    in.ReadInto(headerBytes, sizeof headerBytes, "the KVR header");
-    const TKVRRawHeader header = TKVRRawHeader::Decode(headerBytes);
-    const TDateTime start = EncodeClockDate(year, header.Month, header.Day, header.Hour, header.Minute);
-
-    TKVRData data = DecodeWords(in, ProgramFor(header, year), year, start);
+    TKVRData data = DecodeWords(words, ProgramFor(header, year), year, start);
     RAW.Clear();
     data.SaveToStream(RAW);
 
@@ -329,10 +312,10 @@ void TKVRRAWFileFormat::LoadFromSource(TByteSource &in) {
     std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(n2), ch2.end(), 0.0f);
 
     TTimeVector axis(n1);
-    FillTimeAxis(axis, data.Date, header.Period);
+    FillTimeAxis(axis, data.Date, period);
     long long seconds = 0;
     if (n1 >= 1) {
-        seconds = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(header.Period));
+        seconds = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(period));
     }
     po = std::move(data.Channel1);
     po2 = std::move(ch2);
@@ -342,12 +325,11 @@ void TKVRRAWFileFormat::LoadFromSource(TByteSource &in) {
 }
 
 void TKVRRAWFileFormat::RepackRAW(TMemoryStream &stream) {
-    stream.Seek(0);
-    TLEReader in(stream.RemainingBytes());
-    const TKVRRawHeader header = TKVRRawHeader::Decode(in.Take(kKVRRawHeaderSize, "the KVR header"));
-    const TKVRPROGRAM program = ProgramFor(header, FClock.CurrentYear());
+    const std::span<const std::uint8_t> bytes = stream.Data();
+    TMemorySource in(bytes);
+    const TKVRHeader header = ReadHeader(in);
     // The data words are parsed in place rather than copied into a stream of their own.
-    const TKVRData data = ParseStream2(stream.RemainingBytes().subspan(kKVRRawHeaderSize), program);
+    const TKVRData data = ParseStream2(bytes.subspan(kKVRHeaderSize), ProgramFor(header, FClock.CurrentYear()));
     stream.Seek(stream.Size());
 
     RAW.Clear();
@@ -355,8 +337,7 @@ void TKVRRAWFileFormat::RepackRAW(TMemoryStream &stream) {
 }
 
 TKVRData TKVRRAWFileFormat::ParseStream2(TMemoryStream &stream, const TKVRPROGRAM &program) {
-    stream.Seek(0);
-    TKVRData data = ParseStream2(stream.RemainingBytes(), program);
+    TKVRData data = ParseStream2(stream.Data(), program);
     stream.Seek(stream.Size());
     return data;
 }

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <string>
 
-#include "core/common/errors.h"
 #include "core/common/memory_stream.h"
 
 namespace velinta {
@@ -64,33 +62,5 @@ inline void WriteLEFloats(TMemoryStream &stream, const float *src, std::size_t c
         }
     }
 }
-
-// A bounded cursor over bytes: never reads past the end; every short read
-// throws EReadError naming what was being read.
-class TLEReader {
-public:
-    explicit TLEReader(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
-
-    std::size_t Position() const { return FPos; }
-    std::size_t Remaining() const { return FBytes.size() - FPos; }
-
-    // The next count bytes, consumed.
-    const std::uint8_t *Take(std::size_t count, const char *what) {
-        if (count > Remaining()) {
-            throw EReadError("Stream read error: the data end inside " + std::string(what) + " (" +
-                             std::to_string(count) + " bytes needed, " + std::to_string(Remaining()) +
-                             " left)");
-        }
-        const std::uint8_t *p = FBytes.data() + FPos;
-        FPos += count;
-        return p;
-    }
-    std::int32_t I32(const char *what) { return static_cast<std::int32_t>(GetLE32(Take(4, what))); }
-    double F64(const char *what) { return GetLEDouble(Take(8, what)); }
-
-private:
-    std::span<const std::uint8_t> FBytes;
-    std::size_t FPos = 0;
-};
 
 }  // namespace velinta

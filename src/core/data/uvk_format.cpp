@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 
+#include "core/common/decimal.h"
 #include "core/common/errors.h"
 #include "core/common/file_reader.h"
 
@@ -148,84 +148,6 @@ private:
     pcre2_code *FCode = nullptr;
 };
 
-// "[+-]digits[.digits][(e|E)[+-]digits]" with at least one mantissa digit.
-bool IsDecimalNumber(std::string_view s) {
-    std::size_t i = 0;
-    auto digits = [&] {
-        const std::size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-        return i - from;
-    };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t mantissa = digits();
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (digits() == 0) return false;
-    }
-    return i == s.size();
-}
-
-// 10^0 .. 10^22: every one of them is exact in a double.
-constexpr std::size_t kExactPowersOfTen = 23;
-constexpr std::array<double, kExactPowersOfTen> kPowersOfTen = [] {
-    std::array<double, kExactPowersOfTen> p{};
-    double v = 1;
-    for (double &x : p) {
-        x = v;
-        v *= 10;
-    }
-    return p;
-}();
-// Every integer up to 2^53 is exact in a double.
-constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
-// At most 19 characters hold at most 19 digits: no overflow of a 64-bit
-// mantissa, and never more fraction digits than there are exact powers of ten.
-constexpr std::size_t kMaxShortDecimalLength = 19;
-static_assert(kMaxShortDecimalLength < kExactPowersOfTen);
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Appends the digits from t[i] on to `mantissa`; returns where they end.
-std::size_t AccumulateDigits(std::string_view t, std::size_t i, std::uint64_t &mantissa) {
-    for (; i < t.size() && IsDigit(t[i]); ++i) mantissa = mantissa * 10 + static_cast<std::uint64_t>(t[i] - '0');
-    return i;
-}
-
-// The common trimmed "[+-]digits[.digits]" without an exponent, read as the
-// slow path reads it (the correctly rounded double, then rounded to float),
-// but only where that is provably the same: with an exact mantissa m and an
-// exact 10^k, IEEE division gives the correctly rounded double of m / 10^k.
-// Anything else (exponents, long mantissas, anything malformed) is left to
-// the slow path, which also gives the verdict on errors.
-// Inlined into the record loop: a call and the optional's round trip through
-// memory cost about as much as the parse itself.
-[[gnu::always_inline]] inline std::optional<float> ShortDecimalToFloat(std::string_view t) {
-    if (t.empty() || t.size() > kMaxShortDecimalLength) return std::nullopt;
-    std::size_t i = 0;
-    const bool negative = t[0] == '-';
-    if (negative || t[0] == '+') ++i;
-    std::uint64_t mantissa = 0;
-    const std::size_t integerFrom = i;
-    i = AccumulateDigits(t, i, mantissa);
-    std::size_t digits = i - integerFrom;
-    std::size_t fractionDigits = 0;
-    if (i < t.size() && t[i] == '.') {
-        const std::size_t fractionFrom = ++i;
-        i = AccumulateDigits(t, i, mantissa);
-        fractionDigits = i - fractionFrom;
-        digits += fractionDigits;
-    }
-    if (i != t.size() || digits == 0 || mantissa > kMaxExactMantissa) return std::nullopt;
-    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
-    return static_cast<float>(negative ? -magnitude : magnitude);
-}
-
 // How many lines TLineCursor finds, counted without walking them line by
 // line, so that the channels are sized once.
 std::size_t CountLines(std::string_view text) {
@@ -327,14 +249,8 @@ std::string DosToWin(std::string_view st) {
 float StoF(std::string_view s) {
     const std::string_view t = Trim(s);
     if (const std::optional<float> fast = ShortDecimalToFloat(t)) return *fast;
-    double value = 0;
-    if (IsDecimalNumber(t)) {
-        const char *first = t.data() + (t.front() == '+' ? 1 : 0);
-        const auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), value);
-        if (ec == std::errc() && ptr == t.data() + t.size()) {
-            return static_cast<float>(value);
-        }
-    }
+    // Narrowed from the double: a magnitude beyond the float range reads as an infinity.
+    if (const std::optional<double> value = ParseDecimal(t)) return static_cast<float>(*value);
     throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
 }
 
@@ -364,19 +280,27 @@ bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
 
 void TUVKFileFormat::LoadFromFile(const std::string &fileName) {
     TFileReader file(fileName, kMaxFileSize);
-    TMemoryStream stream(ReadRest(file));
-    LoadFromStream(stream);
+    TFileSource in(file);
+    LoadFromSource(in);
 }
 
 void TUVKFileFormat::LoadFromStream(TMemoryStream &stream) {
-    stream.Seek(0);
-    // Read straight from the stream's bytes, undecoded: only the header search
-    // and error messages need the text as characters, and the bytes that
-    // matter here (TAB, breaks, digits, spaces and controls) decode to themselves.
-    const Bytes &raw = stream.Data();
-    const std::string_view text(reinterpret_cast<const char *>(raw.data()), raw.size());
-    const int step = StepFromHeader(text);
+    TMemorySource in(stream.Data());
+    LoadFromSource(in);
     stream.Seek(stream.Size());
+}
+
+void TUVKFileFormat::LoadFromSource(TByteSource &in) {
+    Bytes storage;
+    LoadFromText(in.Rest(storage));
+}
+
+void TUVKFileFormat::LoadFromText(std::span<const std::uint8_t> bytes) {
+    // Read straight from the bytes, undecoded: only the header search and error messages need
+    // the text as characters, and the bytes that matter here (TAB, breaks, digits, spaces and
+    // controls) decode to themselves.
+    const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    const int step = StepFromHeader(text);
 
     const std::string_view body = RecordLines(text);
     // The last line is never a record.

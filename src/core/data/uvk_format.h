@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
+#include "core/data/byte_source.h"
+#include "core/data/loaded_record.h"
 
 namespace velinta {
 
@@ -44,7 +48,7 @@ bool IsBlankLine(std::string_view line);
 
 // Reads UVK text into three channels over a time axis that counts from 0.
 // No date or duration is known: Date and the duration parts stay 0.
-class TUVKFileFormat {
+class TUVKFileFormat : public TRecordSamples {
 public:
     static constexpr std::size_t kHeaderSearchCharacters = 128;
     // Far beyond what an instrument keeps (9999 records of some 40 bytes); larger text is no
@@ -56,19 +60,17 @@ public:
     TUVKFileFormat(const TUVKFileFormat &) = delete;
     TUVKFileFormat &operator=(const TUVKFileFormat &) = delete;
 
-    TSampleVector po;
-    TSampleVector po2;
-    TSampleVector po3;
-    TTimeVector da;
-    int DurSec = 0;
-    int DurMin = 0;
-    int DurHour = 0;
-    TDateTime Date = 0;
-
-    // Reads the whole stream from position 0. A record with fewer than five
-    // fields fails with "Range check error", a bad number with EConvertError.
-    virtual void LoadFromStream(TMemoryStream &stream);
+    // Reads the whole stream, from its start whatever its position; leaves the position at the
+    // end. A record with fewer than five fields fails with "Range check error", a bad number
+    // with EConvertError.
+    void LoadFromStream(TMemoryStream &stream);
     void LoadFromFile(const std::string &fileName);
+    // The same from a source, to its end.
+    virtual void LoadFromSource(TByteSource &in);
+
+protected:
+    // The reading itself, over the whole text.
+    void LoadFromText(std::span<const std::uint8_t> bytes);
 };
 
 }  // namespace velinta

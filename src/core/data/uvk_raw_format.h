@@ -10,7 +10,7 @@ class TUVKRAWFileFormat : public TUVKFileFormat {
 public:
     TMemoryStream RAW;
 
-    void LoadFromStream(TMemoryStream &stream) override;
+    void LoadFromSource(TByteSource &in) override;
 };
 
 }  // namespace velinta

@@ -240,34 +240,22 @@ std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {
     return consumed;
 }
 
-// Data header, 17 bytes:
-//   0      kept
-//   1..3   N, the number of 16-bit words, little-endian
-//   4..9   kept
-//   10..13 start minute, hour, day, month (clock bytes)
-//   14..15 kept
-//   16     crc8 of bytes 0..15
+// The data header (core/data/kvr_header.h) goes into the result as it came.
 // No answer follows; the instrument sends the first block on its own.
 std::size_t TKVRFrm::HandleDataHeader(std::span<const std::uint8_t> reply) {
     if (reply.size() < kHeaderLength) return 0;
     ResultStream = std::make_unique<TMemoryStream>();
-    const auto header = reply.first(kHeaderLength);
-    if (header[kHeaderChecksumOffset] != crc8(header.first(kHeaderChecksumOffset))) {
-        throw Exception("CRC");
-    }
-    ResultStream->Write(header);
-    DataSize = static_cast<std::int32_t>(2 * HeaderWordCount(header));
+    const auto bytes = reply.first<kHeaderLength>();
+    const TKVRHeader header = TKVRHeader::Decode(bytes);
+    if (!header.ChecksumValid) throw Exception("CRC");
+    ResultStream->Write(bytes);
+    DataSize = static_cast<std::int32_t>(2 * header.WordCount);
     Log("Size=" + std::to_string(DataSize));
 
-    const int minute = DecodeClockMinute(header[kHeaderMinuteOffset]);
-    const int hour = DecodeClockHour(header[kHeaderHourOffset]);
-    const int day = DecodeClockDay(header[kHeaderDayOffset]);
-    const int month = DecodeClockMonth(header[kHeaderMonthOffset]);
     const int year = DecodeDateTime(FClock.LocalNow()).year;
     // Only logged, but an impossible date means a garbled header: it ends the download.
-    EncodeDate(year, month, day);
-    EncodeTime(hour, minute, 0);
-    Log(Format("Date=%d-%d-%d %d:%d", year, month, day, hour, minute));
+    header.Start(year);
+    Log(Format("Date=%d-%d-%d %d:%d", year, header.Month, header.Day, header.Hour, header.Minute));
 
     Log(Format("ResultStream Size=%d Length=%d", static_cast<int>(ResultStream->Position()),
                static_cast<int>(ResultStream->Size())));

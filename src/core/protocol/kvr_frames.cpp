@@ -3,10 +3,6 @@
 namespace velinta::kvr {
 namespace {
 
-std::uint8_t ToBcd(int value) {
-    return static_cast<std::uint8_t>(((value / 10) << 4) | (value % 10));
-}
-
 void PutClock(std::array<std::uint8_t, kRequestLength> &frame, std::size_t at, const TClockBytes &clock) {
     frame[at] = clock.Minute;
     frame[at + 1] = clock.Hour;
@@ -15,14 +11,6 @@ void PutClock(std::array<std::uint8_t, kRequestLength> &frame, std::size_t at, c
 }
 
 }  // namespace
-
-std::uint8_t crc8(std::span<const std::uint8_t> Data) {
-    std::uint8_t sum = 0;
-    for (const std::uint8_t b : Data) {
-        sum = static_cast<std::uint8_t>(sum + b);
-    }
-    return sum;
-}
 
 char ByteToChar(std::uint8_t value) {
     const bool printable = (value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z') ||
@@ -45,27 +33,11 @@ std::string HexList(std::span<const std::uint8_t> bytes) {
 TClockBytes EncodeClockBytes(TDateTime value) {
     const DateTimeParts parts = DecodeDateTime(value);
     TClockBytes clock;
-    clock.Minute = ToBcd(parts.minute);
-    clock.Hour = ToBcd(parts.hour);
-    clock.Day = static_cast<std::uint8_t>(ToBcd(parts.day) | ((parts.year % 4) << kDayYearShift));
-    clock.Month = ToBcd(parts.month);
+    clock.Minute = ToBCD(parts.minute);
+    clock.Hour = ToBCD(parts.hour);
+    clock.Day = static_cast<std::uint8_t>(ToBCD(parts.day) | ((parts.year % 4) << kClockDayYearShift));
+    clock.Month = ToBCD(parts.month);
     return clock;
-}
-
-int DecodeClockMinute(std::uint8_t value) {
-    return ((value >> 4) & 0x0F) * 10 + (value & 0x0F);
-}
-
-int DecodeClockHour(std::uint8_t value) {
-    return ((value >> 4) & 0x03) * 10 + (value & 0x0F);
-}
-
-int DecodeClockDay(std::uint8_t value) {
-    return ((value >> 4) & 0x03) * 10 + (value & 0x0F);
-}
-
-int DecodeClockMonth(std::uint8_t value) {
-    return ((value >> 4) & 0x01) * 10 + (value & 0x0F);
 }
 
 std::array<std::uint8_t, kRequestLength> BuildGetDataFrame() {
@@ -83,23 +55,18 @@ std::array<std::uint8_t, kRequestLength> BuildProgramFrame(TDateTime now, TDateT
     if (!StartManual) command |= kProgramFlagStartByDate;
     frame[1] = command;
 
-    const auto rangeCode = static_cast<std::uint8_t>(Range);
-    std::uint8_t measure = static_cast<std::uint8_t>(static_cast<std::uint8_t>(Period) & kMeasurePeriodMask);
-    if (((ChannelsCount - 1) & 1) != 0) measure |= kMeasureTwoChannels;
-    measure |= static_cast<std::uint8_t>((rangeCode & kMeasureRangeMask) << kMeasureRangeShift);
-    if (Range != TADCRange::arAuto) measure |= kMeasureFixedRange;
-    frame[2] = measure;
+    // The codes are cut to their bits: apContinuous stays 9, arAuto's 4 leaves the range bits clear.
+    TKVRMeasure measure;
+    measure.IntervalCode = static_cast<unsigned>(Period);
+    measure.TwoChannels = ((ChannelsCount - 1) & 1) != 0;
+    measure.RangeCode = static_cast<unsigned>(Range);
+    measure.FixedRange = Range != TADCRange::arAuto;
+    frame[2] = measure.Encode();
 
     const TClockBytes clock = EncodeClockBytes(now);
     PutClock(frame, 3, clock);
     PutClock(frame, 7, StartManual ? clock : EncodeClockBytes(StartDate));
     return frame;
-}
-
-std::uint32_t HeaderWordCount(std::span<const std::uint8_t> header) {
-    const std::size_t at = kHeaderWordCountOffset;
-    return static_cast<std::uint32_t>(header[at]) | (static_cast<std::uint32_t>(header[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(header[at + 2]) << 16);
 }
 
 }  // namespace velinta::kvr

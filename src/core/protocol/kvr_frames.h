@@ -12,6 +12,7 @@
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/data/adc.h"
+#include "core/data/kvr_header.h"
 
 namespace velinta::kvr {
 
@@ -22,24 +23,15 @@ inline constexpr std::uint8_t kCommandSetProgram = 0x80;
 // Command byte flags of the program request.
 inline constexpr std::uint8_t kProgramFlagContinuous = 0x10;
 inline constexpr std::uint8_t kProgramFlagStartByDate = 0x01;
-// Measurement byte of the program request (same layout as header byte 5).
-inline constexpr std::uint8_t kMeasurePeriodMask = 0x0F;
-inline constexpr std::uint8_t kMeasureTwoChannels = 0x10;
-inline constexpr int kMeasureRangeShift = 5;
-inline constexpr std::uint8_t kMeasureRangeMask = 0x03;
-inline constexpr std::uint8_t kMeasureFixedRange = 0x80;
-// Year modulo 4 in bits 6-7 of a clock day byte.
-inline constexpr int kDayYearShift = 6;
 
-// Download: a 17-byte header, then blocks of at most 512 payload bytes, each
-// followed by its checksum and answered by one byte.
-inline constexpr std::size_t kHeaderLength = 17;
-inline constexpr std::size_t kHeaderWordCountOffset = 1;
-inline constexpr std::size_t kHeaderMinuteOffset = 10;
-inline constexpr std::size_t kHeaderHourOffset = 11;
-inline constexpr std::size_t kHeaderDayOffset = 12;
-inline constexpr std::size_t kHeaderMonthOffset = 13;
-inline constexpr std::size_t kHeaderChecksumOffset = 16;
+// Download: the data header (core/data/kvr_header.h), then blocks of at most 512 payload bytes,
+// each followed by its checksum and answered by one byte.
+inline constexpr std::size_t kHeaderLength = kKVRHeaderSize;
+inline constexpr std::size_t kHeaderMinuteOffset = kKVRHeaderMinuteOffset;
+inline constexpr std::size_t kHeaderHourOffset = kKVRHeaderHourOffset;
+inline constexpr std::size_t kHeaderDayOffset = kKVRHeaderDayOffset;
+inline constexpr std::size_t kHeaderMonthOffset = kKVRHeaderMonthOffset;
+inline constexpr std::size_t kHeaderChecksumOffset = kKVRHeaderChecksumOffset;
 inline constexpr std::int32_t kBlockPayload = 512;
 inline constexpr std::uint8_t kBlockGood = 0x00;
 inline constexpr std::uint8_t kBlockBad = 0xFF;
@@ -50,9 +42,8 @@ inline constexpr std::size_t kProgramAckLength = 4;
 inline constexpr std::size_t kProgramAckCheckedLength = 14;
 inline constexpr std::size_t kNoneReplyLength = 4;
 
-// The additive checksum of the protocol: the sum of the bytes modulo 256.
-// 01 02 FF -> 02; no bytes -> 00.
-std::uint8_t crc8(std::span<const std::uint8_t> Data);
+// The checksum of the header and the data blocks (KVRChecksum): 01 02 FF -> 02.
+inline std::uint8_t crc8(std::span<const std::uint8_t> Data) { return KVRChecksum(Data); }
 
 // The byte itself for '0'-'9', 'A'-'Z', 'a'-'z'; '.' for any other byte.
 char ByteToChar(std::uint8_t value);
@@ -60,7 +51,7 @@ char ByteToChar(std::uint8_t value);
 // "41 00 FF" for the bytes 0x41 0x00 0xFF.
 std::string HexList(std::span<const std::uint8_t> bytes);
 
-// Four clock bytes, packed BCD: minute, hour, day (year modulo 4 in bits 6-7), month.
+// Four clock bytes (kvr_header.h): minute, hour, day with the year modulo 4 in bits 6-7, month.
 struct TClockBytes {
     std::uint8_t Minute = 0;
     std::uint8_t Hour = 0;
@@ -68,13 +59,6 @@ struct TClockBytes {
     std::uint8_t Month = 0;
 };
 TClockBytes EncodeClockBytes(TDateTime value);
-
-// Clock byte fields as the instrument reads them: units in bits 0-3, tens in
-// bits 4-7 (minute), 4-5 (hour, day) or 4 (month); the other bits are ignored.
-int DecodeClockMinute(std::uint8_t value);
-int DecodeClockHour(std::uint8_t value);
-int DecodeClockDay(std::uint8_t value);
-int DecodeClockMonth(std::uint8_t value);
 
 // The download request: 00 00 00 00 00 00 00 00 00 00 00.
 std::array<std::uint8_t, kRequestLength> BuildGetDataFrame();
@@ -87,7 +71,9 @@ std::array<std::uint8_t, kRequestLength> BuildProgramFrame(TDateTime now, TDateT
                                                            TADCRange Range, TADCPeriod Period,
                                                            std::int32_t ChannelsCount);
 
-// The 24-bit little-endian word count N of a data header (at least 4 bytes).
-std::uint32_t HeaderWordCount(std::span<const std::uint8_t> header);
+// The word count N of a data header (at least 17 bytes).
+inline std::uint32_t HeaderWordCount(std::span<const std::uint8_t> header) {
+    return TKVRHeader::Decode(header.first<kKVRHeaderSize>()).WordCount;
+}
 
 }  // namespace velinta::kvr

@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/common/decimal.h"
 #include "core/common/delphi_format.h"
 #include "core/common/errors.h"
 #include "core/common/memory_stream.h"
@@ -165,38 +164,7 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
 
 std::optional<std::uint32_t> ParseHexColor(std::string_view text) { return ParseHexDigits(text); }
 
-std::optional<double> ParseIniDouble(std::string_view text) {
-    // [sign] digits [. digits] [e [sign] digits], at least one mantissa digit.
-    std::size_t i = 0;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t mantissaStart = i;
-    std::size_t digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        std::size_t expDigits = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++expDigits;
-        if (expDigits == 0) return std::nullopt;
-    }
-    if (i != text.size()) return std::nullopt;
-
-    // from_chars takes no "+" and no leading ".": the sign is applied here.
-    std::string body(text.substr(mantissaStart));
-    if (body.front() == '.') body.insert(body.begin(), '0');
-    double value = 0;
-    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-    if (ec != std::errc() || end != body.data() + body.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
+std::optional<double> ParseIniDouble(std::string_view text) { return ParseDecimal(text); }
 
 TIniFile TIniFile::FromBytes(std::span<const std::uint8_t> bytes) { return FromText(DecodeText(bytes)); }
 

@@ -99,7 +99,7 @@ private:
 std::optional<std::int32_t> ParseIniInteger(std::string_view text);
 // Hexadecimal digits without prefix into 32 bits.
 std::optional<std::uint32_t> ParseHexColor(std::string_view text);
-// A decimal number with "." as separator and an optional exponent; finite values only.
+// A decimal number as the settings file holds it: ParseDecimal, the form every file of ours uses.
 std::optional<double> ParseIniDouble(std::string_view text);
 
 }  // namespace velinta

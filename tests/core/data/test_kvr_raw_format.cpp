@@ -53,45 +53,6 @@ TKVRFileFormat ReadImage(const TKVRRAWFileFormat &r) {
     return reader;
 }
 
-// --- header -----------------------------------------------------------------
-
-TEST(KVRRawHeader, DecodesMeasurementByteAndFlags) {
-    struct Case {
-        std::uint8_t byte4, byte5;
-        unsigned interval, channels, range;
-        bool fixed;
-        float period;
-    } cases[] = {
-        {0x00, 0x93, 3, 2, 0, true, 5.0f},         // 5 s, two channels, 100 V, fixed
-        {0x10, 0x13, 3, 2, 0, false, 0.0006f},     // fast mode, two channels
-        {0x10, 0x03, 3, 1, 0, false, 0.0003f},     // fast mode, one channel
-        {0xEF, 0x60, 0, 1, 3, false, 0.5f},        // only bit 4 of byte 4 counts
-        {0x00, 0x28, 8, 1, 1, false, 120.0f},
-        {0x00, 0x0C, 12, 1, 0, false, 0.0f},       // no programmable period
-    };
-    for (const Case &c : cases) {
-        std::uint8_t b[kKVRRawHeaderSize] = {0, 0x2C, 0x01, 0x00, c.byte4, c.byte5, 0, 0, 0, 0, 0x30, 0x12, 0x15, 0x08, 0x01, 0x02, 0};
-        const TKVRRawHeader h = TKVRRawHeader::Decode(b);
-        EXPECT_EQ(h.IntervalCode, c.interval) << int(c.byte5);
-        EXPECT_EQ(h.Channels, c.channels) << int(c.byte5);
-        EXPECT_EQ(h.RangeCode, c.range) << int(c.byte5);
-        EXPECT_EQ(h.FixedRange, c.fixed) << int(c.byte5);
-        EXPECT_EQ(h.Period, c.period) << int(c.byte5);
-        EXPECT_EQ(h.WordCount, 300u);
-        EXPECT_EQ(h.Device, 0x0102);
-    }
-}
-
-TEST(KVRRawHeader, ClockBytesIgnoreTheirSpareHighBits) {
-    EXPECT_EQ(ClockMinute(0x59), 59);
-    EXPECT_EQ(ClockHour(0x23), 23);
-    EXPECT_EQ(ClockHour(0xE3), 23);  // bits 6-7 dropped
-    EXPECT_EQ(ClockDay(0x49), 9);    // the program's year bits 6-7
-    EXPECT_EQ(ClockDay(0x31), 31);
-    EXPECT_EQ(ClockMonth(0x12), 12);
-    EXPECT_EQ(ClockMonth(0xE8), 8);
-}
-
 // --- data words ---------------------------------------------------------------
 
 TEST(KVRRawFormat, ChannelSamplesAlternateAndChargeDoesNotCount) {
@@ -129,8 +90,8 @@ TEST(KVRRawFormat, OneChannelStreamPadsChannelTwoWithZeros) {
     EXPECT_EQ(Vec(r->po2), (std::vector<float>{0, 0, 0}));
     const Bytes bytes = rec.ToBytes();
     const TKVRData parsed =
-        TKVRRAWFileFormat::ParseStream2(std::span<const std::uint8_t>(bytes).subspan(kKVRRawHeaderSize),
-                                        TKVRRAWFileFormat::ProgramFor(TKVRRawHeader::Decode(bytes.data()), kYear));
+        TKVRRAWFileFormat::ParseStream2(std::span<const std::uint8_t>(bytes).subspan(kKVRHeaderSize),
+                                        TKVRRAWFileFormat::ProgramFor(rec.Header(), kYear));
     EXPECT_TRUE(parsed.Channel2.empty());
     EXPECT_EQ(parsed.Channel1.size(), 3u);
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "core/data/kvr_format.h"
 #include "core/data/kvr_raw_builder.h"
 #include "core/data/kvr_raw_format.h"
+#include "core/data/loaded_record.h"
 
 namespace velinta {
 namespace {
@@ -310,9 +312,20 @@ Bytes LongJex() {
     return bytes;
 }
 
+Bytes LongUvk() {
+    std::string text = "UVK\r\n\r\n";
+    char line[64];
+    for (int i = 0; text.size() <= TFileSource::kPieceSize; ++i) {
+        std::snprintf(line, sizeof line, "%d\t00:00:01\t%d.%02d\t-%d.5\t0.%d\r\n", i, i % 300, i % 100, i % 7, i % 10);
+        text += line;
+    }
+    return ToBytes(text + "end");
+}
+
 void ExpectSameRecord(const TJEXData &a, const TJEXData &b, const std::string &what) {
     EXPECT_TRUE(std::equal(a.po.begin(), a.po.end(), b.po.begin(), b.po.end())) << what;
     EXPECT_TRUE(std::equal(a.po2.begin(), a.po2.end(), b.po2.begin(), b.po2.end())) << what;
+    EXPECT_TRUE(std::equal(a.po3.begin(), a.po3.end(), b.po3.begin(), b.po3.end())) << what;
     EXPECT_TRUE(std::equal(a.da.begin(), a.da.end(), b.da.begin(), b.da.end())) << what;
     EXPECT_EQ(a.Date, b.Date) << what;
     EXPECT_EQ(std::tie(a.DurHour, a.DurMin, a.DurSec), std::tie(b.DurHour, b.DurMin, b.DurSec)) << what;
@@ -326,7 +339,7 @@ TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
     TJEXData download;
     TMemoryStream rawStream(raw);
     download.LoadFromStreamKVRRAW(rawStream);
-    ASSERT_GT(raw.size(), TFileSource::kPieceSize + kKVRRawHeaderSize);
+    ASSERT_GT(raw.size(), TFileSource::kPieceSize + kKVRHeaderSize);
 
     struct Case {
         const char *name;
@@ -337,6 +350,7 @@ TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
         {"a.kvrraw", raw, &TJEXData::LoadFromStreamKVRRAW},
         {"a.kvr", download.Meta.Data(), &TJEXData::LoadFromStreamKVR},
         {"a.jex", LongJex(), &TJEXData::LoadFromStream1},
+        {"a.uvk", LongUvk(), &TJEXData::LoadFromStreamUVK},
     };
     for (const Case &c : cases) {
         TJEXData fromFile;
@@ -350,6 +364,82 @@ TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
     // Both marks were read: the time axis starts at the last one (10:xx on 2 June).
     const DateTimeParts first = DecodeDateTime(download.da.front());
     EXPECT_EQ(std::tie(first.month, first.day, first.hour), std::make_tuple(6, 2, 10));
+}
+
+// What each reader hands the record, before the record takes it over.
+TEST(RecordLoaders, ReadRecordGivesTheSourcesNamesScalesAndWhatToSave) {
+    const Bytes kvrRaw = KvrRawBytes();
+    TJEXData download;
+    TMemoryStream rawStream(kvrRaw);
+    download.LoadFromStreamKVRRAW(rawStream);
+    const Bytes uvk = ToBytes(UvkText());
+    const struct {
+        TLoaderKind kind;
+        Bytes bytes;
+        const std::vector<std::string> &names;
+        const std::vector<TScalez> &scales;
+        bool download;
+        const char *filter;
+        const char *defaultExt;
+    } cases[] = {
+        {TLoaderKind::KVRRAW, kvrRaw, kKVRNames, kKVRScales, true, kKVRFilter, "kvr"},
+        {TLoaderKind::KVR, download.Meta.Data(), kKVRNames, kKVRScales, false, "", ""},
+        {TLoaderKind::UVKRAW, uvk, kUVKNames, kUVKScales, true, kUVKFilter, "uvk"},
+        {TLoaderKind::UVK, uvk, kUVKNames, kUVKScales, false, "", ""},
+    };
+    for (const auto &c : cases) {
+        TMemorySource in(c.bytes);
+        const TLoadedRecord r = ReadRecord(c.kind, in);
+        const int kind = static_cast<int>(c.kind);
+        EXPECT_FALSE(r.po.empty()) << kind;
+        EXPECT_EQ(r.Channels, c.names) << kind;
+        EXPECT_EQ(r.Scales, c.scales) << kind;
+        EXPECT_EQ(r.Download, c.download) << kind;
+        EXPECT_EQ(r.Filter, c.filter) << kind;
+        EXPECT_EQ(r.DefaultExt, c.defaultExt) << kind;
+        // A KVR download saves its .kvr image, a UVK download the text as received.
+        EXPECT_EQ(r.Meta, !c.download ? Bytes{} : c.kind == TLoaderKind::KVRRAW ? download.Meta.Data() : uvk) << kind;
+    }
+}
+
+TEST(RecordLoaders, TheRecordRemembersTheLoaderOfItsLastLoad) {
+    TempDir dir;
+    TJEXData d;
+    EXPECT_FALSE(d.Loader.has_value());
+    TMemoryStream rawStream(KvrRawBytes());
+    d.LoadFromStreamKVRRAW(rawStream);
+    EXPECT_EQ(d.Loader, TLoaderKind::KVRRAW);
+    const Bytes image = d.Meta.Data();
+
+    const struct {
+        const char *name;
+        Bytes bytes;
+        TLoaderKind kind;
+    } files[] = {
+        {"a.KVR", image, TLoaderKind::KVR},
+        {"a.kvrraw", KvrRawBytes(), TLoaderKind::KVRRAW},
+        {"a.uvk", ToBytes(UvkText()), TLoaderKind::UVK},
+        {"a.jex", LongJex(), TLoaderKind::JEX},
+    };
+    for (const auto &f : files) {
+        d.LoadFromFile(dir.Write(f.name, f.bytes));
+        EXPECT_EQ(d.Loader, f.kind) << f.name;
+    }
+
+    // Received UVK text read from a file, as a download would be: the file's bytes are saved.
+    const std::string text = dir.Write("received.txt", ToBytes(UvkText()));
+    d.Load(TLoaderKind::UVKRAW, text);
+    EXPECT_EQ(d.Loader, TLoaderKind::UVKRAW);
+    EXPECT_EQ(d.Meta.Data(), ToBytes(UvkText()));
+    EXPECT_TRUE(d.Modified);
+    EXPECT_EQ(d.po3.size(), 2u);
+
+    // A failed load leaves the loader, as it leaves the names and the saving state.
+    TMemoryStream bad(Bytes{0, 1, 2});
+    EXPECT_THROW(d.Load(TLoaderKind::KVRRAW, bad), EReadError);
+    EXPECT_EQ(d.Loader, TLoaderKind::UVKRAW);
+    EXPECT_THROW(d.Load(TLoaderKind::JEX, dir.Path("missing.jex")), EFileError);
+    EXPECT_EQ(d.Loader, TLoaderKind::UVKRAW);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -97,6 +99,48 @@ TEST(UVKText, StoFRefusesOtherNotations) {
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const EConvertError &e) {
             EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid floating point value");
+        }
+    }
+}
+
+// Blanks and control characters around the number are trimmed; the double is narrowed, so a
+// magnitude beyond the float range is an infinity and one below it a zero, while a text beyond
+// the double range is refused.
+TEST(UVKText, StoFKeepsItsVerdictsAtTheEdges) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::string text;
+        std::optional<float> value;  // nothing: refused
+    } cases[] = {
+        {" 1", 1.0f},
+        {"1 ", 1.0f},
+        {"\t1", 1.0f},
+        {"\x01" "1", 1.0f},
+        {std::string("1\0", 2), 1.0f},
+        {".50000000000000000000001", 0.5f},
+        {"3.4028235e38", std::numeric_limits<float>::max()},
+        {"3.4028236e38", kInf},
+        {"1e39", kInf},
+        {"-1e39", -kInf},
+        {"1e308", kInf},
+        {"1e-39", 1e-39f},
+        {"1e-46", 0.0f},
+        {"1e-320", 0.0f},
+        {"4.9e-324", 0.0f},
+        {"1e309", std::nullopt},
+        {"1e-400", std::nullopt},
+        {"2.4703282292062327e-324", std::nullopt},
+        {" ", std::nullopt},
+        {"\xD9\xA1", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        try {
+            const float got = StoF(c.text);
+            ASSERT_TRUE(c.value.has_value()) << "accepted '" << c.text << "'";
+            EXPECT_EQ(Bits(got), Bits(*c.value)) << c.text;
+        } catch (const EConvertError &e) {
+            EXPECT_FALSE(c.value.has_value()) << "refused '" << c.text << "'";
+            EXPECT_EQ(std::string(e.what()), "'" + c.text + "' is not a valid floating point value");
         }
     }
 }

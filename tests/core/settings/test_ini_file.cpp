@@ -157,6 +157,14 @@ TEST(IniParse, Decimals) {
         {"nan", std::nullopt},
         {"0x10", std::nullopt},
         {"1 000", std::nullopt},
+        // Blanks belong to the file's syntax, not to the number; the double range decides.
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"-.5", -0.5},
+        {".50000000000000000000001", 0.5},
+        {"1e39", 1e39},
+        {"1e-320", 1e-320},
+        {"1e-400", std::nullopt},
     };
     for (const DoubleCase &c : cases) {
         EXPECT_EQ(ParseIniDouble(c.text), c.expected) << '"' << c.text << '"';

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/common/date_time.h"
+#include "core/common/memory_stream.h"
+#include "core/common/sample_vector.h"
+#include "core/data/byte_source.h"
+
+namespace velinta {
+
+// The ascending display scales (half-ranges of a channel's vertical axis).
+using TScalez = std::vector<float>;
+
+// The samples of a measurement: what every reader reads and the record shows.
+struct TRecordSamples {
+    TSampleVector po;
+    TSampleVector po2;
+    TSampleVector po3;  // UVK only; otherwise empty
+    TTimeVector da;     // da[i] belongs to po[i], po2[i], po3[i]
+    int DurSec = 0;
+    int DurMin = 0;
+    int DurHour = 0;
+    TDateTime Date = 0;  // the start; 0 when no date is known
+};
+
+// The sources of a measurement, each with its reader.
+enum class TLoaderKind { JEX, KVR, KVRRAW, UVK, UVKRAW };
+
+// One source read whole, as the record takes it over: the samples with the source's channel
+// names and scales, and for a download the bytes "Сохранить" writes with the save dialog's
+// filter and default extension.
+struct TLoadedRecord : TRecordSamples {
+    std::vector<std::string> Channels;
+    std::vector<TScalez> Scales;
+    bool Download = false;  // a download (or a .kvrraw file): unsaved until saved
+    Bytes Meta;             // what a download saves; empty for a stored file
+    std::string Filter;
+    std::string DefaultExt;
+};
+
+// Reads the source from its position to its end with the kind's reader. Throws what the reader
+// throws: a date that does not exist, a bad UVK number or field count, a stream cut short.
+TLoadedRecord ReadRecord(TLoaderKind kind, TByteSource &in);
+
+// The largest file the kind's reader takes; a larger one is no recording of ours.
+std::size_t MaxFileSize(TLoaderKind kind);
+
+}  // namespace velinta
