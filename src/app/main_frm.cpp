@@ -711,9 +711,10 @@ void TMainFrm::SettingsActExecute() {
 void TMainFrm::LoadSettings() {
     try {
         FSettings.LoadFromFile(SettingsFileName());
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
         // The file exists but cannot be read: every field already holds its
-        // default, and the program starts with those.
+        // default, and the program starts with those. The window's log is not connected yet.
+        qWarning("velinta: settings not read: %s", e.what());
     }
     LoadFromSettings();
 }
