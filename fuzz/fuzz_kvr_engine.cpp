@@ -9,7 +9,8 @@
 //   - progress reports A <= B, and neither goes back within an exchange;
 //   - a download writes its request and one-byte block answers 00/FF only, a
 //     program exchange its request only;
-//   - a downloaded stream is the 17-byte header and the 2N bytes it announces;
+//   - a downloaded stream is the 17-byte header and the 2N bytes it announces,
+//     and comes with that header decoded; no other report carries a header;
 //   - Cancel ends the running exchange with "Cancel" before it returns.
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include "core/common/errors.h"
 #include "core/common/memory_stream.h"
 #include "core/protocol/kvr_engine.h"
+#include "core/data/kvr_header.h"
 #include "core/protocol/kvr_frames.h"
 #include "fuzz_scripts.h"
 
@@ -175,7 +177,9 @@ private:
             FEngine = std::make_unique<TKVRFrm>(
                 *this, [this](const std::string &portName) { return Open(portName); }, *this);
             FEngine->PortNumber = "/dev/ttyKVR0";
-            FEngine->OnFinished = [this](TMemoryStream *s, const std::exception *e) { OnReport(s, e); };
+            FEngine->OnFinished = [this](TMemoryStream *s, const TKVRHeader *h, const std::exception *e) {
+                OnReport(s, h, e);
+            };
             FEngine->OnProgress = [this](std::int32_t a, std::int32_t b) { OnProgress(a, b); };
         }
         return *FEngine;
@@ -275,9 +279,9 @@ private:
         }
     }
 
-    void OnReport(TMemoryStream *s, const std::exception *e) {
+    void OnReport(TMemoryStream *s, const TKVRHeader *h, const std::exception *e) {
         if (!FActive) {
-            CHECK(FIdleCancel && s == nullptr && IsCancel(e));
+            CHECK(FIdleCancel && s == nullptr && h == nullptr && IsCancel(e));
             FIdleCancel = false;
             return;
         }
@@ -286,7 +290,9 @@ private:
         CHECK(!FPortOpen && !FTimerRunning);
         if (FCancelled) CHECK(IsCancel(e));
         if (IsCancel(e)) FLastCancelled = FExchange;
-        if (s != nullptr && FKind == Kind::Download) CheckDownloadedStream(*s);
+        const bool downloaded = s != nullptr && FKind == Kind::Download;
+        CHECK((h != nullptr) == downloaded);
+        if (downloaded) CheckDownloadedStream(*s, *h);
 
         const FromReport next = FFromReport;
         FFromReport = FromReport::Nothing;
@@ -298,11 +304,12 @@ private:
         }
     }
 
-    static void CheckDownloadedStream(const TMemoryStream &stream) {
+    static void CheckDownloadedStream(const TMemoryStream &stream, const TKVRHeader &header) {
         const Bytes &data = stream.Data();
-        CHECK(data.size() >= kHeaderLength);
-        const std::size_t announced = 2u * HeaderWordCount(std::span(data).first(kHeaderLength));
-        CHECK(data.size() == kHeaderLength + announced);
+        CHECK(data.size() >= kKVRHeaderSize);
+        const TKVRHeader decoded = TKVRHeader::Decode(std::span(data).first<kKVRHeaderSize>());
+        CHECK(header.Encode() == decoded.Encode());
+        CHECK(data.size() == kKVRHeaderSize + 2u * decoded.WordCount);
     }
 
     // The script is over: time passes until the running exchange has ended.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/common/memory_stream.h"
+#include "core/data/kvr_header.h"
 #include "core/protocol/kvr_frames.h"
 #include "core/protocol/xmodem_helpers.h"
 #include "fuzz_scripts.h"
@@ -43,17 +44,17 @@ void Tick(ScriptBytes &script) {
 }
 
 Bytes KvrHeader(std::uint32_t words) {
-    Bytes h(kvr::kHeaderLength, 0);
+    Bytes h(kKVRHeaderSize, 0);
     h[0] = 0x01;
     h[1] = static_cast<std::uint8_t>(words);
     h[2] = static_cast<std::uint8_t>(words >> 8);
     h[3] = static_cast<std::uint8_t>(words >> 16);
     h[5] = 0x93;
-    h[kvr::kHeaderMinuteOffset] = 0x30;
-    h[kvr::kHeaderHourOffset] = 0x12;
-    h[kvr::kHeaderDayOffset] = 0x15;
-    h[kvr::kHeaderMonthOffset] = 0x08;
-    h[kvr::kHeaderChecksumOffset] = kvr::crc8(std::span(h).first(kvr::kHeaderChecksumOffset));
+    h[kKVRHeaderMinuteOffset] = 0x30;
+    h[kKVRHeaderHourOffset] = 0x12;
+    h[kKVRHeaderDayOffset] = 0x15;
+    h[kKVRHeaderMonthOffset] = 0x08;
+    h[kKVRHeaderChecksumOffset] = kvr::crc8(std::span(h).first(kKVRHeaderChecksumOffset));
     return h;
 }
 

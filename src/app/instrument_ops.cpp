@@ -94,10 +94,13 @@ void TInstrumentOps::DownloadResponse(TDownloadKind Kind, std::uint64_t Session,
         // Loaded into a record of its own: a stream the reader refuses leaves the shown record
         // alone, and the error travels back to the client, which reports it once more.
         auto record = std::make_unique<TJEXData>();
-        if (Kind == TDownloadKind::KVR) {
-            record->LoadFromStreamKVRRAW(*R.Stream);
-        } else {
+        if (Kind == TDownloadKind::UVK) {
             record->LoadFromStreamUVKRAW(*R.Stream);
+        } else if (R.Header != nullptr) {
+            // The engine has decoded and checked the data header; the reader takes it as it is.
+            record->LoadFromStreamKVRRAW(*R.Stream, *R.Header);
+        } else {
+            record->LoadFromStreamKVRRAW(*R.Stream);
         }
         FHost.TakeOverRecord(std::move(record));
     } else {

@@ -24,10 +24,15 @@ int RunDownloadKvr(const std::vector<std::string> &args) {
     client.Tag = options.Positional[0];
     return session.Download(
         [&](TLogHandler log, TResponseHandler handler) { client.Request(std::move(log), std::move(handler)); },
-        options.Verbose, [&](TMemoryStream &stream) {
+        options.Verbose, [&](const TResponse &r) {
             // What the save command would write: the repacked .kvr image.
             TJEXData record;
-            record.LoadFromStreamKVRRAW(stream);
+            if (r.Header != nullptr) {
+                // The engine has decoded and checked the data header; the reader takes it as it is.
+                record.LoadFromStreamKVRRAW(*r.Stream, *r.Header);
+            } else {
+                record.LoadFromStreamKVRRAW(*r.Stream);
+            }
             file.Write(record.Meta.Data());
             file.Commit();
         });

@@ -24,11 +24,11 @@ int RunDownloadUvk(const std::vector<std::string> &args) {
     client.Tag = options.Positional[0];
     return session.Download(
         [&](TLogHandler log, TResponseHandler handler) { client.Request(std::move(log), std::move(handler)); },
-        options.Verbose, [&](TMemoryStream &stream) {
+        options.Verbose, [&](const TResponse &r) {
             // Only a text the reader accepts is written; the bytes stay as received.
             TJEXData record;
-            record.LoadFromStreamUVKRAW(stream);
-            file.Write(stream.Data());
+            record.LoadFromStreamUVKRAW(*r.Stream);
+            file.Write(r.Stream->Data());
             file.Commit();
         });
 }

@@ -96,7 +96,7 @@ int TDeviceCliSession::Download(const TRequestFn &request, bool verbose, const T
             return;
         }
         r.Stream->Seek(0);
-        save(*r.Stream);
+        save(r);
         Succeed();
     });
     return Wait();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/common/memory_stream.h"
+#include "core/data/kvr_header.h"
 
 namespace velinta {
 
@@ -22,6 +23,9 @@ namespace velinta {
 struct TResponse {
     const std::exception *Exception = nullptr;  // not owned
     TMemoryStream *Stream = nullptr;            // not owned
+    // With the stream of a KVR download: its data header, decoded and checked by the protocol
+    // engine, for the reader to take as it is. Null for every other report. Not owned.
+    const TKVRHeader *Header = nullptr;
     std::int32_t AA = 0;                        // bytes received so far
     std::int32_t BB = 0;                        // bytes expected in all, -1 when unknown
     bool Done = false;                          // false: progress; true: the final report

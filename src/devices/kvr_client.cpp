@@ -16,7 +16,9 @@ void TKVRClient::Prepare(TLogHandler AHandler, TResponseHandler AHandler2) {
     Handler = std::move(AHandler);
     Handler2 = std::move(AHandler2);
     FEngine.PortNumber = Tag;
-    FEngine.OnFinished = [this](TMemoryStream *S, const std::exception *E) { ReportFinished(S, E); };
+    FEngine.OnFinished = [this](TMemoryStream *S, const TKVRHeader *Header, const std::exception *E) {
+        ReportFinished(S, Header, E);
+    };
     FEngine.OnProgress = [this](std::int32_t A, std::int32_t B) { ReportProgress(A, B); };
     FEngine.LogE = Handler;
 }
@@ -37,9 +39,10 @@ void TKVRClient::Cancel() {
     FEngine.Cancel();
 }
 
-void TKVRClient::ReportFinished(TMemoryStream *S, const std::exception *E) {
+void TKVRClient::ReportFinished(TMemoryStream *S, const TKVRHeader *Header, const std::exception *E) {
     TResponse response;
     response.Stream = S;
+    response.Header = Header;
     response.Exception = E;
     response.Done = true;
     // A copy: the handler may start the next request, which replaces Handler2 while it runs.

@@ -22,8 +22,9 @@ public:
 
     // Downloads the recorded measurement. Progress reports carry the bytes
     // collected (AA) and expected (BB = 17 + 2N); the final report's stream is
-    // the raw stream (header and payload). Throws nothing: a port that cannot
-    // be opened gives the final report before this returns.
+    // the raw stream (header and payload), its Header the engine's decoding of
+    // that header. Throws nothing: a port that cannot be opened gives the final
+    // report before this returns.
     void Request(TLogHandler AHandler, TResponseHandler AHandler2);
     // Writes a measurement program; the final report's stream is empty on success.
     void Request2(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period, std::int32_t ChannelsCount,
@@ -36,7 +37,7 @@ public:
 private:
     void Prepare(TLogHandler AHandler, TResponseHandler AHandler2);
     // The engine's OnFinished and OnProgress: each becomes one report to Handler2.
-    void ReportFinished(TMemoryStream *S, const std::exception *E);
+    void ReportFinished(TMemoryStream *S, const TKVRHeader *Header, const std::exception *E);
     void ReportProgress(std::int32_t A, std::int32_t B);
 
     TKVRRuntime FRuntime;

@@ -34,6 +34,7 @@
 #include "app_test_support.h"
 #include "core/common/memory_stream.h"
 #include "core/data/jex_data.h"
+#include "core/data/kvr_header.h"
 #include "core/protocol/kvr_frames.h"
 #include "devices/kvr_client.h"
 #include "support/pty.h"
@@ -58,7 +59,7 @@ const char *const kSettingsFile = "TALWENKO.ini";
 // A raw KVR recording that the logger's protocol carries fine but whose date mark (day 0 of
 // August) no reader accepts.
 Bytes RawWithImpossibleDateMark() {
-    Bytes raw(kvr::kHeaderLength, 0);
+    Bytes raw(kKVRHeaderSize, 0);
     const std::uint16_t words[] = {0x1000 | 100, 0x1000 | 200, 0x4000 | 0x1000 | 300, 0x1230, 0x0800, 0x1000 | 400};
     raw[1] = static_cast<std::uint8_t>(std::size(words));
     raw[5] = 0xB1;  // 1 s, two channels, 10 V, fixed

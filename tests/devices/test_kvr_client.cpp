@@ -11,10 +11,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/common/errors.h"
+#include "core/data/kvr_header.h"
 #include "core/protocol/kvr_frames.h"
 #include "devices/kvr_client.h"
 #include "serial/com_port.h"
@@ -32,6 +35,7 @@ struct Report {
     std::int32_t bb = 0;
     bool hasStream = false;
     Bytes stream;
+    std::optional<TKVRHeader> header;
     std::string error;
     bool isPortError = false;
     int portErrorCode = 0;
@@ -47,6 +51,7 @@ Report Copy(const TResponse &r) {
         c.hasStream = true;
         c.stream = r.Stream->Data();
     }
+    if (r.Header != nullptr) c.header = *r.Header;
     if (r.Exception != nullptr) {
         c.error = r.Exception->what();
         if (const auto *port = dynamic_cast<const EComPortError *>(r.Exception)) {
@@ -59,7 +64,7 @@ Report Copy(const TResponse &r) {
 }
 
 Bytes Header(std::uint32_t words) {
-    Bytes h(kvr::kHeaderLength, 0);
+    Bytes h(kKVRHeaderSize, 0);
     h[1] = static_cast<std::uint8_t>(words);
     h[2] = static_cast<std::uint8_t>(words >> 8);
     h[5] = 0xB1;
@@ -149,6 +154,12 @@ TEST_F(KvrClient, DownloadReportsProgressThenTheRawStream) {
     expected.insert(expected.end(), block1.begin(), block1.end() - 1);
     expected.insert(expected.end(), block2.begin(), block2.end() - 1);
     EXPECT_EQ(final.stream, expected);
+    // The engine's decoding of the header travels with the stream; progress reports carry none.
+    ASSERT_TRUE(final.header.has_value());
+    EXPECT_EQ(final.header->WordCount, 300u);
+    EXPECT_EQ(final.header->Measure.RangeCode, 1u);
+    EXPECT_EQ(std::tie(final.header->Month, final.header->Day), std::make_tuple(8, 15));
+    EXPECT_FALSE(reports[0].header.has_value());
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "Запрос: Data");
 }
@@ -208,6 +219,7 @@ TEST_F(KvrClient, ProgramThenAHandlerThatRejectsTheResultGetsASecondFinalReport)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_TRUE(reports[0].hasStream);
     EXPECT_TRUE(reports[0].stream.empty());
+    EXPECT_FALSE(reports[0].header.has_value());
     EXPECT_FALSE(reports[1].hasStream);
     EXPECT_EQ(reports[1].error, "Invalid argument to date encode");
 }

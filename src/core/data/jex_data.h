@@ -53,6 +53,9 @@ public:
     void LoadFromStream1(TMemoryStream &stream) { Load(TLoaderKind::JEX, stream); }
     void LoadFromStreamKVR(TMemoryStream &stream) { Load(TLoaderKind::KVR, stream); }
     void LoadFromStreamKVRRAW(TMemoryStream &stream) { Load(TLoaderKind::KVRRAW, stream); }
+    // A KVR download with the data header the protocol engine decoded from its first 17 bytes:
+    // those bytes are skipped, not decoded again. Fails and leaves the record as Load does.
+    void LoadFromStreamKVRRAW(TMemoryStream &stream, const TKVRHeader &header);
     void LoadFromStreamUVK(TMemoryStream &stream) { Load(TLoaderKind::UVK, stream); }
     void LoadFromStreamUVKRAW(TMemoryStream &stream) { Load(TLoaderKind::UVKRAW, stream); }
 

@@ -45,6 +45,12 @@ void MarkDownload(TLoadedRecord &loaded, TMemoryStream &raw, const char *filter,
     loaded.DefaultExt = defaultExt;
 }
 
+TLoadedRecord KVRDownloadRecord(TKVRRAWFileFormat &reader) {
+    TLoadedRecord loaded = Loaded(std::move(reader), KVRChannels(), KVRScales());
+    MarkDownload(loaded, reader.RAW, kKVRFilter, kKVRDefaultExt);
+    return loaded;
+}
+
 }  // namespace
 
 TLoadedRecord ReadRecord(TLoaderKind kind, TByteSource &in) {
@@ -62,9 +68,7 @@ TLoadedRecord ReadRecord(TLoaderKind kind, TByteSource &in) {
         case TLoaderKind::KVRRAW: {
             TKVRRAWFileFormat reader;
             reader.LoadFromSource(in);
-            TLoadedRecord loaded = Loaded(std::move(reader), KVRChannels(), KVRScales());
-            MarkDownload(loaded, reader.RAW, kKVRFilter, kKVRDefaultExt);
-            return loaded;
+            return KVRDownloadRecord(reader);
         }
         case TLoaderKind::UVK: {
             TUVKFileFormat reader;
@@ -80,6 +84,12 @@ TLoadedRecord ReadRecord(TLoaderKind kind, TByteSource &in) {
         }
     }
     throw EAssertionFailed("ReadRecord: unknown loader");
+}
+
+TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words) {
+    TKVRRAWFileFormat reader;
+    reader.LoadWords(header, words);
+    return KVRDownloadRecord(reader);
 }
 
 std::size_t MaxFileSize(TLoaderKind kind) {
@@ -111,6 +121,14 @@ void TJEXData::Load(TLoaderKind kind, TMemoryStream &stream) {
 void TJEXData::Load(TLoaderKind kind, TByteSource &in) {
     Clear();
     TakeOver(kind, ReadRecord(kind, in));
+}
+
+void TJEXData::LoadFromStreamKVRRAW(TMemoryStream &stream, const TKVRHeader &header) {
+    TMemorySource in(stream.Data());
+    Clear();
+    in.Skip(kKVRHeaderSize, "the KVR header");
+    TakeOver(TLoaderKind::KVRRAW, ReadKVRDownload(header, in));
+    stream.Seek(in.Position());
 }
 
 void TJEXData::TakeOver(TLoaderKind kind, TLoadedRecord loaded) {

@@ -62,7 +62,7 @@ IBytePort &TKVRFrm::ComPort() {
 std::int32_t TKVRFrm::ML() const {
     switch (State) {
         case sData:
-            return static_cast<std::int32_t>(kHeaderLength);
+            return static_cast<std::int32_t>(kKVRHeaderSize);
         case sDataBlock:
             return DataSize < kBlockPayload ? DataSize + 1 : kBlockPayload + 1;
         default:
@@ -86,13 +86,14 @@ void TKVRFrm::LogUnreported(const std::exception_ptr &error) noexcept {
 void TKVRFrm::StartExchange(const std::function<void()> &request) {
     FBuffer.clear();
     BufferDateTime = FClock.Now();
+    FDataHeader.reset();
     TimeoutTmr.Start(kTickInterval);
     ++FExchange;
     FRunning = true;
     try {
         request();
     } catch (const std::exception &e) {
-        FSMDone(nullptr, &e);
+        FSMDone(nullptr, nullptr, &e);
     }
 }
 
@@ -126,7 +127,7 @@ void TKVRFrm::ComPortCommandSetProgram(TDateTime StartDate, bool StartManual, TA
 
 void TKVRFrm::Cancel() {
     const ECancelException cancel;
-    FSMDone(nullptr, &cancel);
+    FSMDone(nullptr, nullptr, &cancel);
 }
 
 void TKVRFrm::ComPortBufferedRead(std::span<const std::uint8_t> ReadBytes) {
@@ -140,7 +141,7 @@ void TKVRFrm::ComPortLost(const std::string &Reason) {
     const std::weak_ptr<const bool> alive = FAlive;
     try {
         const EConnectionLost lost(Reason);
-        FSMDone(nullptr, &lost);
+        FSMDone(nullptr, nullptr, &lost);
     } catch (...) {
         // Only the owner's callbacks throw here, while they take the failure report.
         if (!alive.expired()) LogUnreported(std::current_exception());
@@ -156,7 +157,7 @@ void TKVRFrm::TimeoutTmrTimer() {
         const auto elapsed = FClock.Now() - BufferDateTime;
         if (elapsed > MTODone) {
             const ETimeoutException timeout;
-            FSMDone(nullptr, &timeout);
+            FSMDone(nullptr, nullptr, &timeout);
             return;
         }
         if (FBuffer.empty()) return;
@@ -172,7 +173,7 @@ void TKVRFrm::TimeoutTmrTimer() {
             consumed = ComPortRead(reply);
         } catch (const std::exception &e) {
             if (alive.expired()) return;
-            FSMDone(nullptr, &e);
+            FSMDone(nullptr, nullptr, &e);
             return;
         }
         if (alive.expired() || FExchange != exchange) return;
@@ -195,7 +196,7 @@ std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {
     std::size_t expected = 0;
     switch (State) {
         case sData:
-            expected = kHeaderLength;
+            expected = kKVRHeaderSize;
             break;
         case sDataBlock:
             expected = static_cast<std::size_t>(ML());
@@ -240,15 +241,17 @@ std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {
     return consumed;
 }
 
-// The data header (core/data/kvr_header.h) goes into the result as it came.
+// The data header (core/data/kvr_header.h) goes into the result as it came. It is decoded here
+// and nowhere else on the way: the decoded header goes with the result to OnFinished.
 // No answer follows; the instrument sends the first block on its own.
 std::size_t TKVRFrm::HandleDataHeader(std::span<const std::uint8_t> reply) {
-    if (reply.size() < kHeaderLength) return 0;
+    if (reply.size() < kKVRHeaderSize) return 0;
     ResultStream = std::make_unique<TMemoryStream>();
-    const auto bytes = reply.first<kHeaderLength>();
+    const auto bytes = reply.first<kKVRHeaderSize>();
     const TKVRHeader header = TKVRHeader::Decode(bytes);
     if (!header.ChecksumValid) throw Exception("CRC");
     ResultStream->Write(bytes);
+    FDataHeader = header;
     DataSize = static_cast<std::int32_t>(2 * header.WordCount);
     Log("Size=" + std::to_string(DataSize));
 
@@ -259,7 +262,7 @@ std::size_t TKVRFrm::HandleDataHeader(std::span<const std::uint8_t> reply) {
 
     Log(Format("ResultStream Size=%d Length=%d", static_cast<int>(ResultStream->Position()),
                static_cast<int>(ResultStream->Size())));
-    return kHeaderLength;
+    return kKVRHeaderSize;
 }
 
 // Data block: min(DataSize, 512) payload bytes and their crc8, answered
@@ -316,17 +319,20 @@ std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> buffered) {
 // Program acknowledgement: 4 bytes whose content is not examined.
 std::size_t TKVRFrm::HandleProgramAck(std::span<const std::uint8_t> reply) {
     ResultStream = std::make_unique<TMemoryStream>();
+    FDataHeader.reset();
     FinishWithResult();
     return reply.size();
 }
 
 void TKVRFrm::FinishWithResult() {
-    // The stream lives only for the completion call, also when it throws.
+    // The stream and the header live only for the completion call, also when it throws or
+    // starts the next exchange.
     const std::unique_ptr<TMemoryStream> result = std::move(ResultStream);
-    FSMDone(result.get(), nullptr);
+    const std::optional<TKVRHeader> header = std::exchange(FDataHeader, std::nullopt);
+    FSMDone(result.get(), header ? &*header : nullptr, nullptr);
 }
 
-void TKVRFrm::FSMDone(TMemoryStream *stream, const std::exception *error) {
+void TKVRFrm::FSMDone(TMemoryStream *stream, const TKVRHeader *header, const std::exception *error) {
     // The line may be lost on the port's report or on a write; either way the log tells why.
     if (const auto *lost = dynamic_cast<const EConnectionLost *>(error)) {
         Log("Ошибка: связь с прибором потеряна (" + lost->Reason + ")", true);
@@ -340,7 +346,7 @@ void TKVRFrm::FSMDone(TMemoryStream *stream, const std::exception *error) {
     TimeoutTmr.Stop();
     FComPort.reset();
     FRunning = false;
-    if (OnFinished) OnFinished(stream, error);
+    if (OnFinished) OnFinished(stream, header, error);
 }
 
 }  // namespace velinta::kvr

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -99,7 +100,7 @@ private:
     std::size_t HandleDataHeader(std::span<const std::uint8_t> reply);
     std::size_t HandleDataBlock(std::span<const std::uint8_t> buffered);
     std::size_t HandleProgramAck(std::span<const std::uint8_t> reply);
-    void FSMDone(TMemoryStream *stream, const std::exception *error);
+    void FSMDone(TMemoryStream *stream, const TKVRHeader *header, const std::exception *error);
     void FinishWithResult();
     void Log(const std::string &Message, bool Error = false);
     // Logs an error that must not leave the engine: a callback failed while it took
@@ -114,6 +115,9 @@ private:
     TMonotonicClock::time_point BufferDateTime{};
     std::unique_ptr<IBytePort> FComPort;
     std::unique_ptr<TMemoryStream> ResultStream;
+    // The data header of the running download, decoded once on arrival; it goes with the
+    // result stream to OnFinished.
+    std::optional<TKVRHeader> FDataHeader;
     // True from a start operation until FSMDone; a callback that ends the
     // exchange from inside a reply handler stops the handler's remaining steps.
     bool FRunning = false;

@@ -26,12 +26,6 @@ inline constexpr std::uint8_t kProgramFlagStartByDate = 0x01;
 
 // Download: the data header (core/data/kvr_header.h), then blocks of at most 512 payload bytes,
 // each followed by its checksum and answered by one byte.
-inline constexpr std::size_t kHeaderLength = kKVRHeaderSize;
-inline constexpr std::size_t kHeaderMinuteOffset = kKVRHeaderMinuteOffset;
-inline constexpr std::size_t kHeaderHourOffset = kKVRHeaderHourOffset;
-inline constexpr std::size_t kHeaderDayOffset = kKVRHeaderDayOffset;
-inline constexpr std::size_t kHeaderMonthOffset = kKVRHeaderMonthOffset;
-inline constexpr std::size_t kHeaderChecksumOffset = kKVRHeaderChecksumOffset;
 inline constexpr std::int32_t kBlockPayload = 512;
 inline constexpr std::uint8_t kBlockGood = 0x00;
 inline constexpr std::uint8_t kBlockBad = 0xFF;
@@ -70,10 +64,5 @@ std::array<std::uint8_t, kRequestLength> BuildGetDataFrame();
 std::array<std::uint8_t, kRequestLength> BuildProgramFrame(TDateTime now, TDateTime StartDate, bool StartManual,
                                                            TADCRange Range, TADCPeriod Period,
                                                            std::int32_t ChannelsCount);
-
-// The word count N of a data header (at least 17 bytes).
-inline std::uint32_t HeaderWordCount(std::span<const std::uint8_t> header) {
-    return TKVRHeader::Decode(header.first<kKVRHeaderSize>()).WordCount;
-}
 
 }  // namespace velinta::kvr

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/common/memory_stream.h"
+#include "core/data/kvr_header.h"
 
 namespace velinta::kvr {
 
@@ -49,9 +50,11 @@ private:
 };
 
 // Completion of an exchange: the result stream on success, the exception on
-// failure (both null for an exchange ended without either). Both are valid
+// failure (both null for an exchange ended without either). A download's
+// stream comes with its data header as the engine decoded and checked it, so
+// that nobody decodes it again; Header is null otherwise. All three are valid
 // only during the call.
-using TOnFinished = std::function<void(TMemoryStream *S, const std::exception *E)>;
+using TOnFinished = std::function<void(TMemoryStream *S, const TKVRHeader *Header, const std::exception *E)>;
 // Progress of a download: bytes collected so far, bytes expected in all.
 using TOnProgress = std::function<void(std::int32_t A, std::int32_t B)>;
 // One line of the exchange's log.

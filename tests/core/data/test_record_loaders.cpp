@@ -2,16 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <tuple>
 
 #include "core/common/errors.h"
 #include "core/data/byte_source.h"
 #include "core/data/jex_data.h"
 #include "core/data/kvr_format.h"
+#include "core/data/kvr_header.h"
 #include "core/data/kvr_raw_builder.h"
 #include "core/data/kvr_raw_format.h"
 #include "core/data/loaded_record.h"
@@ -103,6 +106,44 @@ TEST(RecordLoaders, KvrRawDownloadKeepsTheKvrImageToSave) {
     EXPECT_EQ(DecodeDateTime(start).month, 6);
     EXPECT_EQ(DecodeDateTime(d.da[0]).day, 2);  // the axis starts at the last date mark
     EXPECT_EQ(d.DurHour * 3600 + d.DurMin * 60 + d.DurSec, 80);
+}
+
+// A download comes with its header as the protocol engine decoded it: the record follows that
+// header and skips the stream's first 17 bytes unread.
+TEST(RecordLoaders, KvrDownloadTakesTheDecodedHeaderInsteadOfTheStreamsOwn) {
+    const Bytes raw = KvrRawBytes();
+    const TKVRHeader header = TKVRHeader::Decode(std::span(raw).first<kKVRHeaderSize>());
+    TMemoryStream rawStream(raw);
+    TJEXData fromBytes;
+    fromBytes.LoadFromStreamKVRRAW(rawStream);
+
+    // Header bytes that no reader accepts (month 25), left in front of the words.
+    Bytes spoiled = raw;
+    std::fill(spoiled.begin(), spoiled.begin() + kKVRHeaderSize, 0xFF);
+    TMemoryStream download(spoiled);
+    TJEXData d;
+    d.LoadFromStreamKVRRAW(download, header);
+    EXPECT_EQ(Vec(d.po), Vec(fromBytes.po));
+    EXPECT_EQ(Vec(d.po2), Vec(fromBytes.po2));
+    EXPECT_EQ(std::vector<TDateTime>(d.da.begin(), d.da.end()),
+              std::vector<TDateTime>(fromBytes.da.begin(), fromBytes.da.end()));
+    EXPECT_EQ(d.Date, fromBytes.Date);
+    EXPECT_EQ(std::tie(d.DurHour, d.DurMin, d.DurSec), std::tie(fromBytes.DurHour, fromBytes.DurMin, fromBytes.DurSec));
+    EXPECT_EQ(d.Meta.Data(), fromBytes.Meta.Data());
+    EXPECT_TRUE(d.Modified);
+    EXPECT_EQ(d.Loader, TLoaderKind::KVRRAW);
+    EXPECT_EQ(download.Position(), download.Size());
+
+    // The header given rules: read as one channel, every channel sample lands in channel 1.
+    TKVRHeader oneChannel = header;
+    oneChannel.Measure.TwoChannels = false;
+    d.LoadFromStreamKVRRAW(download, oneChannel);
+    EXPECT_EQ(d.po.size(), 81u);
+    EXPECT_EQ(Vec(d.po2), std::vector<float>(81, 0.0f));
+
+    TMemoryStream cut(Bytes(spoiled.begin(), spoiled.begin() + 10));
+    EXPECT_THROW(d.LoadFromStreamKVRRAW(cut, header), EReadError);
+    EXPECT_TRUE(d.po.empty());
 }
 
 TEST(RecordLoaders, SavedKvrDownloadOpensAgainWithTheSameValues) {

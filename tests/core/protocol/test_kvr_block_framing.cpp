@@ -66,7 +66,7 @@ TEST_P(KvrBlockFraming, KeepsTheAnnouncedBytesOnly) {
     ASSERT_EQ(world.completions.size(), 1u);
     const Completion &done = world.completions[0];
     ASSERT_TRUE(done.hasStream) << done.errorMessage;
-    EXPECT_EQ(done.stream.size(), kHeaderLength + 2u * c.words);
+    EXPECT_EQ(done.stream.size(), kKVRHeaderSize + 2u * c.words);
     EXPECT_EQ(done.stream, Concat(header, PayloadsOf(blocks)));
     for (const auto &[collected, expected] : world.progress) EXPECT_LE(collected, expected);
     const std::vector<Bytes> sent(world.writes.begin() + 1, world.writes.end());

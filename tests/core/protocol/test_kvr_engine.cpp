@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 
 #include "core/protocol/kvr_engine.h"
 #include "test_kvr_fakes.h"
@@ -94,6 +95,8 @@ TEST_F(KvrEngine, ProgramRequestCarriesLocalClockAndLogsIt) {
     world.Deliver({0x00, 0x80, 0xA1, 0x30});
     world.Advance(100ms);
     ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_TRUE(world.completions[0].hasStream);
+    EXPECT_FALSE(world.completions[0].header.has_value());
     const std::vector<std::string> expected = {"Запрос: SetProg", "Ответ: ...0  (00 80 A1 30) ",
                                                "Ошибка: Неверная длинна данных"};
     EXPECT_EQ(world.log, expected);
@@ -140,6 +143,13 @@ TEST_F(KvrDownload, HeaderWithFirstBlockBytesThenBlocksGiveTheRawStream) {
     EXPECT_FALSE(done.hasError);
     EXPECT_EQ(done.stream, Concat(Concat(header, payload1), payload2));
     EXPECT_EQ(done.streamPosition, 617u);
+    // The header the engine checked comes along decoded.
+    ASSERT_TRUE(done.header.has_value());
+    EXPECT_EQ(done.header->WordCount, 300u);
+    EXPECT_TRUE(done.header->Measure.TwoChannels);
+    EXPECT_EQ(std::tie(done.header->Month, done.header->Day, done.header->Hour, done.header->Minute),
+              std::make_tuple(8, 15, 12, 30));
+    EXPECT_EQ(done.header->Device, 0x1234);
     EXPECT_FALSE(world.portOpen);
     EXPECT_FALSE(world.timerRunning);
     EXPECT_EQ(frm.State, sDataBlock);
@@ -283,8 +293,8 @@ TEST_F(KvrEngine, PortErrorsArriveBeforeTheStartReturns) {
 
 TEST_F(KvrDownload, ACompletionThatThrowsEndsTheExchangeASecondTime) {
     int calls = 0;
-    frm.OnFinished = [&](TMemoryStream *s, const std::exception *e) {
-        world.Record(s, e);
+    frm.OnFinished = [&](TMemoryStream *s, const TKVRHeader *h, const std::exception *e) {
+        world.Record(s, h, e);
         if (++calls == 1) throw Exception("Invalid argument to date encode");
     };
     StartDownload();
@@ -302,8 +312,8 @@ TEST_F(KvrDownload, ACompletionThatThrowsEndsTheExchangeASecondTime) {
     // A completion that throws on the failure report too: neither the tick nor the port's lost
     // event lets it out; the exchange log tells what it was.
     bool standard = true;
-    frm.OnFinished = [&](TMemoryStream *s, const std::exception *e) {
-        world.Record(s, e);
+    frm.OnFinished = [&](TMemoryStream *s, const TKVRHeader *h, const std::exception *e) {
+        world.Record(s, h, e);
         if (standard) throw Exception("again");
         throw 42;
     };
@@ -492,8 +502,8 @@ protected:
             linesWhenDropped = world.log.size();
             frm.reset();
         };
-        frm->OnFinished = [this, drop](TMemoryStream *s, const std::exception *e) {
-            world.Record(s, e);
+        frm->OnFinished = [this, drop](TMemoryStream *s, const TKVRHeader *h, const std::exception *e) {
+            world.Record(s, h, e);
             drop();
         };
         if (GetParam().at == DropAt::Progress) {
@@ -567,8 +577,8 @@ class KvrDownloadStartedFromAFinalReport : public KvrDownload, public ::testing:
 
 TEST_P(KvrDownloadStartedFromAFinalReport, RunsNormally) {
     bool started = false;
-    frm.OnFinished = [&](TMemoryStream *s, const std::exception *e) {
-        world.Record(s, e);
+    frm.OnFinished = [&](TMemoryStream *s, const TKVRHeader *h, const std::exception *e) {
+        world.Record(s, h, e);
         if (started) return;
         started = true;
         world.writes.clear();

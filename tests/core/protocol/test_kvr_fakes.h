@@ -15,6 +15,7 @@
 #include "core/common/date_time.h"
 #include "core/common/errors.h"
 #include "core/common/memory_stream.h"
+#include "core/data/kvr_header.h"
 #include "core/protocol/kvr_engine.h"
 #include "core/protocol/kvr_frames.h"
 
@@ -27,6 +28,7 @@ struct Completion {
     bool hasStream = false;
     Bytes stream;
     std::size_t streamPosition = 0;
+    std::optional<TKVRHeader> header;
     bool hasError = false;
     std::string errorMessage;
     bool isTimeout = false;
@@ -107,17 +109,18 @@ public:
         engine = &frm;
         frm.PortNumber = "/dev/ttyKVR0";
         frm.LogE = [this](const std::string &line) { log.push_back(line); };
-        frm.OnFinished = [this](TMemoryStream *s, const std::exception *e) { Record(s, e); };
+        frm.OnFinished = [this](TMemoryStream *s, const TKVRHeader *h, const std::exception *e) { Record(s, h, e); };
         frm.OnProgress = [this](std::int32_t a, std::int32_t b) { progress.emplace_back(a, b); };
     }
 
-    void Record(TMemoryStream *s, const std::exception *e) {
+    void Record(TMemoryStream *s, const TKVRHeader *h, const std::exception *e) {
         Completion c;
         if (s != nullptr) {
             c.hasStream = true;
             c.stream = s->Data();
             c.streamPosition = s->Position();
         }
+        if (h != nullptr) c.header = *h;
         if (e != nullptr) {
             c.hasError = true;
             c.errorMessage = e->what();
@@ -163,7 +166,7 @@ public:
 // A data header announcing `words` 16-bit words, started at the given clock bytes.
 inline Bytes MakeHeader(std::uint32_t words, std::uint8_t minute = 0x30, std::uint8_t hour = 0x12,
                         std::uint8_t day = 0x15, std::uint8_t month = 0x08) {
-    Bytes h(kHeaderLength, 0);
+    Bytes h(kKVRHeaderSize, 0);
     h[0] = 0x01;
     h[1] = static_cast<std::uint8_t>(words);
     h[2] = static_cast<std::uint8_t>(words >> 8);
