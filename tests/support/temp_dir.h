@@ -5,7 +5,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +31,14 @@ public:
 
     const std::string &Path() const { return FPath; }
     std::string File(const std::string &name) const { return FPath + "/" + name; }
+    // Creates (or replaces) the file `name` with `content`; returns its path.
+    std::string Write(const std::string &name, std::span<const std::uint8_t> content) const {
+        const std::string path = File(name);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(content.data()), static_cast<std::streamsize>(content.size()));
+        if (!out) throw std::runtime_error("cannot write " + path);
+        return path;
+    }
     // The names in the folder, sorted.
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;

@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
+#include "support/temp_dir.h"
 
 using namespace velinta;
 namespace fs = std::filesystem;
+using velinta::test::TTempDir;
 
 namespace {
 
@@ -29,25 +30,6 @@ Bytes JexBytes(int records, std::uint8_t dayBcd = 0x24) {
     }
     return b;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/velinta-record-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string File(const std::string &name, const Bytes &content) const {
-        const std::string p = path_ + "/" + name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(content.data()),
-                                                 static_cast<std::streamsize>(content.size()));
-        return p;
-    }
-    const std::string &Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Puts the record in the state "download unsaved" the way a raw load leaves it.
 void FakeUnsavedDownload(TJEXData &record, const Bytes &image) {
@@ -75,10 +57,10 @@ TEST(RecordDispatch, ChoosesTheLoaderByTheLastExtensionIgnoringAsciiCase) {
 }
 
 TEST(RecordDispatch, UnknownExtensionsAreReadAsJex) {
-    TempDir dir;
+    TTempDir dir;
     for (const char *name : {"data", "data.kvr.bak", "data.csv"}) {
         TJEXData record;
-        record.LoadFromFile(dir.File(name, JexBytes(3)));
+        record.LoadFromFile(dir.Write(name, JexBytes(3)));
         EXPECT_EQ(record.po.size(), 3u) << name;
         EXPECT_EQ(record.Channels[0], "Ur [В]");
     }
@@ -140,17 +122,17 @@ TEST(RecordStates, AFileThatCannotBeOpenedChangesNothing) {
 }
 
 TEST(RecordStates, SavingWritesMetaOnceAndClearsModified) {
-    TempDir dir;
+    TTempDir dir;
     TJEXData record;
-    const std::string empty = dir.Path() + "/empty.kvr";
+    const std::string empty = dir.File("empty.kvr");
     TMemoryStream sink;
     record.SaveToStream(sink);  // state empty: nothing written, nothing changed
     EXPECT_EQ(sink.Size(), 0u);
     EXPECT_FALSE(record.Modified);
 
     FakeUnsavedDownload(record, Bytes{0x10, 0x20, 0x30, 0x40});
-    const std::string first = dir.Path() + "/first.kvr";
-    const std::string second = dir.Path() + "/second.kvr";
+    const std::string first = dir.File("first.kvr");
+    const std::string second = dir.File("second.kvr");
     record.SaveToFile(first);
     EXPECT_FALSE(record.Modified);
     record.SaveToFile(second);
@@ -161,8 +143,8 @@ TEST(RecordStates, SavingWritesMetaOnceAndClearsModified) {
 }
 
 TEST(RecordStates, AFailedSaveLeavesTheOldFileAndModified) {
-    TempDir dir;
-    const std::string target = dir.File("old.kvr", Bytes{1, 1, 1});
+    TTempDir dir;
+    const std::string target = dir.Write("old.kvr", Bytes{1, 1, 1});
     TJEXData record;
     FakeUnsavedDownload(record, Bytes{2, 2, 2, 2});
     // A parent that is a regular file makes the creation fail, also for root.
@@ -174,9 +156,9 @@ TEST(RecordStates, AFailedSaveLeavesTheOldFileAndModified) {
 }
 
 TEST(RecordStates, SavingThroughASymbolicLinkKeepsTheLink) {
-    TempDir dir;
-    const std::string target = dir.File("real.kvr", Bytes{1});
-    const std::string link = dir.Path() + "/link.kvr";
+    TTempDir dir;
+    const std::string target = dir.Write("real.kvr", Bytes{1});
+    const std::string link = dir.File("link.kvr");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     TJEXData record;
     FakeUnsavedDownload(record, Bytes{5, 6});

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <span>
 #include <tuple>
 
@@ -18,11 +14,12 @@
 #include "core/data/kvr_raw_builder.h"
 #include "core/data/kvr_raw_format.h"
 #include "core/data/loaded_record.h"
+#include "support/temp_dir.h"
 
 namespace velinta {
 namespace {
 
-namespace fs = std::filesystem;
+using test::TTempDir;
 
 const std::vector<std::string> kKVRNames = {"Uк1 [В]", "Uк2 [В]", "Uп [В]"};
 const std::vector<TScalez> kKVRScales = {{0.1f, 1, 10, 100}, {0.1f, 1, 10, 100}, {5}};
@@ -30,25 +27,6 @@ const std::vector<std::string> kUVKNames = {"Uпп [В]", "Uтз [В]", "Iп [А
 const std::vector<TScalez> kUVKScales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
 const char kKVRFilter[] = "Файлы данных КВР|*.kvr|Все файлы|*.*";
 const char kUVKFilter[] = "Файлы данных УВК|*.uvk|Все файлы|*.*";
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/velinta-loaders-XXXXXX";
-        FPath = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(FPath); }
-    std::string Write(const std::string &name, const Bytes &content) const {
-        const std::string p = FPath + "/" + name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char *>(content.data()), static_cast<std::streamsize>(content.size()));
-        return p;
-    }
-    std::string Path(const std::string &name) const { return FPath + "/" + name; }
-
-private:
-    std::string FPath;
-};
 
 // Two channels with charge and a date mark; the dates exist in every year.
 Bytes KvrRawBytes() {
@@ -147,19 +125,19 @@ TEST(RecordLoaders, KvrDownloadTakesTheDecodedHeaderInsteadOfTheStreamsOwn) {
 }
 
 TEST(RecordLoaders, SavedKvrDownloadOpensAgainWithTheSameValues) {
-    TempDir dir;
+    TTempDir dir;
     TJEXData d;
     d.LoadFromFile(dir.Write("download.KVRRAW", KvrRawBytes()));
     EXPECT_TRUE(d.Modified);
     const std::vector<float> ch1 = Vec(d.po), ch2 = Vec(d.po2);
 
-    d.SaveToFile(dir.Path("saved.kvr"));
-    d.SaveToFile(dir.Path("again.kvr"));
+    d.SaveToFile(dir.File("saved.kvr"));
+    d.SaveToFile(dir.File("again.kvr"));
     EXPECT_FALSE(d.Modified);
-    EXPECT_EQ(ReadWholeFile(dir.Path("saved.kvr")), ReadWholeFile(dir.Path("again.kvr")));
+    EXPECT_EQ(ReadWholeFile(dir.File("saved.kvr")), ReadWholeFile(dir.File("again.kvr")));
 
     TJEXData reopened;
-    reopened.LoadFromFile(dir.Path("saved.kvr"));
+    reopened.LoadFromFile(dir.File("saved.kvr"));
     ExpectInvariants(reopened);
     ASSERT_EQ(reopened.po.size(), ch1.size());
     EXPECT_EQ(std::memcmp(reopened.po.data(), ch1.data(), 4 * ch1.size()), 0);
@@ -185,7 +163,7 @@ TEST(RecordLoaders, StoredFileAfterDownloadEmptiesTheSavingState) {
 }
 
 TEST(RecordLoaders, UvkDownloadAndUvkFileGiveTheSameChannels) {
-    TempDir dir;
+    TTempDir dir;
     TJEXData file;
     file.LoadFromFile(dir.Write("rec.Uvk", ToBytes(UvkText())));
     TJEXData download;
@@ -210,8 +188,8 @@ TEST(RecordLoaders, UvkDownloadAndUvkFileGiveTheSameChannels) {
     EXPECT_EQ(download.Filter, kUVKFilter);
     EXPECT_EQ(download.DefaultExt, "uvk");
 
-    download.SaveToFile(dir.Path("saved.uvk"));
-    EXPECT_EQ(ReadWholeFile(dir.Path("saved.uvk")), ToBytes(UvkText()));
+    download.SaveToFile(dir.File("saved.uvk"));
+    EXPECT_EQ(ReadWholeFile(dir.File("saved.uvk")), ToBytes(UvkText()));
 }
 
 TEST(RecordLoaders, EmptyUvkDownloadIsUnsavedUntilSaved) {
@@ -375,7 +353,7 @@ void ExpectSameRecord(const TJEXData &a, const TJEXData &b, const std::string &w
 }
 
 TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
-    TempDir dir;
+    TTempDir dir;
     const Bytes raw = LongKvrRaw();
     TJEXData download;
     TMemoryStream rawStream(raw);
@@ -444,7 +422,7 @@ TEST(RecordLoaders, ReadRecordGivesTheSourcesNamesScalesAndWhatToSave) {
 }
 
 TEST(RecordLoaders, TheRecordRemembersTheLoaderOfItsLastLoad) {
-    TempDir dir;
+    TTempDir dir;
     TJEXData d;
     EXPECT_FALSE(d.Loader.has_value());
     TMemoryStream rawStream(KvrRawBytes());
@@ -479,7 +457,7 @@ TEST(RecordLoaders, TheRecordRemembersTheLoaderOfItsLastLoad) {
     TMemoryStream bad(Bytes{0, 1, 2});
     EXPECT_THROW(d.Load(TLoaderKind::KVRRAW, bad), EReadError);
     EXPECT_EQ(d.Loader, TLoaderKind::UVKRAW);
-    EXPECT_THROW(d.Load(TLoaderKind::JEX, dir.Path("missing.jex")), EFileError);
+    EXPECT_THROW(d.Load(TLoaderKind::JEX, dir.File("missing.jex")), EFileError);
     EXPECT_EQ(d.Loader, TLoaderKind::UVKRAW);
 }
 

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,32 +16,13 @@
 #include <string>
 
 #include "core/common/errors.h"
+#include "support/temp_dir.h"
 
 namespace velinta {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velinta-settings-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    const fs::path &Path() const { return FPath; }
-    std::string File(const std::string &name) const { return (FPath / name).string(); }
-
-private:
-    fs::path FPath;
-};
+using test::TTempDir;
 
 void WriteFile(const std::string &name, const std::string &bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -52,13 +32,6 @@ void WriteFile(const std::string &name, const std::string &bytes) {
 std::string ReadFile(const std::string &name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> DirectoryEntries(const fs::path &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TSettings Defaults() {
@@ -77,7 +50,7 @@ const char kDefaultFileText[] =
     "[Viziers.5]\r\nColor=FF0000\r\nValue=0\r\nVisible=0\r\n\r\n";
 
 TEST(SettingsDefaults, MissingFileGivesTheDocumentedDefaults) {
-    TempDir dir;
+    TTempDir dir;
     TSettings s;
     s.LoadFromFile(dir.File("TALWENKO.ini"));
     EXPECT_EQ(s.MainFrmLeft, 100);
@@ -105,7 +78,7 @@ class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(SettingsLoad, ReadsAsExpected) {
     const LoadCase &c = GetParam();
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     WriteFile(file, c.fileText);
     TSettings expected = Defaults();
@@ -161,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SettingsLoad, Utf16FileIsRead) {
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     const std::u16string text = u"[General]\r\nMainFrmLeft=250\r\nTheme=dark\r\n";
     std::string le = "\xFF\xFE", be = "\xFE\xFF";
@@ -181,14 +154,14 @@ TEST(SettingsLoad, Utf16FileIsRead) {
 }
 
 TEST(SettingsSave, DefaultsGiveTheClassicFileExactly) {
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     ASSERT_TRUE(Defaults().SaveToFile(file));
     EXPECT_EQ(ReadFile(file), kDefaultFileText);
 }
 
 TEST(SettingsSave, ExtraPortsComeLast) {
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     TSettings s = Defaults();
     s.ExtraPorts = {"/dev/pts/3", "/tmp/ttyKVR"};
@@ -197,7 +170,7 @@ TEST(SettingsSave, ExtraPortsComeLast) {
 }
 
 TEST(SettingsSave, ReadValuesAreWrittenInCanonicalForm) {
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     WriteFile(file,
               "; my notes\r\n[general]\r\nmainfrmleft=0x20\r\nUnknown=1\r\n"
@@ -216,7 +189,7 @@ TEST(SettingsSave, ReadValuesAreWrittenInCanonicalForm) {
 }
 
 TEST(SettingsSave, RoundTripKeepsEveryField) {
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     TSettings s;
     s.MainFrmLeft = -1200;
@@ -237,7 +210,7 @@ TEST(SettingsSave, RoundTripKeepsEveryField) {
 }
 
 TEST(SettingsSave, SettingsFileNameIsResolvedInTheCurrentDirectory) {
-    TempDir first, second;
+    TTempDir first, second;
     const fs::path previous = fs::current_path();
     TSettings s = Defaults();
     s.MainFrmLeft = 1;
@@ -260,7 +233,7 @@ TEST(SettingsSave, SettingsFileNameIsResolvedInTheCurrentDirectory) {
 
 // Failures while saving: reported by the result only, and the old file stays whole.
 TEST(SettingsSaveFailure, FolderThatCannotExist) {
-    TempDir dir;
+    TTempDir dir;
     const std::string notAFolder = dir.File("plain-file");
     WriteFile(notAFolder, "x");
     bool saved = true;
@@ -270,18 +243,18 @@ TEST(SettingsSaveFailure, FolderThatCannotExist) {
 }
 
 TEST(SettingsSaveFailure, TargetIsAFolder) {
-    TempDir dir;
-    fs::create_directory(dir.Path() / "TALWENKO.ini");
+    TTempDir dir;
+    fs::create_directory(dir.File("TALWENKO.ini"));
     WriteFile(dir.File("TALWENKO.ini/inside"), "keep");
     EXPECT_FALSE(Defaults().SaveToFile(dir.File("TALWENKO.ini")));
     EXPECT_EQ(ReadFile(dir.File("TALWENKO.ini/inside")), "keep");
-    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"TALWENKO.ini"});
 }
 
 TEST(SettingsSaveFailure, FullDiskLeavesTheOldFileIntact) {
     // A file size limit makes every write past a few bytes fail as a full disk
     // would, also for root. It is set in a child so the test process keeps its own.
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     const std::string old = "[General]\r\nMainFrmLeft=250\r\n";
     WriteFile(file, old);
@@ -299,7 +272,7 @@ TEST(SettingsSaveFailure, FullDiskLeavesTheOldFileIntact) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 3: no size limit";
     EXPECT_EQ(ReadFile(file), old);
-    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"TALWENKO.ini"});
 }
 
 // A read-only settings file or folder keeps the old file as it was; a writable
@@ -320,7 +293,7 @@ TEST(SettingsSaveFailure, ReadOnlyFileOrFolderKeepsTheOldFile) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TTempDir dir;
         const std::string file = dir.File("TALWENKO.ini");
         WriteFile(file, old);
         ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
@@ -344,7 +317,7 @@ TEST(SettingsSaveFailure, ReadOnlyFileOrFolderKeepsTheOldFile) {
         if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no other user to run as";
         EXPECT_EQ(WEXITSTATUS(status), c.saved ? 1 : 0) << "1: saved, 0: not saved";
         EXPECT_EQ(ReadFile(file), c.saved ? std::string(kDefaultFileText) : old);
-        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"TALWENKO.ini"});
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"TALWENKO.ini"});
     }
 }
 
@@ -353,7 +326,7 @@ TEST(SettingsSaveFailure, ReadOnlyFileOrFolderKeepsTheOldFile) {
 TEST(SettingsSave, ReplacingKeepsTheOwnerOfTheOldFile) {
     constexpr uid_t kNobody = 65534;
     if (::geteuid() != 0) GTEST_SKIP() << "only root can save over another user's file";
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     WriteFile(file, "");
     if (::chown(dir.Path().c_str(), kNobody, kNobody) != 0 || ::chown(file.c_str(), kNobody, kNobody) != 0) {
@@ -381,7 +354,7 @@ TEST(SettingsSave, ReplacingKeepsTheOwnerOfTheOldFile) {
 }
 
 TEST(SettingsSaveFailure, ReplacingKeepsThePermissionsOfTheOldFile) {
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     WriteFile(file, "");
     ::chmod(file.c_str(), 0640);
@@ -394,8 +367,8 @@ TEST(SettingsSaveFailure, ReplacingKeepsThePermissionsOfTheOldFile) {
 // A settings file that exists but cannot be read is an error the caller sees,
 // with every field already at its default so the program can go on.
 TEST(SettingsUnreadable, ErrorWithDefaults) {
-    TempDir dir;
-    fs::create_directory(dir.Path() / "folder.ini");
+    TTempDir dir;
+    fs::create_directory(dir.File("folder.ini"));
     ::mkfifo(dir.File("fifo.ini").c_str(), 0600);
     WriteFile(dir.File("huge.ini"), "[General]\r\nMainFrmLeft=1\r\n" + std::string(TIniFile::kMaxFileSize, ';'));
 
@@ -431,7 +404,7 @@ namespace velinta {
 namespace {
 
 TEST(SettingsRecent, ListComesLastAndReadsBack) {
-    TempDir dir;
+    TTempDir dir;
     const std::string file = dir.File("TALWENKO.ini");
     TSettings s = Defaults();
     s.ExtraPorts = {"/tmp/ttyKVR"};
