@@ -42,8 +42,7 @@ void BM_B2_LevelsOneChannel(benchmark::State &state) {
         TLODSeries lod = MakeLOD(po, po.size(), true);
         benchmark::DoNotOptimize(lod.Levels.back().Index.data());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(po.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(po.size()));
 }
 BENCHMARK(BM_B2_LevelsOneChannel)->Unit(benchmark::kMillisecond);
 

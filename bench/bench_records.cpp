@@ -75,7 +75,10 @@ Bytes JexBytes() {
 // The instrument's text in code page 866 ("З" is 0x87, "Ш" 0x98): a header, a blank line, then
 // one TAB-separated record per line.
 Bytes UvkBytes() {
-    std::string text = "UVK 0042\r\n\x87" "9999,\x98" "0001\r\n\r\n";
+    std::string text =
+        "UVK 0042\r\n\x87"
+        "9999,\x98"
+        "0001\r\n\r\n";
     char line[96];
     for (std::size_t i = 0; i < kUvkRecords; ++i) {
         const double phase = static_cast<double>(i) * 0.05;

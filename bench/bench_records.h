@@ -22,7 +22,7 @@ inline constexpr std::size_t kUvkRecords = 1'000'000;
 const std::string &MaxKvrRawFile();
 const std::string &MaxKvrFile();  // the .kvr image of the same download
 const std::string &MaxJexFile();
-const std::string &UvkFile();     // kUvkRecords records
+const std::string &UvkFile();  // kUvkRecords records
 
 // The largest download loaded as the window would hold it (loaded once).
 const TJEXData &MaxRecord();

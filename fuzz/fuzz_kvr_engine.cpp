@@ -27,8 +27,8 @@
 #include "core/common/date_time.h"
 #include "core/common/errors.h"
 #include "core/common/memory_stream.h"
-#include "core/protocol/kvr_engine.h"
 #include "core/data/kvr_header.h"
+#include "core/protocol/kvr_engine.h"
 #include "core/protocol/kvr_frames.h"
 #include "fuzz_scripts.h"
 
@@ -133,27 +133,27 @@ private:
             return;
         }
         switch (FoldControl<Control>(step, kControls)) {
-            case Control::AdvanceShort: Advance(std::chrono::milliseconds(FScript.Byte() * kShortStepMs)); break;
-            case Control::AdvanceLong: Advance(std::chrono::milliseconds(FScript.Byte() * kLongStepMs)); break;
-            case Control::StrayTick:
-                if (FEngine) FEngine->TimeoutTmrTimer();
-                break;
-            case Control::Cancel: CancelNow(); break;
-            case Control::FailNextWrite:
-                FFailWrite = true;
-                FFailWriteAsLost = (FScript.Byte() & 1) != 0;
-                break;
-            case Control::LineLost: LoseLine(); break;
-            case Control::StartDownload: StartExchange(Kind::Download, {}); break;
-            case Control::StartProgram: StartExchange(Kind::Program, ReadProgramArgs()); break;
-            case Control::NextFromReport:
-                FFromReport = (FScript.Byte() & 1) != 0 ? FromReport::StartProgram : FromReport::StartDownload;
-                break;
-            case Control::DropFromReport: FFromReport = FromReport::Drop; break;
-            case Control::CancelFromProgress: FCancelFromProgress = true; break;
-            case Control::DropFromProgress: FDropFromProgress = true; break;
-            case Control::OpenFailsOnce: FOpenFails = true; break;
-            case Control::Count_: break;
+        case Control::AdvanceShort: Advance(std::chrono::milliseconds(FScript.Byte() * kShortStepMs)); break;
+        case Control::AdvanceLong: Advance(std::chrono::milliseconds(FScript.Byte() * kLongStepMs)); break;
+        case Control::StrayTick:
+            if (FEngine) FEngine->TimeoutTmrTimer();
+            break;
+        case Control::Cancel: CancelNow(); break;
+        case Control::FailNextWrite:
+            FFailWrite = true;
+            FFailWriteAsLost = (FScript.Byte() & 1) != 0;
+            break;
+        case Control::LineLost: LoseLine(); break;
+        case Control::StartDownload: StartExchange(Kind::Download, {}); break;
+        case Control::StartProgram: StartExchange(Kind::Program, ReadProgramArgs()); break;
+        case Control::NextFromReport:
+            FFromReport = (FScript.Byte() & 1) != 0 ? FromReport::StartProgram : FromReport::StartDownload;
+            break;
+        case Control::DropFromReport: FFromReport = FromReport::Drop; break;
+        case Control::CancelFromProgress: FCancelFromProgress = true; break;
+        case Control::DropFromProgress: FDropFromProgress = true; break;
+        case Control::OpenFailsOnce: FOpenFails = true; break;
+        case Control::Count_: break;
         }
     }
 
@@ -198,8 +198,7 @@ private:
         if (kind == Kind::Download) {
             engine.GetDataActExecute();
         } else {
-            engine.SetProgramActExecute(args.StartDate, args.StartManual, args.Range, args.Period,
-                                        args.ChannelsCount);
+            engine.SetProgramActExecute(args.StartDate, args.StartManual, args.Range, args.Period, args.ChannelsCount);
         }
     }
 
@@ -297,10 +296,10 @@ private:
         const FromReport next = FFromReport;
         FFromReport = FromReport::Nothing;
         switch (next) {
-            case FromReport::Nothing: break;
-            case FromReport::StartDownload: StartExchange(Kind::Download, {}); break;
-            case FromReport::StartProgram: StartExchange(Kind::Program, ProgramArgs{}); break;
-            case FromReport::Drop: FEngine.reset(); break;
+        case FromReport::Nothing: break;
+        case FromReport::StartDownload: StartExchange(Kind::Download, {}); break;
+        case FromReport::StartProgram: StartExchange(Kind::Program, ProgramArgs{}); break;
+        case FromReport::Drop: FEngine.reset(); break;
         }
     }
 

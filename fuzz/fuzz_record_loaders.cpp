@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TJEXData record;
     try {
         switch (data[0] % 5) {
-            case 0: record.LoadFromStream1(stream); break;
-            case 1: record.LoadFromStreamKVR(stream); break;
-            case 2: record.LoadFromStreamUVK(stream); break;
-            case 3: record.LoadFromStreamUVKRAW(stream); break;
-            default: record.LoadFromStreamKVRRAW(stream); break;
+        case 0: record.LoadFromStream1(stream); break;
+        case 1: record.LoadFromStreamKVR(stream); break;
+        case 2: record.LoadFromStreamUVK(stream); break;
+        case 3: record.LoadFromStreamUVKRAW(stream); break;
+        default: record.LoadFromStreamKVRRAW(stream); break;
         }
     } catch (const std::exception &) {
         return 0;

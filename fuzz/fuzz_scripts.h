@@ -71,19 +71,18 @@ enum class Control : std::uint8_t {
     AdvanceLong,                   // arg: the clock moves arg x 100 ms
     StrayTick,                     // the tick callback arrives without the clock moving
     Cancel,
-    FailNextWrite,     // arg bit 0: the write reports a lost line, else a refusal
-    LineLost,          // the port reports that the instrument has gone
-    StartDownload,     // ignored while an exchange runs
-    StartProgram,      // args: flags, start day offset, start minute offset
-    NextFromReport,    // arg bit 0: the final report starts a program exchange, else a download
-    DropFromReport,    // the final report destroys the engine
+    FailNextWrite,   // arg bit 0: the write reports a lost line, else a refusal
+    LineLost,        // the port reports that the instrument has gone
+    StartDownload,   // ignored while an exchange runs
+    StartProgram,    // args: flags, start day offset, start minute offset
+    NextFromReport,  // arg bit 0: the final report starts a program exchange, else a download
+    DropFromReport,  // the final report destroys the engine
     CancelFromProgress,
     DropFromProgress,  // the next progress report destroys the engine
     OpenFailsOnce,     // the next port opening is refused
     Count_
 };
-inline constexpr auto kControls =
-    static_cast<std::uint8_t>(static_cast<std::uint8_t>(Control::Count_) - kFirstControl);
+inline constexpr auto kControls = static_cast<std::uint8_t>(static_cast<std::uint8_t>(Control::Count_) - kFirstControl);
 
 // StartProgram flags: bit 0 manual start, bits 1-3 range, bits 4-7 period;
 // the channel count is 1 + bit 0 of the day offset.
@@ -112,8 +111,7 @@ enum class Control : std::uint8_t {
     FailNextWrite,  // the next write reports a lost line
     Count_
 };
-inline constexpr auto kControls =
-    static_cast<std::uint8_t>(static_cast<std::uint8_t>(Control::Count_) - kFirstControl);
+inline constexpr auto kControls = static_cast<std::uint8_t>(static_cast<std::uint8_t>(Control::Count_) - kFirstControl);
 
 }  // namespace xmodem_script
 

@@ -138,20 +138,20 @@ private:
             return;
         }
         switch (FoldControl<Control>(step, kControls)) {
-            case Control::Idle: break;
-            case Control::Advance: FNow += std::chrono::seconds(FScript.Byte()); break;
-            case Control::Cancel:
-                NoteEnding(Ending::Cancel);
-                FReceiver->Cancel();
-                break;
-            case Control::LineLost:
-                if (const auto onLost = FOnLost) {
-                    NoteEnding(Ending::Lost);
-                    onLost("line hung up");
-                }
-                break;
-            case Control::FailNextWrite: FFailWrite = true; break;
-            case Control::Count_: break;
+        case Control::Idle: break;
+        case Control::Advance: FNow += std::chrono::seconds(FScript.Byte()); break;
+        case Control::Cancel:
+            NoteEnding(Ending::Cancel);
+            FReceiver->Cancel();
+            break;
+        case Control::LineLost:
+            if (const auto onLost = FOnLost) {
+                NoteEnding(Ending::Lost);
+                onLost("line hung up");
+            }
+            break;
+        case Control::FailNextWrite: FFailWrite = true; break;
+        case Control::Count_: break;
         }
     }
 

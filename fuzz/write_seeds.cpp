@@ -34,9 +34,7 @@ void Save(const fs::path &file, const ScriptBytes &script) {
 }
 
 void Push(ScriptBytes &script, kvr_script::Control control) { script.push_back(static_cast<std::uint8_t>(control)); }
-void Push(ScriptBytes &script, xmodem_script::Control control) {
-    script.push_back(static_cast<std::uint8_t>(control));
-}
+void Push(ScriptBytes &script, xmodem_script::Control control) { script.push_back(static_cast<std::uint8_t>(control)); }
 
 void Tick(ScriptBytes &script) {
     Push(script, kvr_script::Control::AdvanceShort);

@@ -11,6 +11,8 @@ PACKAGES=(
 )
 # Packaging: cpack's DEB generator and the checks of the package's desktop entry, icon and MIME types.
 PACKAGES+=(dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info)
+# The formatting check of the test script.
+PACKAGES+=(clang-format)
 # Qt's xcb platform plugin needs these at run time under Xvfb.
 PACKAGES+=(libxkbcommon-x11-0 libxcb-cursor0 libgl1)
 

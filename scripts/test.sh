@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/format.sh --check
 bash scripts/build.sh -DVELINTA_WERROR=ON -DVELINTA_BUILD_TESTS=ON
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 300

@@ -216,16 +216,13 @@ void TChannelChart::mouseReleaseEvent(QMouseEvent *event) {
     const TMouseDrag::TRelease r = FDrag.Release(DragButtonOf(event->button()), {pos.x(), pos.y()});
     if (event->button() == Qt::LeftButton) update();
     switch (r.Kind) {
-        case TLeftDrag::Zoom: {
-            const double left = PlotRectF().left();
-            emit ZoomDragged(r.From.X - left, r.To.X - left);
-            break;
-        }
-        case TLeftDrag::Undo:
-            emit UndoDragged();
-            break;
-        case TLeftDrag::None:
-            break;
+    case TLeftDrag::Zoom: {
+        const double left = PlotRectF().left();
+        emit ZoomDragged(r.From.X - left, r.To.X - left);
+        break;
+    }
+    case TLeftDrag::Undo: emit UndoDragged(); break;
+    case TLeftDrag::None: break;
     }
     event->accept();
 }
@@ -291,8 +288,8 @@ void TChannelChart::DrawChannelAxis(QPainter &p, int k) {
 
     int widest = 0;
     if (map.Scale != 0) {
-        const std::vector<double> labels = ValueAxisLabels(ax.Minimum, ax.Maximum, ax.Increment,
-                                                           band.height() - 2 * kAxisEndOffset, fm.height());
+        const std::vector<double> labels =
+            ValueAxisLabels(ax.Minimum, ax.Maximum, ax.Increment, band.height() - 2 * kAxisEndOffset, fm.height());
         for (double v : MinorTicks(labels, ax.Minimum, ax.Maximum)) {
             const double y = map.Map(v);
             p.setPen(minorPen);

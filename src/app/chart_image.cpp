@@ -71,9 +71,9 @@ void SaveChartImage(TMainFrm &window, const QString &fileName, double pixelRatio
     }
     QWidget &view = ChartView(window);
     const QByteArray bytes = *format == TImageFormat::Png ? PngOf(view, pixelRatio) : SvgOf(view);
-    WriteFileAtomic(QFile::encodeName(fileName).toStdString(),
-                    std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                              static_cast<std::size_t>(bytes.size())));
+    WriteFileAtomic(
+        QFile::encodeName(fileName).toStdString(),
+        std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace velinta

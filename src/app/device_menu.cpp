@@ -39,8 +39,8 @@ std::vector<TScanThread> &ScanThreads() {
 
 void JoinFinishedScans() {
     std::vector<TScanThread> &threads = ScanThreads();
-    const auto finished = std::stable_partition(threads.begin(), threads.end(),
-                                                [](const TScanThread &t) { return !t.Finished->load(); });
+    const auto finished =
+        std::stable_partition(threads.begin(), threads.end(), [](const TScanThread &t) { return !t.Finished->load(); });
     for (auto it = finished; it != threads.end(); ++it) it->Thread.join();
     threads.erase(finished, threads.end());
 }
@@ -170,9 +170,8 @@ void TDeviceMenu::FillWithSubItems(QMenu *item, const std::string &Port) {
         sub->setData(QString::fromStdString(Port));
         // Started from the event loop rather than inside the item's signal, so that the
         // operation's modal dialog does not run under the item that a rescan may replace.
-        connect(sub, &QAction::triggered, this, [this, run = op.Run, Port] {
-            QTimer::singleShot(0, this, [run, Port] { run(Port); });
-        });
+        connect(sub, &QAction::triggered, this,
+                [this, run = op.Run, Port] { QTimer::singleShot(0, this, [run, Port] { run(Port); }); });
         item->addAction(sub);
     }
 }

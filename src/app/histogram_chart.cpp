@@ -87,14 +87,11 @@ void THistogramChart::mouseReleaseEvent(QMouseEvent *event) {
     const QPointF pos = event->position();
     const TMouseDrag::TRelease r = FDrag.Release(DragButtonOf(event->button()), {pos.x(), pos.y()});
     switch (r.Kind) {
-        case TLeftDrag::Zoom:
-            if (BarExtent(FChannels)) FZoom = ZoomToPixels(Shown(), Plot(), r.From.X, r.From.Y, r.To.X, r.To.Y);
-            break;
-        case TLeftDrag::Undo:
-            FZoom.reset();
-            break;
-        case TLeftDrag::None:
-            break;
+    case TLeftDrag::Zoom:
+        if (BarExtent(FChannels)) FZoom = ZoomToPixels(Shown(), Plot(), r.From.X, r.From.Y, r.To.X, r.To.Y);
+        break;
+    case TLeftDrag::Undo: FZoom.reset(); break;
+    case TLeftDrag::None: break;
     }
     if (event->button() == Qt::LeftButton) update();
     event->accept();
@@ -139,8 +136,9 @@ void THistogramChart::paintEvent(QPaintEvent *) {
             p.setPen(textPen);
             p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + kTickLength));
             const QString text = AxisValueText(v);
-            p.drawText(QPointF(x - fm.horizontalAdvance(text) / 2.0, plot.bottom() + kTickLength + kLabelGap + fm.ascent()),
-                       text);
+            p.drawText(
+                QPointF(x - fm.horizontalAdvance(text) / 2.0, plot.bottom() + kTickLength + kLabelGap + fm.ascent()),
+                text);
         }
         p.save();
         p.setClipRect(plot);

@@ -86,7 +86,8 @@ void TInstrumentOps::DownloadResponse(TDownloadKind Kind, std::uint64_t Session,
     }
     if (current) FDownloadDone = true;
     if (R.Exception != nullptr) {
-        ReportFailure(*R.Exception, DownloadFrm->isVisible() ? static_cast<QWidget *>(DownloadFrm) : FHost.HostWindow());
+        ReportFailure(*R.Exception,
+                      DownloadFrm->isVisible() ? static_cast<QWidget *>(DownloadFrm) : FHost.HostWindow());
     }
     if (R.Stream != nullptr) {
         FHost.Log(QStringLiteral("Done OK"));

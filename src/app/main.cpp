@@ -6,12 +6,12 @@
 #include <QCommandLineParser>
 #include <QTime>
 
-#include "app/qt_translation.h"
 #include "app/app_version.h"
 #include "app/channel_chart.h"
 #include "app/console_dialogs.h"
 #include "app/device_menu.h"
 #include "app/main_frm.h"
+#include "app/qt_translation.h"
 #include "app/screenshot.h"
 #include "app/startup_open.h"
 #include "app/user_dialogs.h"
@@ -27,8 +27,9 @@ struct TOptions {
                             QStringLiteral("Show this help and quit.")};
     QCommandLineOption Version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Show the version and quit.")};
-    QCommandLineOption Verbose{QStringLiteral("verbose"),
-                               QStringLiteral("Write every line of the instruments' exchanges to stderr, time-stamped.")};
+    QCommandLineOption Verbose{
+        QStringLiteral("verbose"),
+        QStringLiteral("Write every line of the instruments' exchanges to stderr, time-stamped.")};
     QCommandLineOption Screenshot{
         QStringLiteral("screenshot"),
         QStringLiteral("Open the window, save a PNG of it to <path> once it has painted, and quit. "
@@ -71,8 +72,9 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     if (parser.isSet(options.Help)) {
-        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("velinta"))),
-                   stdout);
+        std::fputs(
+            qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("velinta"))),
+            stdout);
         return 0;
     }
     if (parser.isSet(options.Version)) {

@@ -163,9 +163,8 @@ void TMainFrm::CreateMeasureLabel() {
     MeasureLabel->setFont(font);
     MeasureLabel->hide();
     StatusBar1->addWidget(MeasureLabel, 1);
-    connect(Chart1, &TChannelChart::MeasureCursorDragged, this, [this](TMeasureCursor which, double x) {
-        RunCommand([&] { FView.MoveMeasureCursor(which, x); });
-    });
+    connect(Chart1, &TChannelChart::MeasureCursorDragged, this,
+            [this](TMeasureCursor which, double x) { RunCommand([&] { FView.MoveMeasureCursor(which, x); }); });
 }
 
 void TMainFrm::CreateActions() {
@@ -206,7 +205,8 @@ void TMainFrm::CreateActions() {
     DarkThemeAct->setCheckable(true);
 
     const auto connectTo = [this](QAction *action, void (TMainFrm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     };
     connectTo(OpenAct, &TMainFrm::OpenActExecute);
     connectTo(SaveAct, &TMainFrm::SaveActExecute);
@@ -254,14 +254,13 @@ void TMainFrm::CreateActions() {
         bool Ready;
     };
     const TMenuEntry entries[] = {
-        {MenuFile, OpenAct, true},        {MenuFile, SaveAct, true},        {MenuFile, ExportAct, true},
-        {MenuFile, ExportImageAct, true},
-        {MenuFile, ExitAct, true},        {MenuView, ViziersAct, true},
+        {MenuFile, OpenAct, true},        {MenuFile, SaveAct, true},         {MenuFile, ExportAct, true},
+        {MenuFile, ExportImageAct, true}, {MenuFile, ExitAct, true},         {MenuView, ViziersAct, true},
         {MenuView, MeasureAct, true},     {MenuView, MeasureStatsAct, true}, {MenuView, ChannelsAct, true},
-        {MenuView, Channel1Act, true},    {MenuView, Channel2Act, true},    {MenuView, Channel3Act, true},
-        {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, true},     {MenuView, Zoom101Act, true},
-        {MenuView, Pan1Act, true},        {MenuView, Pan100Act, true},      {MenuView, PanLeftAct, true},
-        {MenuView, PanRightAct, true},    {MenuView, ZoomInAct, true},      {MenuView, ZoomOutAct, true},
+        {MenuView, Channel1Act, true},    {MenuView, Channel2Act, true},     {MenuView, Channel3Act, true},
+        {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, true},      {MenuView, Zoom101Act, true},
+        {MenuView, Pan1Act, true},        {MenuView, Pan100Act, true},       {MenuView, PanLeftAct, true},
+        {MenuView, PanRightAct, true},    {MenuView, ZoomInAct, true},       {MenuView, ZoomOutAct, true},
         {MenuView, DarkThemeAct, true},   {MenuSettings, SettingsAct, true}, {MenuHelp, AboutAct, true},
     };
     for (const TMenuEntry &e : entries) {
@@ -405,12 +404,9 @@ void TMainFrm::RunCommand(F &&command) {
 bool TMainFrm::DoSave() {
     if (!JEXData->Modified) return true;
     switch (FDialogs->AskSaveChanges(this)) {
-        case TSaveAnswer::Cancel:
-            return false;
-        case TSaveAnswer::No:
-            return true;
-        case TSaveAnswer::Yes:
-            break;
+    case TSaveAnswer::Cancel: return false;
+    case TSaveAnswer::No: return true;
+    case TSaveAnswer::Yes: break;
     }
     // Offer the record's own format, as "Сохранить" does: a dialog without it
     // would let the download be saved under a name no reader recognises.
@@ -462,9 +458,8 @@ bool TMainFrm::OpenFile(const QString &fileName) {
 void TMainFrm::OpenDroppedFiles(const QStringList &fileNames) {
     if (fileNames.isEmpty() || !DoSave()) return;
     if (OpenFile(fileNames.front()) && fileNames.size() > 1) {
-        StatusBar1->showMessage(QStringLiteral("Открыт первый из %1 перетащенных файлов: %2")
-                                    .arg(fileNames.size())
-                                    .arg(fileNames.front()));
+        StatusBar1->showMessage(
+            QStringLiteral("Открыт первый из %1 перетащенных файлов: %2").arg(fileNames.size()).arg(fileNames.front()));
     }
 }
 
@@ -736,8 +731,8 @@ void TMainFrm::LoadFromSettings() {
             screens.push_back({r.left(), r.top(), r.width(), r.height()});
         }
         const QRect frame = frameGeometry();
-        const TScreenRect at =
-            PlaceMainWindow({FSettings.MainFrmLeft, FSettings.MainFrmTop, frame.width(), frame.height()}, screens, primary);
+        const TScreenRect at = PlaceMainWindow(
+            {FSettings.MainFrmLeft, FSettings.MainFrmTop, frame.width(), frame.height()}, screens, primary);
         move(at.Left, at.Top);
     }
     FViziers->SetVisible(FSettings.Viziers);

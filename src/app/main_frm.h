@@ -72,7 +72,7 @@ public:
     TChannelChart *Chart1 = nullptr;
     THistogramChart *Chart2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
-    QLabel *MeasureLabel = nullptr;  // in the status bar: the A and B read-out
+    QLabel *MeasureLabel = nullptr;       // in the status bar: the A and B read-out
     TSettingsFrm *SettingsFrm = nullptr;  // created once, reused
     // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
     // (Devices, Client_, the download and program dialogs).

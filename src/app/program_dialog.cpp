@@ -120,9 +120,9 @@ TKVRProgram TForm5::ReadProgram() const {
     p.Range = TADCRange::arAuto;
     if (RadioButton6->isChecked()) {
         const std::pair<const QRadioButton *, TADCRange> ranges[] = {{RadioButton17, TADCRange::ar100V},
-                                                                      {RadioButton19, TADCRange::ar10V},
-                                                                      {RadioButton18, TADCRange::ar1V},
-                                                                      {RadioButton20, TADCRange::ar01V}};
+                                                                     {RadioButton19, TADCRange::ar10V},
+                                                                     {RadioButton18, TADCRange::ar1V},
+                                                                     {RadioButton20, TADCRange::ar01V}};
         for (const auto &[button, range] : ranges) {
             if (button->isChecked()) p.Range = range;
         }

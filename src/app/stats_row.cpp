@@ -20,10 +20,10 @@ constexpr double kFontStep = 0.25;
 // out for these rather than for what it shows now, so that the columns stand still while the
 // mouse read-out and the statistics change.
 const std::array<QString, TStatsRow::kLabels> kWidestTexts = {
-    QStringLiteral("Начало: 00:00:00"), QStringLiteral("Время: 00:00:00"), QStringLiteral("U: -100,00"),
-    QStringLiteral("max: -100,00"),     QStringLiteral("Ср+: -100,00"),    QStringLiteral("Дата: 00.00.00"),
-    QStringLiteral("Длит.: 0000:00:00"), QStringLiteral("Ср: -100,00"),    QStringLiteral("min: -100,00"),
-    QStringLiteral("Ср-: -100,00"),     QStringLiteral("Beta: 0,00")};
+    QStringLiteral("Начало: 00:00:00"),  QStringLiteral("Время: 00:00:00"), QStringLiteral("U: -100,00"),
+    QStringLiteral("max: -100,00"),      QStringLiteral("Ср+: -100,00"),    QStringLiteral("Дата: 00.00.00"),
+    QStringLiteral("Длит.: 0000:00:00"), QStringLiteral("Ср: -100,00"),     QStringLiteral("min: -100,00"),
+    QStringLiteral("Ср-: -100,00"),      QStringLiteral("Beta: 0,00")};
 
 // Label index (0-based) of each row and column; -1 for the empty cell.
 constexpr int kCells[2][TStatsRow::kColumns] = {{0, 1, 2, 3, 4, 10}, {5, 6, 7, 8, 9, -1}};
@@ -36,8 +36,8 @@ QString TStatLabel::ShownText() const {
 
 void TStatLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
-                          palette(), isEnabled(), ShownText(), foregroundRole());
+    style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), ShownText(), foregroundRole());
 }
 
 TStatsRow::TStatsRow(QWidget *parent) : QWidget(parent) {
@@ -124,8 +124,7 @@ void TStatsRow::LayOut() {
     QFont chosen = font();
     std::vector<int> needs = Needs(chosen);
     const double base = chosen.pointSizeF();
-    for (double size = base - kFontStep; !fits(needs) && base > 0 && size >= base * kMinFontScale;
-         size -= kFontStep) {
+    for (double size = base - kFontStep; !fits(needs) && base > 0 && size >= base * kMinFontScale; size -= kFontStep) {
         chosen.setPointSizeF(size);
         needs = Needs(chosen);
     }
@@ -149,14 +148,11 @@ void TStatsRow::LayOut() {
 
 bool TStatsRow::event(QEvent *event) {
     switch (event->type()) {
-        // A label's text changed (its size hint with it), or the row's font, or the row appeared.
-        case QEvent::LayoutRequest:
-        case QEvent::FontChange:
-        case QEvent::Show:
-            LayOut();
-            break;
-        default:
-            break;
+    // A label's text changed (its size hint with it), or the row's font, or the row appeared.
+    case QEvent::LayoutRequest:
+    case QEvent::FontChange:
+    case QEvent::Show: LayOut(); break;
+    default: break;
     }
     return QWidget::event(event);
 }

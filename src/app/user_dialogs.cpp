@@ -11,9 +11,7 @@
 
 namespace velinta {
 
-QSize FileDialogSize(QSize last, QSize screen) {
-    return last.expandedTo(kFileDialogLeast).boundedTo(screen);
-}
+QSize FileDialogSize(QSize last, QSize screen) { return last.expandedTo(kFileDialogLeast).boundedTo(screen); }
 
 TSaveAnswer TQtUserDialogs::AskSaveChanges(QWidget *parent) {
     QMessageBox box(QMessageBox::Question, ProgramName(), QStringLiteral("Вы хотите сохранить изменения в файле ?"),
@@ -21,12 +19,9 @@ TSaveAnswer TQtUserDialogs::AskSaveChanges(QWidget *parent) {
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-        case QMessageBox::Yes:
-            return TSaveAnswer::Yes;
-        case QMessageBox::No:
-            return TSaveAnswer::No;
-        default:
-            return TSaveAnswer::Cancel;
+    case QMessageBox::Yes: return TSaveAnswer::Yes;
+    case QMessageBox::No: return TSaveAnswer::No;
+    default: return TSaveAnswer::Cancel;
     }
 }
 

@@ -55,9 +55,8 @@ void TViewController::RunStatistics(bool Force) {
         for (const THistogramBar &b : HistogramBars(D)) bars.Add(b.X, b.Percent);
     }
     const TJEXData *r = FModel.Record();
-    FStatTexts = r != nullptr
-                     ? StatLabels(D, r->Date, r->DurHour, r->DurMin, r->DurSec, LocaleDecimalSeparator())
-                     : StatLabels(D, 0, 0, 0, 0, LocaleDecimalSeparator());
+    FStatTexts = r != nullptr ? StatLabels(D, r->Date, r->DurHour, r->DurMin, r->DurSec, LocaleDecimalSeparator())
+                              : StatLabels(D, 0, 0, 0, 0, LocaleDecimalSeparator());
 }
 
 void TViewController::SetRecord(const TJEXData *record) { FModel.SetRecord(record); }

@@ -25,11 +25,11 @@ enum class TViewChange : unsigned {
     // The histogram's axes return to their own ranges: its bars were refilled
     // (one channel shown) or the whole record was asked for.
     HistogramReset = 1u << 3,
-    Theme = 1u << 4,       // the charts' colours
-    Channels = 1u << 5,    // the shown channels or the mode
-    Scales = 1u << 6,      // the channel axes' ranges or titles
-    Viziers = 1u << 7,     // the level lines
-    Measure = 1u << 8,     // the A and B cursors
+    Theme = 1u << 4,     // the charts' colours
+    Channels = 1u << 5,  // the shown channels or the mode
+    Scales = 1u << 6,    // the channel axes' ranges or titles
+    Viziers = 1u << 7,   // the level lines
+    Measure = 1u << 8,   // the A and B cursors
 };
 Q_DECLARE_FLAGS(TViewChanges, TViewChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TViewChanges)

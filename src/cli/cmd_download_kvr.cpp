@@ -24,7 +24,8 @@ int RunDownloadKvr(const std::vector<std::string> &args) {
     client.Tag = options.Positional[0];
     return session.Download(
         [&](TLogHandler log, TResponseHandler handler) { client.Request(std::move(log), std::move(handler)); },
-        options.Verbose, [&](const TResponse &r) {
+        options.Verbose,
+        [&](const TResponse &r) {
             // What the save command would write: the repacked .kvr image.
             TJEXData record;
             if (r.Header != nullptr) {

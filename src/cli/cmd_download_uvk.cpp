@@ -24,7 +24,8 @@ int RunDownloadUvk(const std::vector<std::string> &args) {
     client.Tag = options.Positional[0];
     return session.Download(
         [&](TLogHandler log, TResponseHandler handler) { client.Request(std::move(log), std::move(handler)); },
-        options.Verbose, [&](const TResponse &r) {
+        options.Verbose,
+        [&](const TResponse &r) {
             // Only a text the reader accepts is written; the bytes stay as received.
             TJEXData record;
             record.LoadFromStreamUVKRAW(*r.Stream);

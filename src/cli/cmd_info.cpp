@@ -12,11 +12,11 @@ namespace {
 
 const char *LoaderName(TJEXData::TLoaderKind kind) {
     switch (kind) {
-        case TJEXData::TLoaderKind::JEX: return "JEX";
-        case TJEXData::TLoaderKind::KVR: return "KVR";
-        case TJEXData::TLoaderKind::KVRRAW: return "KVRRAW";
-        case TJEXData::TLoaderKind::UVK: return "UVK";
-        case TJEXData::TLoaderKind::UVKRAW: return "UVKRAW";
+    case TJEXData::TLoaderKind::JEX: return "JEX";
+    case TJEXData::TLoaderKind::KVR: return "KVR";
+    case TJEXData::TLoaderKind::KVRRAW: return "KVRRAW";
+    case TJEXData::TLoaderKind::UVK: return "UVK";
+    case TJEXData::TLoaderKind::UVKRAW: return "UVKRAW";
     }
     return "JEX";
 }

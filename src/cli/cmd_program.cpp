@@ -17,17 +17,26 @@ struct RangeName {
     const char *text;
     TADCRange range;
 };
-constexpr RangeName kRanges[] = {{"auto", TADCRange::arAuto}, {"100", TADCRange::ar100V}, {"10", TADCRange::ar10V},
-                                 {"1", TADCRange::ar1V},      {"0.1", TADCRange::ar01V}};
+constexpr RangeName kRanges[] = {{"auto", TADCRange::arAuto},
+                                 {"100", TADCRange::ar100V},
+                                 {"10", TADCRange::ar10V},
+                                 {"1", TADCRange::ar1V},
+                                 {"0.1", TADCRange::ar01V}};
 
 struct PeriodName {
     const char *text;
     TADCPeriod period;
 };
-constexpr PeriodName kPeriods[] = {
-    {"continuous", TADCPeriod::apContinuous}, {"0.5", TADCPeriod::ap05s}, {"1", TADCPeriod::ap1s},
-    {"2", TADCPeriod::ap2s},   {"5", TADCPeriod::ap5s},   {"10", TADCPeriod::ap10s},  {"20", TADCPeriod::ap20s},
-    {"30", TADCPeriod::ap30s}, {"60", TADCPeriod::ap60s}, {"120", TADCPeriod::ap120s}};
+constexpr PeriodName kPeriods[] = {{"continuous", TADCPeriod::apContinuous},
+                                   {"0.5", TADCPeriod::ap05s},
+                                   {"1", TADCPeriod::ap1s},
+                                   {"2", TADCPeriod::ap2s},
+                                   {"5", TADCPeriod::ap5s},
+                                   {"10", TADCPeriod::ap10s},
+                                   {"20", TADCPeriod::ap20s},
+                                   {"30", TADCPeriod::ap30s},
+                                   {"60", TADCPeriod::ap60s},
+                                   {"120", TADCPeriod::ap120s}};
 
 TADCRange ParseRange(const std::string &text) {
     for (const auto &r : kRanges) {

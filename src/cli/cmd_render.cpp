@@ -95,10 +95,10 @@ void SizeChartView(TMainFrm &window, QSize size) {
 
 void ShowChannels(TMainFrm &window, int channel) {
     switch (channel) {
-        case 1: window.Channel1ActExecute(); break;
-        case 2: window.Channel2ActExecute(); break;
-        case 3: window.Channel3ActExecute(); break;
-        default: window.ChannelsActExecute(); break;
+    case 1: window.Channel1ActExecute(); break;
+    case 2: window.Channel2ActExecute(); break;
+    case 3: window.Channel3ActExecute(); break;
+    default: window.ChannelsActExecute(); break;
     }
 }
 

@@ -19,12 +19,13 @@ namespace velinta::cli {
 struct TDeviceCliOptions {
     std::vector<std::string> Positional;
     std::vector<std::pair<std::string, std::string>> Named;  // --name value, in order
-    bool Verbose = false;                                     // -v: the exchange's log on stderr
+    bool Verbose = false;                                    // -v: the exchange's log on stderr
 };
 
 // Splits -v/--verbose, "--name value" (for the names given) and positional arguments;
 // throws UsageError for an unknown option or a missing value.
-TDeviceCliOptions ParseDeviceCliOptions(const std::vector<std::string> &args, const std::vector<std::string> &names = {});
+TDeviceCliOptions ParseDeviceCliOptions(const std::vector<std::string> &args,
+                                        const std::vector<std::string> &names = {});
 
 // Runs the main-thread event loop that the device clients need, until the
 // request's final report.

@@ -26,9 +26,9 @@ struct TResponse {
     // With the stream of a KVR download: its data header, decoded and checked by the protocol
     // engine, for the reader to take as it is. Null for every other report. Not owned.
     const TKVRHeader *Header = nullptr;
-    std::int32_t AA = 0;                        // bytes received so far
-    std::int32_t BB = 0;                        // bytes expected in all, -1 when unknown
-    bool Done = false;                          // false: progress; true: the final report
+    std::int32_t AA = 0;  // bytes received so far
+    std::int32_t BB = 0;  // bytes expected in all, -1 when unknown
+    bool Done = false;    // false: progress; true: the final report
 };
 
 // Receives one log line of a running request.

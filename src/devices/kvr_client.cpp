@@ -8,9 +8,7 @@ TKVRClient::TKVRClient() : FEngine(FRuntime.Clock(), &TKVRRuntime::OpenPort, FRu
     FRuntime.SetTickHandler([this] { FEngine.TimeoutTmrTimer(); });
 }
 
-TKVRClient::~TKVRClient() {
-    FRuntime.SetTickHandler(nullptr);
-}
+TKVRClient::~TKVRClient() { FRuntime.SetTickHandler(nullptr); }
 
 void TKVRClient::Prepare(TLogHandler AHandler, TResponseHandler AHandler2) {
     Handler = std::move(AHandler);

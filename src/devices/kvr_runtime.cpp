@@ -14,20 +14,14 @@ TKVRRuntime::TKVRRuntime() {
 
 TKVRRuntime::~TKVRRuntime() = default;
 
-void TKVRRuntime::SetTickHandler(std::function<void()> handler) {
-    FTickHandler = std::move(handler);
-}
+void TKVRRuntime::SetTickHandler(std::function<void()> handler) { FTickHandler = std::move(handler); }
 
 std::unique_ptr<IBytePort> TKVRRuntime::OpenPort(const std::string &portName) {
     return std::make_unique<TComPort>(portName, br9600, pEven, /*Synchroless=*/false, QtMainThreadPost());
 }
 
-void TKVRRuntime::Start(std::chrono::milliseconds interval) {
-    FTimer.start(interval);
-}
+void TKVRRuntime::Start(std::chrono::milliseconds interval) { FTimer.start(interval); }
 
-void TKVRRuntime::Stop() {
-    FTimer.stop();
-}
+void TKVRRuntime::Stop() { FTimer.stop(); }
 
 }  // namespace velinta

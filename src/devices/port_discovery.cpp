@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <string>
 #include <fstream>
 #include <set>
+#include <string>
 
 #include <QSerialPortInfo>
 

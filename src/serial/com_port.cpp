@@ -82,8 +82,8 @@ TComPort::TComPort(const std::string &Port, TBaudRate BaudRate, TParity Parity, 
 }
 
 TComPort::~TComPort() {
-    FGate->Close();              // a delivery queued for the main thread now drops its bytes
-    FReadThread->Terminate();    // stop and wake
+    FGate->Close();            // a delivery queued for the main thread now drops its bytes
+    FReadThread->Terminate();  // stop and wake
     CloseHandle();
     FReadThread->WaitFor();
     FReadThread.reset();

@@ -32,8 +32,8 @@
 // with Synchroless == true the port must not be destroyed from either.
 
 #include <chrono>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -130,9 +130,9 @@ private:
     void CloseHandle() noexcept;
 
     std::string FPortName;
-    int FPort = -1;                          // -1 once closing has begun; guarded by FPortLock
-    mutable std::mutex FPortLock;            // held by the read thread only around FIONREAD and read()
-    std::shared_ptr<TDeliveryGate> FGate;    // OnRead and the hand-over to the main thread
+    int FPort = -1;                        // -1 once closing has begun; guarded by FPortLock
+    mutable std::mutex FPortLock;          // held by the read thread only around FIONREAD and read()
+    std::shared_ptr<TDeliveryGate> FGate;  // OnRead and the hand-over to the main thread
     std::unique_ptr<TReadThread> FReadThread;
 };
 

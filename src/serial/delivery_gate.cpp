@@ -31,13 +31,9 @@ bool TDeliveryGate::Closed() const {
     return FClosed;
 }
 
-void TDeliveryGate::Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes) {
-    Hand(Sender, std::move(Bytes));
-}
+void TDeliveryGate::Deliver(TReadThread *Sender, std::vector<std::uint8_t> Bytes) { Hand(Sender, std::move(Bytes)); }
 
-void TDeliveryGate::DeliverError(TReadThread *Sender, TLineError Error) {
-    Hand(Sender, std::move(Error));
-}
+void TDeliveryGate::DeliverError(TReadThread *Sender, TLineError Error) { Hand(Sender, std::move(Error)); }
 
 void TDeliveryGate::Hand(TReadThread *Sender, TEvent Event) {
     if (!FPost) {

@@ -15,8 +15,8 @@ namespace velinta {
 template <typename Termios>
 void ApplyLineSettings(Termios &tio, TParity Parity) {
     using Flag = decltype(tio.c_iflag);
-    tio.c_iflag &= ~static_cast<Flag>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                                      IXANY | INPCK | IUCLC | IMAXBEL);
+    tio.c_iflag &= ~static_cast<Flag>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY |
+                                      INPCK | IUCLC | IMAXBEL);
     tio.c_oflag &= ~static_cast<Flag>(OPOST);
     tio.c_lflag &= ~static_cast<Flag>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
     // Reads are non-blocking and driven by poll(), so a read returns whatever has arrived.

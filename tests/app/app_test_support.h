@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,8 +73,8 @@ inline void WriteJex(const std::string &path, const std::vector<std::uint16_t> &
         bytes.push_back(0);
         bytes.push_back(0);
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // An unsaved download as the record holds it after a KVR transfer.

@@ -296,9 +296,9 @@ TEST(ChartImageFormat, ComesFromTheExtension) {
         std::optional<TImageFormat> format;
     };
     const Case cases[] = {
-        {"a.png", TImageFormat::Png},  {"a.PNG", TImageFormat::Png}, {"/x.y/a.svg", TImageFormat::Svg},
-        {"a.Svg", TImageFormat::Svg},  {"a.jpg", std::nullopt},      {"png", std::nullopt},
-        {"a.png.txt", std::nullopt},   {"a", std::nullopt},
+        {"a.png", TImageFormat::Png}, {"a.PNG", TImageFormat::Png}, {"/x.y/a.svg", TImageFormat::Svg},
+        {"a.Svg", TImageFormat::Svg}, {"a.jpg", std::nullopt},      {"png", std::nullopt},
+        {"a.png.txt", std::nullopt},  {"a", std::nullopt},
     };
     for (const Case &c : cases) EXPECT_EQ(ImageFormatOf(QString::fromLatin1(c.name)), c.format) << c.name;
 }

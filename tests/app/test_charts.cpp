@@ -75,7 +75,9 @@ protected:
         QApplication::processEvents();
         return window->Chart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
-    QRgb SeriesColour(int k) const { return window->Chart1->Colors().Series[static_cast<std::size_t>(k)] | 0xFF000000u; }
+    QRgb SeriesColour(int k) const {
+        return window->Chart1->Colors().Series[static_cast<std::size_t>(k)] | 0xFF000000u;
+    }
     std::unique_ptr<TMainFrm> window;
 };
 
@@ -129,8 +131,8 @@ TEST_F(ChartPaintTest, ZeroLabelIsLeftOutButTheOthersAreDrawn) {
     const auto labelArea = [&](double y) { return QRect(right - 22, static_cast<int>(y) - 5, 22, 10); };
     const double zeroY = plot.top() + plot.height() / 2;
     EXPECT_EQ(DarkPixels(image, labelArea(zeroY)), 0);
-    EXPECT_GT(DarkPixels(image, labelArea(plot.top() + 4)), 0);       // "100"
-    EXPECT_GT(DarkPixels(image, labelArea(plot.bottom() - 4)), 0);    // "-100"
+    EXPECT_GT(DarkPixels(image, labelArea(plot.top() + 4)), 0);     // "100"
+    EXPECT_GT(DarkPixels(image, labelArea(plot.bottom() - 4)), 0);  // "-100"
 }
 
 TEST_F(ChartPaintTest, TimeLabelsStayInsideTheChart) {

@@ -50,7 +50,8 @@ TEST(DeviceMenuScan, TheResultFillsTheMenuOnTheMainThread) {
     QMenuBar bar;
     QMenu *menu = bar.addMenu(QStringLiteral("Прибор"));
     THeldScan held;
-    TDeviceMenu devices(&bar, menu, {}, [] { return std::vector<std::string>{"/tmp/extra"}; }, nullptr, held.Scan());
+    TDeviceMenu devices(
+        &bar, menu, {}, [] { return std::vector<std::string>{"/tmp/extra"}; }, nullptr, held.Scan());
     QSignalSpy scanned(&devices, &TDeviceMenu::Scanned);
     devices.UCPAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.Started.load(); }, 5000));

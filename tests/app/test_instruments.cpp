@@ -134,8 +134,9 @@ protected:
     }
     // Spins the event loop (and with it the operation's modal dialog) until the final report.
     bool WaitForEnd(int limitMs = kDownloadLimitMs) {
-        return QTest::qWaitFor([&] { return log.contains(QStringLiteral("Done BAD")) || log.contains(QStringLiteral("Done OK")); },
-                               limitMs);
+        return QTest::qWaitFor(
+            [&] { return log.contains(QStringLiteral("Done BAD")) || log.contains(QStringLiteral("Done OK")); },
+            limitMs);
     }
     // Runs `step` every few milliseconds while the event loop runs, until it returns true.
     void WhileRunning(std::function<bool()> step) {
@@ -209,7 +210,8 @@ TEST_F(Instruments, UvkDownloadLoadsTheReceivedText) {
     EXPECT_TRUE(log.contains(QStringLiteral("Done OK"))) << log.join('\n').toStdString();
     EXPECT_TRUE(dialogs->Errors.isEmpty()) << dialogs->Errors.join('\n').toStdString();
     // 40 records announce ceil(40 / 4) * 128 + 128 bytes.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ из 1408$")).match(ops->DownloadFrm->DownloadLbl->text()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+ из 1408$")).match(ops->DownloadFrm->DownloadLbl->text()).hasMatch())
         << ops->DownloadFrm->DownloadLbl->text().toStdString();
     EXPECT_EQ(window->JEXData->po.size(), 40u);
     EXPECT_TRUE(window->JEXData->Modified);
@@ -229,8 +231,9 @@ TEST_F(Instruments, ARecordingTheReaderRefusesIsAnnouncedAndLeavesTheShownRecord
     Pick("KVRDownloadAct");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("Done BAD")) == 1; }, kDownloadLimitMs));
     const QStringList ends = log.filter(QRegularExpression(QStringLiteral("^Done")));
-    EXPECT_EQ(ends, (QStringList{QStringLiteral("Done OK"), QStringLiteral("Done Excetpion Invalid argument to date encode"),
-                                 QStringLiteral("Done BAD")}));
+    EXPECT_EQ(ends,
+              (QStringList{QStringLiteral("Done OK"), QStringLiteral("Done Excetpion Invalid argument to date encode"),
+                           QStringLiteral("Done BAD")}));
     EXPECT_EQ(dialogs->Errors, QStringList{QStringLiteral("Invalid argument to date encode")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ops->DownloadFrm->isVisible(); }, 1000));
     EXPECT_EQ(window->JEXData.get(), before);
@@ -412,7 +415,7 @@ TEST_F(Instruments, ProgramDialogSendsWhatItShowsAndKeepsItsChoices) {
         form->RadioButton4->setChecked(true);   // "Запуск по дате"
         form->DateEdit1->setDate(QDate(2025, 3, 15));
         form->TimeEdit1->setTime(QTime(8, 30, 0));
-        form->CheckBox1->setChecked(true);      // read by nothing
+        form->CheckBox1->setChecked(true);  // read by nothing
         form->OKBtn->click();
         return true;
     });
@@ -571,7 +574,8 @@ TEST(DownloadDialog, BusyIndicatorRunsWhileShown) {
 }
 
 TEST(DeviceMenu, PortCaptionAddsTheDescriptionInParentheses) {
-    EXPECT_EQ(PortItemCaption({"ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART"}), QStringLiteral("ttyUSB0 (FT232R USB UART)"));
+    EXPECT_EQ(PortItemCaption({"ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART"}),
+              QStringLiteral("ttyUSB0 (FT232R USB UART)"));
     EXPECT_EQ(PortItemCaption({"pts/3", "/dev/pts/3", ""}), QStringLiteral("pts/3"));
     // No mnemonic from a name.
     EXPECT_EQ(PortItemCaption({"ttyACM0", "/dev/ttyACM0", "R&D probe"}), QStringLiteral("ttyACM0 (R&&D probe)"));

@@ -104,11 +104,11 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     EXPECT_EQ(tops, (QStringList{"Файл", "Вид", "Прибор", "Настройки", "Справка"}));
     EXPECT_EQ(MenuTexts(window->MenuFile), (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Недавние файлы",
                                                         "Экспорт изображения...", "Выход"}));
-    EXPECT_EQ(MenuTexts(window->MenuView),
-              (QStringList{"Визиры", "Измерение", "Статистика между A и B", "Все каналы", "Канал 1", "Канал 2",
-                           "Канал 3", "Гистограмма", "Вся запись", "1 пиксел на 1 отсчет", "Сдвиг вначало",
-                           "Сдвиг вконец", "Сдвиг влево", "Сдвиг вправо", "Больше в 1.2 раза", "Меньше в 1.2 раза",
-                           "Темная тема"}));
+    EXPECT_EQ(
+        MenuTexts(window->MenuView),
+        (QStringList{"Визиры", "Измерение", "Статистика между A и B", "Все каналы", "Канал 1", "Канал 2", "Канал 3",
+                     "Гистограмма", "Вся запись", "1 пиксел на 1 отсчет", "Сдвиг вначало", "Сдвиг вконец",
+                     "Сдвиг влево", "Сдвиг вправо", "Больше в 1.2 раза", "Меньше в 1.2 раза", "Темная тема"}));
     EXPECT_EQ(MenuTexts(window->MenuSettings), (QStringList{"Параметры..."}));
     EXPECT_EQ(MenuTexts(window->MenuHelp), (QStringList{"О программе"}));
     struct Shortcut {
@@ -343,12 +343,9 @@ TEST_F(MainFrmTest, DigitShortcutsWorkWithEveryMenuClosed) {
         TViMo mode;
     };
     const Key keys[] = {
-        {Qt::Key_2, {TSe::s1}, TViMo::vmLine},
-        {Qt::Key_5, {TSe::s1}, TViMo::vmHist},
-        {Qt::Key_3, {TSe::s2}, TViMo::vmHist},
-        {Qt::Key_5, {TSe::s2}, TViMo::vmLine},
-        {Qt::Key_4, {TSe::s3}, TViMo::vmLine},
-        {Qt::Key_1, {TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine},
+        {Qt::Key_2, {TSe::s1}, TViMo::vmLine}, {Qt::Key_5, {TSe::s1}, TViMo::vmHist},
+        {Qt::Key_3, {TSe::s2}, TViMo::vmHist}, {Qt::Key_5, {TSe::s2}, TViMo::vmLine},
+        {Qt::Key_4, {TSe::s3}, TViMo::vmLine}, {Qt::Key_1, {TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine},
     };
     for (const Key &k : keys) {
         QTest::keyClick(window->Chart1->isVisible() ? static_cast<QWidget *>(window->Chart1) : window.get(), k.key);
@@ -365,17 +362,14 @@ TEST_F(MainFrmTest, LetterShortcutFiresFromTheRussianLayout) {
     const bool shown = window->FViziers->FVisible;
 
     // The physical Q key on the Russian layout types "й".
-    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0419), QStringLiteral("й"),
-                        Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0419), QStringLiteral("й"), Qt::NoModifier);
     EXPECT_EQ(window->FViziers->FVisible, !shown);
     QTest::keyClick(window.get(), Qt::Key_Q);
     EXPECT_EQ(window->FViziers->FVisible, shown);
     // A disabled action stays silent, and other letters reach nothing.
     window->ViziersAct->setEnabled(false);
-    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0419), QStringLiteral("й"),
-                        Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0424), QStringLiteral("ф"),
-                        Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0419), QStringLiteral("й"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0424), QStringLiteral("ф"), Qt::NoModifier);
     EXPECT_EQ(window->FViziers->FVisible, shown);
     EXPECT_EQ(window->FModel.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
 }
@@ -386,9 +380,16 @@ TEST(LayoutKeys, RussianLettersMapToTheirLatinKeys) {
         int key;
     };
     const Case cases[] = {
-        {U'й', Qt::Key_Q}, {U'Й', Qt::Key_Q}, {U'ф', Qt::Key_A},         {U'я', Qt::Key_Z},
-        {U'ё', Qt::Key_QuoteLeft}, {U'Ё', Qt::Key_QuoteLeft}, {U'х', Qt::Key_BracketLeft},
-        {U'q', 0},         {U'1', 0},         {U'€', 0},
+        {U'й', Qt::Key_Q},
+        {U'Й', Qt::Key_Q},
+        {U'ф', Qt::Key_A},
+        {U'я', Qt::Key_Z},
+        {U'ё', Qt::Key_QuoteLeft},
+        {U'Ё', Qt::Key_QuoteLeft},
+        {U'х', Qt::Key_BracketLeft},
+        {U'q', 0},
+        {U'1', 0},
+        {U'€', 0},
     };
     for (const Case &c : cases) EXPECT_EQ(LatinKeyOfLayoutChar(c.ch), c.key) << static_cast<int>(c.ch);
 }

@@ -35,7 +35,9 @@ std::unique_ptr<TJEXData> Sine(int n) {
 }
 
 // "1,23" with the user's separator.
-QString Decimal(const char *text) { return QString::fromUtf8(text).replace(QLatin1Char(','), QLocale().decimalPoint()); }
+QString Decimal(const char *text) {
+    return QString::fromUtf8(text).replace(QLatin1Char(','), QLocale().decimalPoint());
+}
 
 class MeasureCursorsTest : public ::testing::Test {
 protected:
@@ -107,8 +109,7 @@ TEST_F(MeasureCursorsTest, DraggingBOnePeriodAfterAReadsThePeriodAndItsFrequency
     EXPECT_EQ(label->text(), Decimal("Между A и B отсчетов: 21; min: -10,00 В; max: 10,00 В; Ср: 0,48 В; СКЗ: 7,24 В"));
 
     // "ь" is M on the Russian layout: off again, the cursors go.
-    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x042C), QStringLiteral("ь"),
-                        Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x042C), QStringLiteral("ь"), Qt::NoModifier);
     EXPECT_FALSE(window->MeasureAct->isChecked());
     EXPECT_FALSE(window->MeasureStatsAct->isEnabled());
     EXPECT_FALSE(window->FView.Measuring());

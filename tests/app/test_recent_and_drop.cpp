@@ -77,7 +77,8 @@ TEST_F(FilesReachTheWindow, ADropOpensTheFirstFileAndSaysSoForSeveral) {
 
     Drop({Path("b.jex"), Path("a.jex")});
     EXPECT_EQ(DecodeDateTime(window->JEXData->Date).day, 25);
-    EXPECT_TRUE(window->StatusBar1->currentMessage().startsWith(QStringLiteral("Открыт первый из 2 перетащенных файлов")))
+    EXPECT_TRUE(
+        window->StatusBar1->currentMessage().startsWith(QStringLiteral("Открыт первый из 2 перетащенных файлов")))
         << window->StatusBar1->currentMessage().toStdString();
 }
 

@@ -18,10 +18,10 @@ namespace {
 
 // The longest texts the row meets: a 194-day recording, negative values of the widest range.
 const QString kLongest[TStatsRow::kLabels] = {
-    QStringLiteral("Начало: 23:59:59"), QStringLiteral("Время: 23:59:59"), QStringLiteral("U: -100,00"),
-    QStringLiteral("max: -100,00"),     QStringLiteral("Ср+: -100,00"),    QStringLiteral("Дата: 31.12.99"),
-    QStringLiteral("Длит.: 4660:20:14"), QStringLiteral("Ср: -100,00"),    QStringLiteral("min: -100,00"),
-    QStringLiteral("Ср-: -100,00"),     QStringLiteral("Beta: 0,50")};
+    QStringLiteral("Начало: 23:59:59"),  QStringLiteral("Время: 23:59:59"), QStringLiteral("U: -100,00"),
+    QStringLiteral("max: -100,00"),      QStringLiteral("Ср+: -100,00"),    QStringLiteral("Дата: 31.12.99"),
+    QStringLiteral("Длит.: 4660:20:14"), QStringLiteral("Ср: -100,00"),     QStringLiteral("min: -100,00"),
+    QStringLiteral("Ср-: -100,00"),      QStringLiteral("Beta: 0,50")};
 
 // Label indices of each line of the row, left to right.
 const std::vector<int> kLines[2] = {{0, 1, 2, 3, 4, 10}, {5, 6, 7, 8, 9}};

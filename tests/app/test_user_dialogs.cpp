@@ -47,10 +47,10 @@ TEST(UserDialogs, FileDialogSize) {
         QSize last, screen, expected;
     };
     const Case cases[] = {
-        {QSize(), QSize(1920, 1080), QSize(800, 520)},            // first one of the run
-        {QSize(636, 412), QSize(1920, 1080), QSize(800, 520)},     // never squeezed below the columns
-        {QSize(1200, 900), QSize(1920, 1080), QSize(1200, 900)},   // the user's size stays
-        {QSize(700, 900), QSize(1920, 1080), QSize(800, 900)},     // each side on its own
+        {QSize(), QSize(1920, 1080), QSize(800, 520)},              // first one of the run
+        {QSize(636, 412), QSize(1920, 1080), QSize(800, 520)},      // never squeezed below the columns
+        {QSize(1200, 900), QSize(1920, 1080), QSize(1200, 900)},    // the user's size stays
+        {QSize(700, 900), QSize(1920, 1080), QSize(800, 900)},      // each side on its own
         {QSize(2500, 1500), QSize(1920, 1080), QSize(1920, 1080)},  // a smaller screen since
         {QSize(), QSize(640, 480), QSize(640, 480)},                // a screen smaller than the least size
     };

@@ -43,9 +43,7 @@ std::unique_ptr<TJEXData> Recording(std::size_t n, std::vector<float> po2 = {}) 
     return r;
 }
 
-QString Fixed2(double v) {
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLocale().decimalPoint());
-}
+QString Fixed2(double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
 
 QImage Grab(QWidget *w) {
     QApplication::processEvents();
@@ -145,33 +143,27 @@ TEST_F(ViewerWindowTest, KeyboardNavigationMovesTheViewAndTheStatisticsFollow) {
         const QString maxBefore = Label(4);
         Key(s.key, s.mods);
         switch (s.check) {
-            case TCheck::Width:
-                EXPECT_NEAR(Width() / before, 1 / 1.2, 0.01);
-                break;
-            case TCheck::AtStart:
-                EXPECT_EQ(View().ViewMin, window->JEXData->da.front());
-                EXPECT_DOUBLE_EQ(Width(), before);
-                break;
-            case TCheck::StepRight:
-                EXPECT_NEAR(View().ViewMin - startBefore, Width() / 20, Width() * 1e-6);
-                break;
-            case TCheck::AtEnd:
-                EXPECT_EQ(View().ViewMax, window->JEXData->da.back());
-                EXPECT_DOUBLE_EQ(Width(), before);
-                break;
-            case TCheck::Wider:
-                // At the end of the record only the left end can move.
-                EXPECT_GT(Width(), before);
-                EXPECT_EQ(View().ViewMax, window->JEXData->da.back());
-                break;
-            case TCheck::OnePixel:
-                // Each end lands on a whole pixel of the view it was zoomed from.
-                EXPECT_NEAR(Width(), window->Chart1->PlotRectF().width() * kSecond,
-                            2 * before / window->Chart1->PlotRectF().width());
-                break;
-            case TCheck::Whole:
-                EXPECT_DOUBLE_EQ(Width(), whole);
-                break;
+        case TCheck::Width: EXPECT_NEAR(Width() / before, 1 / 1.2, 0.01); break;
+        case TCheck::AtStart:
+            EXPECT_EQ(View().ViewMin, window->JEXData->da.front());
+            EXPECT_DOUBLE_EQ(Width(), before);
+            break;
+        case TCheck::StepRight: EXPECT_NEAR(View().ViewMin - startBefore, Width() / 20, Width() * 1e-6); break;
+        case TCheck::AtEnd:
+            EXPECT_EQ(View().ViewMax, window->JEXData->da.back());
+            EXPECT_DOUBLE_EQ(Width(), before);
+            break;
+        case TCheck::Wider:
+            // At the end of the record only the left end can move.
+            EXPECT_GT(Width(), before);
+            EXPECT_EQ(View().ViewMax, window->JEXData->da.back());
+            break;
+        case TCheck::OnePixel:
+            // Each end lands on a whole pixel of the view it was zoomed from.
+            EXPECT_NEAR(Width(), window->Chart1->PlotRectF().width() * kSecond,
+                        2 * before / window->Chart1->PlotRectF().width());
+            break;
+        case TCheck::Whole: EXPECT_DOUBLE_EQ(Width(), whole); break;
         }
         if (s.check == TCheck::Whole) {
             EXPECT_EQ(Label(4), maxBefore);  // "Вся запись" leaves the row as it was
@@ -222,9 +214,7 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
         QTest::mouseMove(window->Chart2, to.toPoint());
         QTest::mouseRelease(window->Chart2, button, Qt::NoModifier, to.toPoint());
     };
-    const auto at = [&](double x, double percent) {
-        return QPointF(column(x), expectedTop(percent));
-    };
+    const auto at = [&](double x, double percent) { return QPointF(column(x), expectedTop(percent)); };
     EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-100, 100}));
     EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
     drag(Qt::LeftButton, at(-40, 80), at(40, 20));
@@ -311,7 +301,8 @@ TEST_F(ViewerWindowTest, EachSchemePaintsEveryColourOfItsTable) {
         EXPECT_GT(Share(hist, c.series[2], histPlot), 0.02);
         EXPECT_GT(Share(hist, c.grid, histPlot), 0.0);
         EXPECT_GT(Share(hist, c.text, QRect(0, histPlot.top(), histPlot.left() - 1, histPlot.height())), 0.0);
-        EXPECT_GT(Share(hist, c.text, QRect(histPlot.left(), histPlot.bottom() + 2, histPlot.width(), hist.height())), 0.0);
+        EXPECT_GT(Share(hist, c.text, QRect(histPlot.left(), histPlot.bottom() + 2, histPlot.width(), hist.height())),
+                  0.0);
         Key(Qt::Key_5);
     }
 }
@@ -443,8 +434,8 @@ TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
     QTest::mouseMove(window->Chart1, at.toPoint());
     const double t = View().PixelToTime(at.toPoint().x() - plot.left());
     const auto i = static_cast<std::size_t>(std::lround((t - kStart) / kSecond));
-    EXPECT_EQ(Label(2), QStringLiteral("Время: ") +
-                            QString::fromStdString(FormatDateTime("hh:nn:ss", window->JEXData->da[i])));
+    EXPECT_EQ(Label(2),
+              QStringLiteral("Время: ") + QString::fromStdString(FormatDateTime("hh:nn:ss", window->JEXData->da[i])));
     EXPECT_EQ(Label(3), QStringLiteral("U: ") + Fixed2(window->JEXData->po[i]));
 }
 

@@ -151,7 +151,8 @@ TEST_F(WindowSettingsTest, MaximisedAtExitKeepsTheNormalPosition) {
     QApplication::processEvents();
     ASSERT_TRUE(w->isMaximized());
     // The dialog's "ОК" does not move a maximised window either.
-    RunSettingsDialog(*w, [](TSettingsFrm &) {}, true);
+    RunSettingsDialog(
+        *w, [](TSettingsFrm &) {}, true);
     EXPECT_TRUE(w->isMaximized());
     EXPECT_TRUE(w->close());
     EXPECT_NE(ReadSettings().find("MainFrmLeft=130\r\nMainFrmTop=110\r\n"), std::string::npos) << ReadSettings();
@@ -168,8 +169,12 @@ TEST_F(WindowSettingsTest, StartFollowsTheFile) {
     };
     const Case cases[] = {
         {"left only, lower-case section", "[general]\r\nMainFrmLeft=250\r\n", {250, 100}, false, true, true},
-        {"theme name compared exactly", "[General]\r\nTheme=Dark\r\nViziers=0\r\nDownsampling=0\r\n", {100, 100},
-         false, false, false},
+        {"theme name compared exactly",
+         "[General]\r\nTheme=Dark\r\nViziers=0\r\nDownsampling=0\r\n",
+         {100, 100},
+         false,
+         false,
+         false},
         {"dark theme", "[General]\r\nTheme=dark\r\nViziers=0x1\r\n", {100, 100}, true, true, true},
         {"unreadable position", "[General]\r\nMainFrmLeft=abc\r\nMainFrmTop=1e3\r\n", {100, 100}, false, true, true},
     };

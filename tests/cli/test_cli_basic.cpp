@@ -32,9 +32,9 @@ TEST_F(CliBasic, InfoPrintsOneJsonObjectForAJexRecording) {
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line";
     for (const char *expected :
          {"\"loader\":\"JEX\"", "\"channels\":[\"Ur [В]\",\"Us [В]\",\"I [А]\"]",
-          "\"scales\":[[20,50,100],[1,2.5,5,10],[1]]", "\"samples\":7200", "\"po2_samples\":7200",
-          "\"po3_samples\":0", "\"duration\":[2,0,0]", "\"meta_bytes\":0", "\"modified\":false",
-          "\"default_ext\":\"\"", "\"filter\":\"\"", "\"time_first\":45284.385763888888"}) {
+          "\"scales\":[[20,50,100],[1,2.5,5,10],[1]]", "\"samples\":7200", "\"po2_samples\":7200", "\"po3_samples\":0",
+          "\"duration\":[2,0,0]", "\"meta_bytes\":0", "\"modified\":false", "\"default_ext\":\"\"", "\"filter\":\"\"",
+          "\"time_first\":45284.385763888888"}) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << " in " << r.out;
     }
 }
@@ -60,8 +60,7 @@ TEST_F(CliBasic, ExportWritesCsvWithTheChosenSeparator) {
     const struct {
         const char *sep;
         const char *expected;
-    } cases[] = {{",", "0;1,25;0;\r\n87,548828125;0,75;0;\r\n"},
-                 {".", "0;1.25;0;\r\n87.548828125;0.75;0;\r\n"}};
+    } cases[] = {{",", "0;1,25;0;\r\n87,548828125;0,75;0;\r\n"}, {".", "0;1.25;0;\r\n87.548828125;0.75;0;\r\n"}};
     for (const auto &c : cases) {
         const std::string out = Path(std::string("out") + c.sep + ".csv");
         const auto r = RunProcess({kCli, "export", "--decimal-separator", c.sep, in, out});
@@ -89,9 +88,12 @@ TEST_F(CliBasic, FailuresAndUsageErrorsHaveTheirExitCodes) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(fs::exists(Path("out.kvr")));
 
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{kCli}, {kCli, "frobnicate"}, {kCli, "info"}, {kCli, "export", "a"},
-          {kCli, "export", "--decimal-separator", ";", "a", "b"}, {kCli, "save", "a", "b", "c"}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{kCli},
+                                                 {kCli, "frobnicate"},
+                                                 {kCli, "info"},
+                                                 {kCli, "export", "a"},
+                                                 {kCli, "export", "--decimal-separator", ";", "a", "b"},
+                                                 {kCli, "save", "a", "b", "c"}}) {
         r = RunProcess(args);
         EXPECT_EQ(r.exitCode, 2) << args.back();
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;

@@ -74,58 +74,70 @@ TEST_F(CliFiles, SaveTargetsOfEveryKind) {
         bool needsRoot = false;
     };
     const Case cases[] = {
-        {"regular file is replaced", [](CliFiles &t) {
+        {"regular file is replaced",
+         [](CliFiles &t) {
              std::ofstream(t.Path("old.kvr")) << "old";
              return t.Path("old.kvr");
          },
-         0, [&](CliFiles &, const std::string &out, const std::string &) {
+         0,
+         [&](CliFiles &, const std::string &out, const std::string &) {
              EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
              EXPECT_EQ(ReadText(out), image);
          }},
-        {"link to a regular file stays a link", [](CliFiles &t) {
+        {"link to a regular file stays a link",
+         [](CliFiles &t) {
              std::ofstream(t.Path("target.kvr")) << "old";
              fs::create_symlink(t.Path("target.kvr"), t.Path("link.kvr"));
              return t.Path("link.kvr");
          },
-         0, [&](CliFiles &t, const std::string &out, const std::string &) {
+         0,
+         [&](CliFiles &t, const std::string &out, const std::string &) {
              EXPECT_TRUE(fs::is_symlink(out));
              EXPECT_EQ(ReadText(t.Path("target.kvr")), image);
          }},
-        {"dangling link is refused", [](CliFiles &t) {
+        {"dangling link is refused",
+         [](CliFiles &t) {
              fs::create_symlink(t.Path("nowhere.kvr"), t.Path("dangling.kvr"));
              return t.Path("dangling.kvr");
          },
-         1, [](CliFiles &t, const std::string &out, const std::string &err) {
+         1,
+         [](CliFiles &t, const std::string &out, const std::string &err) {
              EXPECT_TRUE(fs::is_symlink(out));
              EXPECT_FALSE(fs::exists(t.Path("nowhere.kvr")));
              EXPECT_NE(err.find("The symbolic link leads to no file."), std::string::npos) << err;
          }},
         {"a name of 250 bytes", [](CliFiles &t) { return t.Path(std::string(246, 'n') + ".kvr"); }, 0,
          [&](CliFiles &, const std::string &out, const std::string &) { EXPECT_EQ(ReadText(out), image); }},
-        {"the input itself is refused", [](CliFiles &t) {
+        {"the input itself is refused",
+         [](CliFiles &t) {
              fs::copy_file(kRaw, t.Path("same.kvrraw"));
              return t.Path("same.kvrraw");
          },
-         1, [](CliFiles &, const std::string &out, const std::string &err) {
+         1,
+         [](CliFiles &, const std::string &out, const std::string &err) {
              EXPECT_EQ(ReadText(out), ReadText(kRaw));
              EXPECT_NE(err.find("It is the file being read."), std::string::npos) << err;
          }},
-        {"a device node gets the bytes in place", [](CliFiles &t) {
+        {"a device node gets the bytes in place",
+         [](CliFiles &t) {
              // Major 1, minor 3: the null device, made in the test's own folder.
              EXPECT_EQ(::mknod(t.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
              return t.Path("null");
          },
-         0, [](CliFiles &, const std::string &out, const std::string &) {
+         0,
+         [](CliFiles &, const std::string &out, const std::string &) {
              struct stat st {};
              ASSERT_EQ(::stat(out.c_str(), &st), 0);
              EXPECT_TRUE(S_ISCHR(st.st_mode));
          },
          true},
-        {"a full device fails with its error", [](CliFiles &t) {
+        {"a full device fails with its error",
+         [](CliFiles &t) {
              EXPECT_EQ(::mknod(t.Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
              return t.Path("full");
          },
-         1, [](CliFiles &, const std::string &out, const std::string &err) {
+         1,
+         [](CliFiles &, const std::string &out, const std::string &err) {
              struct stat st {};
              ASSERT_EQ(::stat(out.c_str(), &st), 0);
              EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -136,7 +148,8 @@ TEST_F(CliFiles, SaveTargetsOfEveryKind) {
     for (const Case &c : cases) {
         if (c.needsRoot && !Root()) continue;
         SCOPED_TRACE(c.name);
-        const std::string in = std::string(c.name).find("input itself") != std::string::npos ? Path("same.kvrraw") : kRaw;
+        const std::string in =
+            std::string(c.name).find("input itself") != std::string::npos ? Path("same.kvrraw") : kRaw;
         const std::string out = c.make(*this);
         const auto r = RunProcess({kCli, "save", in, out}, 30s);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
@@ -169,17 +182,20 @@ TEST_F(CliFiles, ReadersRefuseWhatIsNoRecordingAtOnce) {
         bool needsRoot = false;
     };
     const Case cases[] = {
-        {"fifo", [](CliFiles &t) {
+        {"fifo",
+         [](CliFiles &t) {
              EXPECT_EQ(::mkfifo(t.Path("fifo.kvr").c_str(), 0600), 0);
              return t.Path("fifo.kvr");
          },
          "Not a regular file: "},
-        {"folder", [](CliFiles &t) {
+        {"folder",
+         [](CliFiles &t) {
              fs::create_directory(t.Path("folder.jex"));
              return t.Path("folder.jex");
          },
          "Is a directory"},
-        {"oversize raw download", [](CliFiles &t) {
+        {"oversize raw download",
+         [](CliFiles &t) {
              // Sparse: one byte more than the 24-bit word count can announce.
              const int fd = ::open(t.Path("big.kvrraw").c_str(), O_WRONLY | O_CREAT, 0600);
              EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(kKVRRawMaxFileSize + 1)), 0);
@@ -187,7 +203,8 @@ TEST_F(CliFiles, ReadersRefuseWhatIsNoRecordingAtOnce) {
              return t.Path("big.kvrraw");
          },
          "File too large: "},
-        {"link to a device", [](CliFiles &t) {
+        {"link to a device",
+         [](CliFiles &t) {
              EXPECT_EQ(::mknod(t.Path("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
              fs::create_symlink(t.Path("zero"), t.Path("zero.kvr"));
              return t.Path("zero.kvr");

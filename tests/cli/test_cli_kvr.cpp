@@ -181,9 +181,13 @@ TEST_F(CliKvr, ProgramSendsTheFrameAndSucceedsOnTheAcknowledgement) {
 }
 
 TEST_F(CliKvr, ProgramRejectsBadOptionsBeforeTouchingThePort) {
-    for (const std::vector<std::string> &options :
-         {std::vector<std::string>{"--range", "5"}, {"--period", "3"}, {"--channels", "3"},
-          {"--start", "2025-02-29T10:00"}, {"--start", "2025-03-15 08:30"}, {"--start"}, {"--colour", "red"}}) {
+    for (const std::vector<std::string> &options : {std::vector<std::string>{"--range", "5"},
+                                                    {"--period", "3"},
+                                                    {"--channels", "3"},
+                                                    {"--start", "2025-02-29T10:00"},
+                                                    {"--start", "2025-03-15 08:30"},
+                                                    {"--start"},
+                                                    {"--colour", "red"}}) {
         std::vector<std::string> argv = {kCli, "program", "/dev/ttyKVR-no-such-port"};
         argv.insert(argv.end(), options.begin(), options.end());
         const auto r = RunProcess(argv);

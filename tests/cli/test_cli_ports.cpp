@@ -28,8 +28,8 @@ protected:
 TEST_F(CliPortsTest, ListsTheExtraPortsOfTheSettingsAsPathTabDescription) {
     velinta::test::TPty first;
     velinta::test::TPty second;
-    std::ofstream(dir.File("TALWENKO.ini")) << "[Ports]\r\nExtra=" << second.SlavePath() << ",/dev/velinta-gone,"
-                                           << first.SlavePath() << "\r\n";
+    std::ofstream(dir.File("TALWENKO.ini"))
+        << "[Ports]\r\nExtra=" << second.SlavePath() << ",/dev/velinta-gone," << first.SlavePath() << "\r\n";
     const auto result = RunPorts();
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream lines(result.out);

@@ -15,8 +15,8 @@
 
 #include "core/viewer/theme.h"
 #include "core/viewer/view_model.h"
-#include "support/run_process.h"
 #include "support/image_colours.h"
+#include "support/run_process.h"
 #include "support/temp_dir.h"
 
 namespace velinta {
@@ -43,9 +43,9 @@ using test::Opaque;
 QRect PlotArea(const QImage &image, QRgb panel) {
     int top = image.height();
     while (top > 0 && image.pixel(1, top - 1) == panel) --top;
-    return QRect(QPoint(TViewModel::kPlotMarginLeft + 1, top + TViewModel::kPlotMarginTop + 1),
-                 QPoint(image.width() - TViewModel::kPlotMarginRight - 2,
-                        image.height() - TViewModel::kPlotMarginBottom - 2));
+    return QRect(
+        QPoint(TViewModel::kPlotMarginLeft + 1, top + TViewModel::kPlotMarginTop + 1),
+        QPoint(image.width() - TViewModel::kPlotMarginRight - 2, image.height() - TViewModel::kPlotMarginBottom - 2));
 }
 
 std::string ReadText(const std::string &path) {

@@ -33,7 +33,10 @@ const std::string kSim = std::string(VELINTA_BIN_DIR) + "/uvk-sim";
 // A UVK text in code page 866: "З" is 0x87 and "Ш" 0x98 there.
 Bytes UvkText(int records, bool withCount) {
     std::string text = "UVK test\r\n";
-    if (withCount) text += "\x87" + std::to_string(1000 + records).substr(1) + ",\x98" "0002\r\n";
+    if (withCount)
+        text += "\x87" + std::to_string(1000 + records).substr(1) +
+                ",\x98"
+                "0002\r\n";
     text += "\r\n";
     for (int i = 0; i < records; ++i) {
         text += std::to_string(i + 1) + "\t00:00:00\t" + std::to_string(200 + i) + ".5\t12.25\t0.75\r\n";

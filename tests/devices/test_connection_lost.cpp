@@ -38,8 +38,8 @@ constexpr auto kHang = 20s;
 // joined first, so that only what the exchange itself opened is counted.
 std::size_t OpenDescriptors() {
     QThreadPool::globalInstance()->waitForDone();
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                   std::filesystem::directory_iterator{}));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
 }
 
 // The reports of one request.
@@ -146,23 +146,22 @@ TEST_P(DeviceLost, DownloadEndsAtOnceWithTheLostConnectionAndTheClientDownloadsA
 
 INSTANTIATE_TEST_SUITE_P(
     Instruments, DeviceLost,
-    ::testing::Values(
-        LostCase{"KVR",
-                 "kvr-sim",
-                 {"--words", "1000", "--hangup-after-blocks", "2"},
-                 {"--words", "1000"},
-                 [] { return std::make_unique<TKVRClient>(); },
-                 [](TDeviceClient &client, TLogHandler log, TResponseHandler handler) {
-                     static_cast<TKVRClient &>(client).Request(std::move(log), std::move(handler));
-                 }},
-        LostCase{"UVK",
-                 "uvk-sim",
-                 {"--records", "40", "--hangup-after-packets", "3"},
-                 {"--records", "10"},
-                 [] { return std::make_unique<TUVKClient>(); },
-                 [](TDeviceClient &client, TLogHandler log, TResponseHandler handler) {
-                     static_cast<TUVKClient &>(client).Request(std::move(log), std::move(handler));
-                 }}),
+    ::testing::Values(LostCase{"KVR",
+                               "kvr-sim",
+                               {"--words", "1000", "--hangup-after-blocks", "2"},
+                               {"--words", "1000"},
+                               [] { return std::make_unique<TKVRClient>(); },
+                               [](TDeviceClient &client, TLogHandler log, TResponseHandler handler) {
+                                   static_cast<TKVRClient &>(client).Request(std::move(log), std::move(handler));
+                               }},
+                      LostCase{"UVK",
+                               "uvk-sim",
+                               {"--records", "40", "--hangup-after-packets", "3"},
+                               {"--records", "10"},
+                               [] { return std::make_unique<TUVKClient>(); },
+                               [](TDeviceClient &client, TLogHandler log, TResponseHandler handler) {
+                                   static_cast<TUVKClient &>(client).Request(std::move(log), std::move(handler));
+                               }}),
     [](const ::testing::TestParamInfo<LostCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(RequestErrorNotice, TableTextsWithThePermissionHintAndTheOwnMessageOtherwis
     const std::string permission = std::string(kPortErrorText) + "\n" + kPortPermissionHint;
     const Case cases[] = {
         {"busy", std::make_exception_ptr(EComPortError("Error opening port p", kPortErrorBusy)), kPortBusyText},
-        {"missing", std::make_exception_ptr(EComPortError("Error opening port p", kPortErrorMissing)), kPortMissingText},
+        {"missing", std::make_exception_ptr(EComPortError("Error opening port p", kPortErrorMissing)),
+         kPortMissingText},
         {"permission", std::make_exception_ptr(EComPortError("Error opening port p", EACCES)), permission},
         {"write", std::make_exception_ptr(EComPortError("Error writing port p", 0)), kPortErrorText},
         {"timeout", std::make_exception_ptr(ETimeoutException()), kTimeoutText},

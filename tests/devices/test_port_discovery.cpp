@@ -53,9 +53,8 @@ TEST(PortDiscovery, NaturalOrderComparesNumbersByValue) {
         const char *b;
     };
     // a comes strictly before b
-    const Case cases[] = {{"ttyS2", "ttyS10"},   {"ttyACM0", "ttyS0"}, {"ttyS10", "ttyUSB0"},
-                          {"pts/3", "pts/12"},   {"ttyUSB9", "ttyUSB10"}, {"ttyS", "ttyS0"},
-                          {"ttyS01", "ttyS1"}};
+    const Case cases[] = {{"ttyS2", "ttyS10"},     {"ttyACM0", "ttyS0"}, {"ttyS10", "ttyUSB0"}, {"pts/3", "pts/12"},
+                          {"ttyUSB9", "ttyUSB10"}, {"ttyS", "ttyS0"},    {"ttyS01", "ttyS1"}};
     for (const auto &c : cases) {
         EXPECT_TRUE(NaturalLess(c.a, c.b)) << c.a << " < " << c.b;
         EXPECT_FALSE(NaturalLess(c.b, c.a)) << c.b << " < " << c.a;
@@ -65,9 +64,8 @@ TEST(PortDiscovery, NaturalOrderComparesNumbersByValue) {
 
 TEST(PortDiscovery, SourcesAreMergedSortedAndDeduplicatedFirstSourceWins) {
     TFakeSource system;
-    system.ports = {{"ttyUSB10", "/dev/ttyUSB10", "FT232R"},
-                    {"ttyUSB2", "/dev/ttyUSB2", "CP2102"},
-                    {"ttyS0", "/dev/ttyS0", ""}};
+    system.ports = {
+        {"ttyUSB10", "/dev/ttyUSB10", "FT232R"}, {"ttyUSB2", "/dev/ttyUSB2", "CP2102"}, {"ttyS0", "/dev/ttyS0", ""}};
     TFakeSource extra;
     extra.ports = {{"ttyUSB2", "/dev/ttyUSB2", "other name"}, {"pts/7", "/dev/pts/7", ""}};
     const auto ports = getCOMPorts({&system, &extra});
@@ -121,9 +119,9 @@ TEST(PortDiscovery, PhantomLegacyPortsAreRecognisedByTheirUartType) {
         fs::create_directories(sys.File(name));
         std::ofstream(sys.File(name + "/type")) << value << "\n";
     };
-    type("ttyS0", "4");    // a 16550A
-    type("ttyS1", "0");    // nothing behind it
-    type("ttyUSB0", "0");  // not a legacy port, whatever its attribute says
+    type("ttyS0", "4");                         // a 16550A
+    type("ttyS1", "0");                         // nothing behind it
+    type("ttyUSB0", "0");                       // not a legacy port, whatever its attribute says
     fs::create_directories(sys.File("ttyS2"));  // no attribute: cannot tell, keep it
     const std::string root = sys.Path();
     EXPECT_FALSE(IsPhantomLegacyPort("ttyS0", root));

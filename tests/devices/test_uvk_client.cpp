@@ -67,16 +67,17 @@ protected:
 
     void Request(std::function<void(const TResponse &)> extra = nullptr) {
         requestReturned = false;
-        client->Request([this](const std::string &line) {
-            offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
-            log.push_back(line);
-        },
-                        [this, extra](const TResponse &r) {
-                            offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
-                            beforeReturn |= !requestReturned;
-                            Record(r);
-                            if (extra) extra(r);
-                        });
+        client->Request(
+            [this](const std::string &line) {
+                offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+                log.push_back(line);
+            },
+            [this, extra](const TResponse &r) {
+                offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+                beforeReturn |= !requestReturned;
+                Record(r);
+                if (extra) extra(r);
+            });
         requestReturned = true;
     }
 

@@ -73,7 +73,7 @@ std::string Describe(const test::ProcessResult &r) {
 }
 
 struct Package {
-    fs::path dir;     // the temporary folder that holds everything below
+    fs::path dir;  // the temporary folder that holds everything below
     fs::path deb;
     fs::path root;    // the package unpacked with dpkg-deb -x
     fs::path prefix;  // `cmake --install` of the same build
@@ -86,9 +86,9 @@ void MakePackage(const std::string &dpkgDeb, const fs::path &dir) {
     Package &p = g_package;
     p.dir = dir;
     // Under Ninja cpack installs what is built and builds nothing, so the suite may run beside others.
-    const auto cpack = RunProcess(
-        {VELINTA_CPACK, "-G", "DEB", "--config", VELINTA_BUILD_DIR "/CPackConfig.cmake", "-B", (p.dir / "out").string()},
-        180s);
+    const auto cpack = RunProcess({VELINTA_CPACK, "-G", "DEB", "--config", VELINTA_BUILD_DIR "/CPackConfig.cmake", "-B",
+                                   (p.dir / "out").string()},
+                                  180s);
     if (cpack.exitCode != 0) {
         p.error = "cpack failed: " + Describe(cpack);
         return;
@@ -199,7 +199,8 @@ TEST_F(PackageTest, ControlFieldsNameTheProgramItsVersionAndItsLibraries) {
     const auto arch = RunProcess({FindTool("dpkg"), "--print-architecture"});
     ASSERT_EQ(arch.exitCode, 0) << Describe(arch);
     EXPECT_EQ(fields["Architecture"] + "\n", arch.out);
-    EXPECT_EQ(g_package.deb.filename().string(), "velinta_" + std::string(kVersion) + "_" + fields["Architecture"] + ".deb");
+    EXPECT_EQ(g_package.deb.filename().string(),
+              "velinta_" + std::string(kVersion) + "_" + fields["Architecture"] + ".deb");
 
     // The summary line is plain English for tools that cannot show other scripts.
     const std::string summary = Lines(fields["Description"]).empty() ? "" : Lines(fields["Description"]).front();
@@ -227,8 +228,8 @@ TEST_F(PackageTest, ControlFieldsNameTheProgramItsVersionAndItsLibraries) {
 TEST_F(PackageTest, InstallsTheProgramsAndTheirDesktopFilesOnly) {
     std::set<std::string> expected = {"bin/velinta-cli", "share/mime/packages/velinta.xml"};
     if (kWithGui) {
-        expected.insert({"bin/velinta", "share/applications/velinta.desktop",
-                         "share/icons/hicolor/scalable/apps/velinta.svg"});
+        expected.insert(
+            {"bin/velinta", "share/applications/velinta.desktop", "share/icons/hicolor/scalable/apps/velinta.svg"});
     }
     std::set<std::string> inPackage;
     for (const auto &f : FilesUnder(g_package.root)) {
@@ -331,8 +332,8 @@ TEST_F(PackageTest, RecordingTypesAreKnownByExtensionAndKvrBySignature) {
         SCOPED_TRACE(ext);
         const std::string name = "application/x-velinta-" + std::string(ext);
         ASSERT_TRUE(sampleOf.count(std::string(".") + ext)) << "no sample of ." << ext;
-        const QMimeType type =
-            db.mimeTypeForFile(QString::fromStdString(sampleOf[std::string(".") + ext].string()), QMimeDatabase::MatchExtension);
+        const QMimeType type = db.mimeTypeForFile(QString::fromStdString(sampleOf[std::string(".") + ext].string()),
+                                                  QMimeDatabase::MatchExtension);
         EXPECT_EQ(type.name().toStdString(), name);
 
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -488,16 +488,16 @@ TEST_F(ComPortTest, HangUpEndsTheReadThreadInsteadOfSpinningAndTheDestructorStil
 // --- The device vanishing -----------------------------------------------------------------------
 
 std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                   std::filesystem::directory_iterator{}));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
 }
 
 // What the port hands over, in order, with the thread each call ran on.
 class TLineWatch {
 public:
     struct Event {
-        Bytes bytes;                       // a chunk; empty for the line's end
-        std::optional<TLineError> error;   // the line's end
+        Bytes bytes;                      // a chunk; empty for the line's end
+        std::optional<TLineError> error;  // the line's end
         std::thread::id thread;
         TReadThread *sender = nullptr;
     };
@@ -610,12 +610,11 @@ TEST_P(ComPortHangUpTest, BytesBeforeTheHangUpThenOneLineErrorThenTheNextPortOpe
     EXPECT_TRUE(received.WaitFor(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComPortHangUpTest,
-    ::testing::Values(HangUpCase{"IdleOnTheMainThread", false, ""},
-                      HangUpCase{"BytesWaitingForTheMainThread", false, "last words"},
-                      HangUpCase{"BytesOnTheReadThread", true, "last words"}),
-    [](const ::testing::TestParamInfo<HangUpCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ComPortHangUpTest,
+                         ::testing::Values(HangUpCase{"IdleOnTheMainThread", false, ""},
+                                           HangUpCase{"BytesWaitingForTheMainThread", false, "last words"},
+                                           HangUpCase{"BytesOnTheReadThread", true, "last words"}),
+                         [](const ::testing::TestParamInfo<HangUpCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ComPortTest, ClosingWhileTheLineErrorWaitsForTheMainThreadDropsItWithoutDeadlock) {
     auto port = std::make_unique<TComPort>(pty.SlavePath(), br9600, pEven, false, main.Poster());

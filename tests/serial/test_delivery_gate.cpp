@@ -74,7 +74,7 @@ TEST_F(DeliveryGateTest, CloseOnTheMainThreadReleasesTheWaitingReadThreadAndTheQ
     ASSERT_TRUE(main.WaitForJob());
     gate->Close();  // the main thread does not serve its queue meanwhile
     ASSERT_EQ(delivery.wait_for(kHang), std::future_status::ready);
-    gate.reset();          // the port is gone; the job keeps what it needs
+    gate.reset();  // the port is gone; the job keeps what it needs
     EXPECT_EQ(main.RunPending(), 1u);
     EXPECT_EQ(calls, 0);
 }

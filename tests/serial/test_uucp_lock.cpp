@@ -60,8 +60,8 @@ TEST_F(UucpLockTest, LiveOwnerIsReportedInEveryCommonFormat) {
 
 TEST_F(UucpLockTest, NoFileStaleOwnOrGarbageLockIsNotAnOwner) {
     EXPECT_FALSE(UucpLockOwner(dir.Path(), "/dev/ttyUSB0")) << "no lock file";
-    const std::string notOwners[] = {std::to_string(DeadPid()) + "\n", std::to_string(getpid()) + "\n",
-                                     "garbage\n", "", "0\n", "-5\n"};
+    const std::string notOwners[] = {
+        std::to_string(DeadPid()) + "\n", std::to_string(getpid()) + "\n", "garbage\n", "", "0\n", "-5\n"};
     for (const auto &content : notOwners) {
         WriteLock("/dev/ttyUSB0", content);
         EXPECT_FALSE(UucpLockOwner(dir.Path(), "/dev/ttyUSB0")) << content;

@@ -86,8 +86,8 @@ int main(int argc, char **argv) {
     }
 
     try {
-        TRecording recording = input.empty() ? GenerateRecording(static_cast<std::uint32_t>(words))
-                                             : LoadRecording(input);
+        TRecording recording =
+            input.empty() ? GenerateRecording(static_cast<std::uint32_t>(words)) : LoadRecording(input);
         int master = -1;
         int slave = -1;
         char name[256] = {};

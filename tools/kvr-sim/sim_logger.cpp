@@ -134,7 +134,8 @@ bool TSimLogger::ServeDownload() {
     for (std::size_t i = 0; i < blocks; ++i) {
         const std::size_t from = i * kvr::kBlockPayload;
         const std::size_t to = std::min(payload.size(), from + kvr::kBlockPayload);
-        Bytes block(payload.begin() + static_cast<std::ptrdiff_t>(from), payload.begin() + static_cast<std::ptrdiff_t>(to));
+        Bytes block(payload.begin() + static_cast<std::ptrdiff_t>(from),
+                    payload.begin() + static_cast<std::ptrdiff_t>(to));
         std::uint8_t checksum = kvr::crc8(block);
         const bool corrupt = FOptions.CorruptBlock && *FOptions.CorruptBlock == static_cast<int>(i + 1);
         if (corrupt) checksum = static_cast<std::uint8_t>(checksum ^ 0xFF);

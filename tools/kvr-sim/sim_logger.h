@@ -18,12 +18,12 @@
 namespace velinta::kvrsim {
 
 struct TSimOptions {
-    bool Silent = false;                            // read everything, answer nothing
-    std::optional<int> CorruptBlock;                // 1-based block sent with a wrong checksum
-    std::chrono::milliseconds Pause{0};             // before every reply
-    std::optional<int> Exchanges;                   // exit after this many requests were served
-    std::optional<int> HangUpAfterBlocks;           // 1-based block after which the line goes away
-    std::chrono::milliseconds AnswerWait{6000};     // how long to wait for a block's answer
+    bool Silent = false;                         // read everything, answer nothing
+    std::optional<int> CorruptBlock;             // 1-based block sent with a wrong checksum
+    std::chrono::milliseconds Pause{0};          // before every reply
+    std::optional<int> Exchanges;                // exit after this many requests were served
+    std::optional<int> HangUpAfterBlocks;        // 1-based block after which the line goes away
+    std::chrono::milliseconds AnswerWait{6000};  // how long to wait for a block's answer
 };
 
 class TSimLogger {

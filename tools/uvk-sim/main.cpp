@@ -72,21 +72,30 @@ Options ParseArgs(int argc, char **argv) {
             if (i + 1 >= args.size()) Usage(a + " needs a value");
             return args[++i];
         };
-        if (a == "--file") o.file = value();
-        else if (a == "--records") o.records = ParseInt(value(), "--records");
-        else if (a == "--step") o.step = ParseInt(value(), "--step");
-        else if (a == "--save") o.save = value();
-        else if (a == "--link") o.link = value();
-        else if (a == "--ignore-requests") o.sender.ignoredRequests = ParseInt(value(), "--ignore-requests");
+        if (a == "--file")
+            o.file = value();
+        else if (a == "--records")
+            o.records = ParseInt(value(), "--records");
+        else if (a == "--step")
+            o.step = ParseInt(value(), "--step");
+        else if (a == "--save")
+            o.save = value();
+        else if (a == "--link")
+            o.link = value();
+        else if (a == "--ignore-requests")
+            o.sender.ignoredRequests = ParseInt(value(), "--ignore-requests");
         else if (a == "--reply-timeout-ms")
             o.sender.replyTimeout = std::chrono::milliseconds(ParseInt(value(), "--reply-timeout-ms"));
         else if (a == "--start-timeout-s")
             o.sender.startTimeout = std::chrono::seconds(ParseInt(value(), "--start-timeout-s"));
-        else if (a == "--loop") o.loop = true;
+        else if (a == "--loop")
+            o.loop = true;
         else if (a == "--hangup-after-packets")
             o.sender.hangUpAfterPackets = ParseInt(value(), "--hangup-after-packets");
-        else if (a == "-h" || a == "--help") Usage("help");
-        else Usage("unknown option " + a);
+        else if (a == "-h" || a == "--help")
+            Usage("help");
+        else
+            Usage("unknown option " + a);
     }
     return o;
 }

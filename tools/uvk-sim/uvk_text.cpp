@@ -32,8 +32,8 @@ Bytes GenerateUVKText(int records, int stepSeconds) {
     }
     char line[128];
     std::snprintf(line, sizeof line, "З%04d,Ш%04d\r\n", records, stepSeconds);
-    std::string text = "Регистратор УВК, заводской номер 0042\r\n" + std::string(line) +
-                       "Каналы: Uпп [В], Uтз [В], Iп [А]\r\n\r\n";
+    std::string text =
+        "Регистратор УВК, заводской номер 0042\r\n" + std::string(line) + "Каналы: Uпп [В], Uтз [В], Iп [А]\r\n\r\n";
     for (int i = 0; i < records; ++i) {
         const int seconds = i * stepSeconds;
         const double phase = i * 0.05;

@@ -9,11 +9,11 @@
 namespace velinta::uvksim {
 
 struct TSenderOptions {
-    int ignoredRequests = 0;                       // "C" requests to leave unanswered first
+    int ignoredRequests = 0;                         // "C" requests to leave unanswered first
     std::chrono::milliseconds replyTimeout{10'000};  // wait for ACK/NAK after a packet
-    std::chrono::milliseconds startTimeout{0};     // wait for the first "C"; 0: forever
-    int retries = 10;                              // tries of one packet or of the EOT
-    int hangUpAfterPackets = 0;                    // stop right after sending this packet; 0: never
+    std::chrono::milliseconds startTimeout{0};       // wait for the first "C"; 0: forever
+    int retries = 10;                                // tries of one packet or of the EOT
+    int hangUpAfterPackets = 0;                      // stop right after sending this packet; 0: never
 };
 
 using TSenderLog = std::function<void(const std::string &line)>;

@@ -12,8 +12,9 @@ int main(int argc, char **argv) {
     // An option is never taken for a folder name.
     if (argc > 2 || dir.starts_with('-')) {
         const bool help = argc == 2 && (dir == "--help" || dir == "-h");
-        std::fprintf(help ? stdout : stderr,
-                     "Usage: velinta-samples [DIR]\n  writes the bundled sample recordings into DIR (default: samples/)\n");
+        std::fprintf(
+            help ? stdout : stderr,
+            "Usage: velinta-samples [DIR]\n  writes the bundled sample recordings into DIR (default: samples/)\n");
         return help ? 0 : 2;
     }
     ::mkdir(dir.c_str(), 0755);

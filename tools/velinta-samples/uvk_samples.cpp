@@ -47,17 +47,16 @@ void WriteUvkSamples(const std::string &dir) {
     for (int i = 0; i < kRecords; ++i) {
         const int t = i * kStepSeconds;
         // Integer arithmetic keeps the text identical on every machine.
-        const int upp = 48000 + (i % 90) * 25 - (i / 90) * 300;       // mV
-        const int utz = (i % 60 < 30 ? i % 60 : 60 - i % 60) * 40;   // mV
-        const int ip = 1500 + (i % 45) * 10;                         // mA
+        const int upp = 48000 + (i % 90) * 25 - (i / 90) * 300;     // mV
+        const int utz = (i % 60 < 30 ? i % 60 : 60 - i % 60) * 40;  // mV
+        const int ip = 1500 + (i % 45) * 10;                        // mA
         if (i % 50 == 49) {
             // A gap in the protective current: the instrument leaves the field empty.
-            std::snprintf(line, sizeof line, "%d\t%02d:%02d:%02d\t%d.%03d\t%d.%03d\t\r\n", i + 1, t / 3600,
-                          t / 60 % 60, t % 60, upp / 1000, upp % 1000, utz / 1000, utz % 1000);
+            std::snprintf(line, sizeof line, "%d\t%02d:%02d:%02d\t%d.%03d\t%d.%03d\t\r\n", i + 1, t / 3600, t / 60 % 60,
+                          t % 60, upp / 1000, upp % 1000, utz / 1000, utz % 1000);
         } else {
             std::snprintf(line, sizeof line, "%d\t%02d:%02d:%02d\t%d.%03d\t%d.%03d\t%d.%03d\r\n", i + 1, t / 3600,
-                          t / 60 % 60, t % 60, upp / 1000, upp % 1000, utz / 1000, utz % 1000, ip / 1000,
-                          ip % 1000);
+                          t / 60 % 60, t % 60, upp / 1000, upp % 1000, utz / 1000, utz % 1000, ip / 1000, ip % 1000);
         }
         text += line;
     }

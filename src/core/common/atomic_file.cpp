@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <utility>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/common/errors.h"
 
@@ -73,8 +73,8 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string &requestedName)
         OpenInPlace();
         return;
     }
-    throw EFileError(CreateError(requestedName, S_ISDIR(target.st_mode) ? std::strerror(EISDIR)
-                                                                         : "It is no file, device or FIFO."));
+    throw EFileError(
+        CreateError(requestedName, S_ISDIR(target.st_mode) ? std::strerror(EISDIR) : "It is no file, device or FIFO."));
 }
 
 void TAtomicFileWriter::OpenTemporary(const struct ::stat *existing) {
@@ -255,7 +255,8 @@ void TTemporaryFiles::RemoveOnFatalSignals() {
 }
 
 bool IsSameFile(const std::string &a, const std::string &b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }

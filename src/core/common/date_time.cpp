@@ -25,13 +25,9 @@ void AppendPadded(std::string &out, int value, int width) {
 
 }  // namespace
 
-bool IsLeapYear(int year) {
-    return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0);
-}
+bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
 
-int DaysInMonth(int year, int month) {
-    return kMonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
-}
+int DaysInMonth(int year, int month) { return kMonthDays[IsLeapYear(year) ? 1 : 0][month - 1]; }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime &out) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {

@@ -38,8 +38,7 @@ inline constexpr std::size_t kMaxShortDecimalLength = 19;
 static_assert(kMaxShortDecimalLength < kExactPowersOfTen);
 
 // Appends the digits from t[i] on to `mantissa`; returns where they end.
-[[gnu::always_inline]] inline std::size_t AccumulateDigits(std::string_view t, std::size_t i,
-                                                           std::uint64_t &mantissa) {
+[[gnu::always_inline]] inline std::size_t AccumulateDigits(std::string_view t, std::size_t i, std::uint64_t &mantissa) {
     for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(t[i] - '0');
     }

@@ -35,8 +35,8 @@ std::size_t FormatFloatGeneral(char *dest, long double value, char decimalSepara
     // Samples are floats and settings doubles: both are exact in double.
     // Everything stays in fixed buffers: an export formats millions of values.
     char buf[kFloatGeneralMaxLength];
-    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::scientific,
-                                   precision - 1);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::scientific, precision - 1);
     const char *p = buf;
     if (*p == '-') {
         *o++ = '-';

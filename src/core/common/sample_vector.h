@@ -57,7 +57,9 @@ public:
     }
 
     template <class U>
-    bool operator==(const SampleAllocator<U> &) const noexcept { return true; }
+    bool operator==(const SampleAllocator<U> &) const noexcept {
+        return true;
+    }
 };
 
 // Lets the kernel back a large fresh buffer with huge pages: the page faults of first touching

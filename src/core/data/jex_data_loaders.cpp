@@ -55,33 +55,33 @@ TLoadedRecord KVRDownloadRecord(TKVRRAWFileFormat &reader) {
 
 TLoadedRecord ReadRecord(TLoaderKind kind, TByteSource &in) {
     switch (kind) {
-        case TLoaderKind::JEX: {
-            TJEXFileFormat reader;
-            reader.LoadFromSource(in);
-            return Loaded(std::move(reader), JEXChannels(), JEXScales());
-        }
-        case TLoaderKind::KVR: {
-            TKVRFileFormat reader;
-            reader.LoadFromSource(in);
-            return Loaded(std::move(reader), KVRChannels(), KVRScales());
-        }
-        case TLoaderKind::KVRRAW: {
-            TKVRRAWFileFormat reader;
-            reader.LoadFromSource(in);
-            return KVRDownloadRecord(reader);
-        }
-        case TLoaderKind::UVK: {
-            TUVKFileFormat reader;
-            reader.LoadFromSource(in);
-            return Loaded(std::move(reader), UVKChannels(), UVKScales());
-        }
-        case TLoaderKind::UVKRAW: {
-            TUVKRAWFileFormat reader;
-            reader.LoadFromSource(in);
-            TLoadedRecord loaded = Loaded(std::move(reader), UVKChannels(), UVKScales());
-            MarkDownload(loaded, reader.RAW, kUVKFilter, kUVKDefaultExt);
-            return loaded;
-        }
+    case TLoaderKind::JEX: {
+        TJEXFileFormat reader;
+        reader.LoadFromSource(in);
+        return Loaded(std::move(reader), JEXChannels(), JEXScales());
+    }
+    case TLoaderKind::KVR: {
+        TKVRFileFormat reader;
+        reader.LoadFromSource(in);
+        return Loaded(std::move(reader), KVRChannels(), KVRScales());
+    }
+    case TLoaderKind::KVRRAW: {
+        TKVRRAWFileFormat reader;
+        reader.LoadFromSource(in);
+        return KVRDownloadRecord(reader);
+    }
+    case TLoaderKind::UVK: {
+        TUVKFileFormat reader;
+        reader.LoadFromSource(in);
+        return Loaded(std::move(reader), UVKChannels(), UVKScales());
+    }
+    case TLoaderKind::UVKRAW: {
+        TUVKRAWFileFormat reader;
+        reader.LoadFromSource(in);
+        TLoadedRecord loaded = Loaded(std::move(reader), UVKChannels(), UVKScales());
+        MarkDownload(loaded, reader.RAW, kUVKFilter, kUVKDefaultExt);
+        return loaded;
+    }
     }
     throw EAssertionFailed("ReadRecord: unknown loader");
 }
@@ -94,11 +94,11 @@ TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words) {
 
 std::size_t MaxFileSize(TLoaderKind kind) {
     switch (kind) {
-        case TLoaderKind::JEX: return kJEXMaxFileSize;
-        case TLoaderKind::KVR: return kKVRMaxFileSize;
-        case TLoaderKind::KVRRAW: return kKVRRawMaxFileSize;
-        case TLoaderKind::UVK:
-        case TLoaderKind::UVKRAW: return TUVKFileFormat::kMaxFileSize;
+    case TLoaderKind::JEX: return kJEXMaxFileSize;
+    case TLoaderKind::KVR: return kKVRMaxFileSize;
+    case TLoaderKind::KVRRAW: return kKVRRawMaxFileSize;
+    case TLoaderKind::UVK:
+    case TLoaderKind::UVKRAW: return TUVKFileFormat::kMaxFileSize;
     }
     throw EAssertionFailed("MaxFileSize: unknown loader");
 }

@@ -40,8 +40,8 @@ namespace {
 // most where the units are narrow. The index is a 32-bit integer because that converts to double
 // in vector lanes (a piece holds far fewer records); first + k is exact in double.
 __attribute__((target_clones("avx2", "default"))) void DecodeRecords(const std::uint8_t *record, std::int32_t n,
-                                                                      TDateTime start, double first, float *ch1,
-                                                                      float *ch2, double *time) {
+                                                                     TDateTime start, double first, float *ch1,
+                                                                     float *ch2, double *time) {
     for (std::int32_t k = 0; k < n; ++k, record += kJEXRecordSize) {
         ch1[k] = ConvertJEX(record);
         ch2[k] = ConvertJEX2(record + 2);

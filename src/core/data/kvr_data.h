@@ -27,23 +27,23 @@ inline constexpr std::size_t kKVRFixedHeaderSize = 4 + 4 + kKVRProgramSize + 8; 
 // The measurement program block. The reserved bytes carry nothing; they are
 // kept so that a block read and written again stays the same.
 struct TKVRPROGRAM {
-    std::uint16_t Device = 0;          // 0
-    std::uint8_t Padding1[2] = {};     // 2
-    std::uint8_t DateValid = 0;        // 4: 1 when the date fields hold the start
-    std::uint8_t Padding2[3] = {};     // 5
-    std::uint32_t Year = 0;            // 8
-    std::uint32_t Month = 0;           // 12
-    std::uint32_t Day = 0;             // 16
-    std::uint32_t Hour = 0;            // 20
-    std::uint32_t Minute = 0;          // 24
-    std::uint8_t Padding3[4] = {};     // 28
-    double Interval = 0;               // 32: seconds between two samples of one channel
-    std::uint8_t FixedLimit = 0;       // 40: 1 = fixed range, 0 = chosen by the instrument
-    std::uint8_t Padding4[7] = {};     // 41
-    double Limit = 0;                  // 48: programmed range limit, volts
-    double RealLimit = 0;              // 56: largest range limit among the channel samples
-    std::uint32_t Channels = 0;        // 64: 1 or 2 voltage channels
-    std::uint8_t Padding5[4] = {};     // 68
+    std::uint16_t Device = 0;       // 0
+    std::uint8_t Padding1[2] = {};  // 2
+    std::uint8_t DateValid = 0;     // 4: 1 when the date fields hold the start
+    std::uint8_t Padding2[3] = {};  // 5
+    std::uint32_t Year = 0;         // 8
+    std::uint32_t Month = 0;        // 12
+    std::uint32_t Day = 0;          // 16
+    std::uint32_t Hour = 0;         // 20
+    std::uint32_t Minute = 0;       // 24
+    std::uint8_t Padding3[4] = {};  // 28
+    double Interval = 0;            // 32: seconds between two samples of one channel
+    std::uint8_t FixedLimit = 0;    // 40: 1 = fixed range, 0 = chosen by the instrument
+    std::uint8_t Padding4[7] = {};  // 41
+    double Limit = 0;               // 48: programmed range limit, volts
+    double RealLimit = 0;           // 56: largest range limit among the channel samples
+    std::uint32_t Channels = 0;     // 64: 1 or 2 voltage channels
+    std::uint8_t Padding5[4] = {};  // 68
 
     // The 72 bytes of the block.
     void Encode(std::uint8_t *out) const;

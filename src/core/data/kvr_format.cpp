@@ -32,9 +32,8 @@ std::size_t CheckedCount(std::int32_t count, std::size_t elementSize, std::size_
     }
     const auto n = static_cast<std::size_t>(count);
     if (n > remaining / elementSize) {
-        throw EReadError("Stream read error: the KVR file ends inside " + std::string(what) + " (" +
-                         std::to_string(n) + " values announced, " + std::to_string(remaining) +
-                         " bytes left)");
+        throw EReadError("Stream read error: the KVR file ends inside " + std::string(what) + " (" + std::to_string(n) +
+                         " values announced, " + std::to_string(remaining) + " bytes left)");
     }
     return n;
 }
@@ -60,8 +59,7 @@ void SplitDuration(long long seconds, int &hours, int &minutes, int &secs) {
 // Cloned for wider vector units: the division per stamp (kept, so that the stamps stay exactly
 // as they are) costs most where the units are narrow. The inner index is a 32-bit integer because
 // that converts to double in vector lanes; base + k is exact in double, as the index itself is.
-__attribute__((target_clones("avx2", "default"))) void FillTimeAxis(TTimeVector &da, TDateTime start,
-                                                                     float period) {
+__attribute__((target_clones("avx2", "default"))) void FillTimeAxis(TTimeVector &da, TDateTime start, float period) {
     constexpr std::size_t kBlock = 1u << 20;
     const double p = period;
     double *out = da.data();

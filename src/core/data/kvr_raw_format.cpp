@@ -109,8 +109,8 @@ private:
                 const std::uint16_t a = GetLE16(p + 2 * k);
                 const std::uint16_t b = GetLE16(p + 2 * k + 2);
                 if (((a | b) & (kKVRChargeBit | kKVRDateMarkBit)) == 0) {
-                    rangeBits |= 1u << ((a & kADCRangeMask) >> kADCRangeShift) |
-                                 1u << ((b & kADCRangeMask) >> kADCRangeShift);
+                    rangeBits |=
+                        1u << ((a & kADCRangeMask) >> kADCRangeShift) | 1u << ((b & kADCRangeMask) >> kADCRangeShift);
                     out0[n0++] = volts[ChannelVoltsIndex(a)];
                     out1[n1++] = volts[ChannelVoltsIndex(b)];
                     ++k;
@@ -180,10 +180,11 @@ private:
         // time still goes to EncodeTime, for its error.
         static TDateTime TimeOfDay(int hour, int minute) {
             constexpr int kHours = 24, kMinutes = 60;
-            static const std::array<TDateTime, kHours * kMinutes> table = [] {
+            static const std::array<TDateTime, kHours *kMinutes> table = [] {
                 std::array<TDateTime, kHours * kMinutes> t{};
                 for (int h = 0; h < kHours; ++h) {
-                    for (int m = 0; m < kMinutes; ++m) t[static_cast<std::size_t>(h * kMinutes + m)] = EncodeTime(h, m, 0);
+                    for (int m = 0; m < kMinutes; ++m)
+                        t[static_cast<std::size_t>(h * kMinutes + m)] = EncodeTime(h, m, 0);
                 }
                 return t;
             }();
@@ -225,8 +226,7 @@ TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDat
     data.Channel1.resize(most);
     data.Channel2.resize(program.Channels >= 2 ? most : 0);
     data.Charge.resize(most);
-    TWordDecoder decoder(program.Channels, year, date, data.Channel1.data(), data.Channel2.data(),
-                         data.Charge.data());
+    TWordDecoder decoder(program.Channels, year, date, data.Channel1.data(), data.Channel2.data(), data.Charge.data());
     for (auto piece = in.Next(kPiece); !piece.empty(); piece = in.Next(kPiece)) decoder.Feed(piece);
     data.Channel1.resize(decoder.Count(0));
     data.Channel2.resize(decoder.Count(1));

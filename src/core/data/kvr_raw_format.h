@@ -9,10 +9,10 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
-#include "core/data/loaded_record.h"
 #include "core/data/calendar_clock.h"
 #include "core/data/kvr_data.h"
 #include "core/data/kvr_header.h"
+#include "core/data/loaded_record.h"
 
 namespace velinta {
 

@@ -113,8 +113,8 @@ public:
     THeaderPattern() {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kHeaderPattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF,
-                              &error, &offset, nullptr);
+        FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kHeaderPattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error,
+                              &offset, nullptr);
         if (FCode == nullptr) {
             throw EAssertionFailed("UVK header pattern does not compile");
         }
@@ -130,8 +130,8 @@ public:
             throw std::bad_alloc();
         }
         // Invalid UTF-8 makes pcre2_match fail, which reads as no match.
-        const int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                                   match.get(), nullptr);
+        const int rc =
+            pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(), nullptr);
         if (rc < 3) {
             return std::nullopt;
         }

@@ -5,9 +5,7 @@
 
 namespace velinta {
 
-TMonotonicClock::time_point TSystemClock::Now() const {
-    return TMonotonicClock::now();
-}
+TMonotonicClock::time_point TSystemClock::Now() const { return TMonotonicClock::now(); }
 
 TDateTime TSystemClock::LocalNow() const {
     const auto now = std::chrono::system_clock::now();
@@ -20,8 +18,6 @@ TDateTime TSystemClock::LocalNow() const {
                       static_cast<int>(msec < 0 ? 0 : msec));
 }
 
-void TSystemClock::Sleep(std::chrono::milliseconds duration) {
-    std::this_thread::sleep_for(duration);
-}
+void TSystemClock::Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 }  // namespace velinta

@@ -14,8 +14,6 @@ std::string ErrorText(const std::exception_ptr &error) {
     }
 }
 
-void ReportUnloggable(const std::string &line) noexcept {
-    std::fprintf(stderr, "velinta: %s\n", line.c_str());
-}
+void ReportUnloggable(const std::string &line) noexcept { std::fprintf(stderr, "velinta: %s\n", line.c_str()); }
 
 }  // namespace velinta

@@ -32,9 +32,7 @@ std::string ReplyLine(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::int32_t DataBlocksHandled() {
-    return gBlocksHandled;
-}
+std::int32_t DataBlocksHandled() { return gBlocksHandled; }
 
 TKVRFrm::TKVRFrm(IClock &clock, TBytePortFactory ports, IKVRTimer &timer)
     : FClock(clock), FPorts(std::move(ports)), TimeoutTmr(timer) {}
@@ -61,12 +59,9 @@ IBytePort &TKVRFrm::ComPort() {
 
 std::int32_t TKVRFrm::ML() const {
     switch (State) {
-        case sData:
-            return static_cast<std::int32_t>(kKVRHeaderSize);
-        case sDataBlock:
-            return DataSize < kBlockPayload ? DataSize + 1 : kBlockPayload + 1;
-        default:
-            return static_cast<std::int32_t>(kNoneReplyLength);
+    case sData: return static_cast<std::int32_t>(kKVRHeaderSize);
+    case sDataBlock: return DataSize < kBlockPayload ? DataSize + 1 : kBlockPayload + 1;
+    default: return static_cast<std::int32_t>(kNoneReplyLength);
     }
 }
 
@@ -177,7 +172,8 @@ void TKVRFrm::TimeoutTmrTimer() {
             return;
         }
         if (alive.expired() || FExchange != exchange) return;
-        FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(std::min(consumed, FBuffer.size())));
+        FBuffer.erase(FBuffer.begin(),
+                      FBuffer.begin() + static_cast<std::ptrdiff_t>(std::min(consumed, FBuffer.size())));
     } catch (...) {
         // Only the owner's callbacks throw here, while they take a failure report: the exchange
         // has ended already, and the tick runs from the timer, which must not see it.
@@ -195,35 +191,19 @@ std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {
     if (State == sNone) errors.Include(eState);
     std::size_t expected = 0;
     switch (State) {
-        case sData:
-            expected = kKVRHeaderSize;
-            break;
-        case sDataBlock:
-            expected = static_cast<std::size_t>(ML());
-            break;
-        case sSetProg:
-            expected = kProgramAckCheckedLength;
-            break;
-        case sNone:
-            expected = kNoneReplyLength;
-            break;
-        default:
-            break;
+    case sData: expected = kKVRHeaderSize; break;
+    case sDataBlock: expected = static_cast<std::size_t>(ML()); break;
+    case sSetProg: expected = kProgramAckCheckedLength; break;
+    case sNone: expected = kNoneReplyLength; break;
+    default: break;
     }
     if (expected != 0 && ReadBytes.size() != expected) errors.Include(eLength);
 
     switch (State) {
-        case sData:
-            consumed = HandleDataHeader(ReadBytes);
-            break;
-        case sDataBlock:
-            consumed = HandleDataBlock(ReadBytes);
-            break;
-        case sSetProg:
-            consumed = HandleProgramAck(ReadBytes);
-            break;
-        default:
-            break;
+    case sData: consumed = HandleDataHeader(ReadBytes); break;
+    case sDataBlock: consumed = HandleDataBlock(ReadBytes); break;
+    case sSetProg: consumed = HandleProgramAck(ReadBytes); break;
+    default: break;
     }
     if (alive.expired()) return consumed;
 

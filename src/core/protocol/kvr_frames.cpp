@@ -13,8 +13,8 @@ void PutClock(std::array<std::uint8_t, kRequestLength> &frame, std::size_t at, c
 }  // namespace
 
 char ByteToChar(std::uint8_t value) {
-    const bool printable = (value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z') ||
-                           (value >= 'a' && value <= 'z');
+    const bool printable =
+        (value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z');
     return printable ? static_cast<char>(value) : '.';
 }
 

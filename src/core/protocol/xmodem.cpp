@@ -74,8 +74,8 @@ void TXModem::ReportFailure(const std::exception_ptr &error) noexcept {
         ReportWait(error);
     } catch (...) {
         // The failure report was the transfer's last word and it did not arrive.
-        LogUnreported("Failure report failed: " + ErrorText(std::current_exception()) + " (after: " +
-                      ErrorText(error) + ")");
+        LogUnreported("Failure report failed: " + ErrorText(std::current_exception()) + " (after: " + ErrorText(error) +
+                      ")");
     }
 }
 

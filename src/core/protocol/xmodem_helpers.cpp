@@ -66,12 +66,10 @@ std::string BToStr(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-Bytes StringToBytes(std::string_view S) {
-    return Bytes(S.begin(), S.end());
-}
+Bytes StringToBytes(std::string_view S) { return Bytes(S.begin(), S.end()); }
 
 std::array<std::uint8_t, 1 + kPacketAfterSoh> BuildXModemPacket(std::uint8_t blockNumber,
-                                                                 std::span<const std::uint8_t> data) {
+                                                                std::span<const std::uint8_t> data) {
     if (data.size() > kBlockPayload) throw ERangeError();
     std::array<std::uint8_t, 1 + kPacketAfterSoh> packet{};
     packet[0] = kSoh;

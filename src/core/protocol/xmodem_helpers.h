@@ -45,6 +45,6 @@ Bytes StringToBytes(std::string_view S);
 //   01 01 FE <128 bytes> 31 C3   (block 1, its complement, data, CRC)
 // `data` holds at most 128 bytes; a shorter block is filled with kPadding.
 std::array<std::uint8_t, 1 + kPacketAfterSoh> BuildXModemPacket(std::uint8_t blockNumber,
-                                                                 std::span<const std::uint8_t> data);
+                                                                std::span<const std::uint8_t> data);
 
 }  // namespace velinta

@@ -131,7 +131,6 @@ private:
     int fd_;
 };
 
-
 }  // namespace
 
 std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
@@ -292,8 +291,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view name
     return ReadValue(section, name).value_or(defaultValue);
 }
 
-std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view name,
-                                   std::int32_t defaultValue) const {
+std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view name, std::int32_t defaultValue) const {
     const auto text = ReadValue(section, name);
     if (!text) return defaultValue;
     return ParseIniInteger(*text).value_or(defaultValue);

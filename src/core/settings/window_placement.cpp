@@ -12,9 +12,7 @@ long long Right(const TScreenRect &r) { return static_cast<long long>(r.Left) + 
 long long Bottom(const TScreenRect &r) { return static_cast<long long>(r.Top) + r.Height; }
 
 // The offset from the screen's edge that keeps a window of the given extent inside it, where possible.
-int FitOffset(int windowExtent, int screenExtent) {
-    return std::clamp(screenExtent - windowExtent, 0, kDefaultOffset);
-}
+int FitOffset(int windowExtent, int screenExtent) { return std::clamp(screenExtent - windowExtent, 0, kDefaultOffset); }
 
 }  // namespace
 
@@ -23,8 +21,7 @@ bool RectsMeet(const TScreenRect &a, const TScreenRect &b) {
     return a.Left < Right(b) && b.Left < Right(a) && a.Top < Bottom(b) && b.Top < Bottom(a);
 }
 
-TScreenRect PlaceMainWindow(const TScreenRect &saved, std::span<const TScreenRect> screens,
-                            std::size_t primaryIndex) {
+TScreenRect PlaceMainWindow(const TScreenRect &saved, std::span<const TScreenRect> screens, std::size_t primaryIndex) {
     if (screens.empty()) return saved;
     // A window without area cannot meet anything; judge it by its corner.
     TScreenRect probe = saved;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 #include "core/common/date_time.h"
@@ -99,13 +99,36 @@ constexpr std::int64_t kMsPerHour = 60 * kMsPerMinute;
 constexpr std::int64_t kMsPerDay = 24 * kMsPerHour;
 
 // The round steps of a time axis up to two weeks; whole months follow.
-constexpr std::array<std::int64_t, 30> kFixedSteps = {
-    1,                 2,                 5,                  10,                 20,
-    50,                100,               200,                500,                kMsPerSecond,
-    2 * kMsPerSecond,  5 * kMsPerSecond,  10 * kMsPerSecond,  15 * kMsPerSecond,  30 * kMsPerSecond,
-    kMsPerMinute,      2 * kMsPerMinute,  5 * kMsPerMinute,   10 * kMsPerMinute,  15 * kMsPerMinute,
-    30 * kMsPerMinute, kMsPerHour,        2 * kMsPerHour,     3 * kMsPerHour,     6 * kMsPerHour,
-    12 * kMsPerHour,   kMsPerDay,         2 * kMsPerDay,      7 * kMsPerDay,      14 * kMsPerDay};
+constexpr std::array<std::int64_t, 30> kFixedSteps = {1,
+                                                      2,
+                                                      5,
+                                                      10,
+                                                      20,
+                                                      50,
+                                                      100,
+                                                      200,
+                                                      500,
+                                                      kMsPerSecond,
+                                                      2 * kMsPerSecond,
+                                                      5 * kMsPerSecond,
+                                                      10 * kMsPerSecond,
+                                                      15 * kMsPerSecond,
+                                                      30 * kMsPerSecond,
+                                                      kMsPerMinute,
+                                                      2 * kMsPerMinute,
+                                                      5 * kMsPerMinute,
+                                                      10 * kMsPerMinute,
+                                                      15 * kMsPerMinute,
+                                                      30 * kMsPerMinute,
+                                                      kMsPerHour,
+                                                      2 * kMsPerHour,
+                                                      3 * kMsPerHour,
+                                                      6 * kMsPerHour,
+                                                      12 * kMsPerHour,
+                                                      kMsPerDay,
+                                                      2 * kMsPerDay,
+                                                      7 * kMsPerDay,
+                                                      14 * kMsPerDay};
 // Months, and then years along 2, 5, 10, 20, 50 ...
 constexpr std::array<std::int64_t, 5> kMonthSteps = {1, 2, 3, 6, 12};
 constexpr std::array<std::int64_t, 3> kYearMantissas = {2, 5, 10};
@@ -179,8 +202,8 @@ bool StepTicks(const TTickRange &range, TStep step, std::size_t maxTicks, std::v
     const DateTimeParts start = DecodeDateTime(static_cast<double>(FloorDiv(range.FirstMs, kMsPerDay)));
     std::int64_t month = FloorDiv(start.year * 12 + start.month - 1 + step.Months - 1, step.Months) * step.Months;
     for (; month / 12 <= kLastYear; month += step.Months) {
-        const std::int64_t day = static_cast<std::int64_t>(
-            EncodeDate(static_cast<int>(month / 12), static_cast<int>(month % 12) + 1, 1));
+        const std::int64_t day =
+            static_cast<std::int64_t>(EncodeDate(static_cast<int>(month / 12), static_cast<int>(month % 12) + 1, 1));
         const std::int64_t ms = day * kMsPerDay;
         if (ms > range.LastMs) break;
         if (ms < range.FirstMs) continue;
@@ -203,29 +226,29 @@ std::string TimeLabel(TTimeLabelForm form, std::int64_t ms, std::string_view dec
     const std::int64_t ofDay = ms - day * kMsPerDay;
     std::string out;
     switch (form) {
-        case TTimeLabelForm::Milliseconds:
-            AppendPadded(out, ofDay / kMsPerSecond % 60, 2);
-            out += decimalSeparator;
-            AppendPadded(out, ofDay % kMsPerSecond, 3);
-            break;
-        case TTimeLabelForm::Clock:
-            AppendPadded(out, ofDay / kMsPerHour, 2);
-            out += ':';
-            AppendPadded(out, ofDay / kMsPerMinute % 60, 2);
-            out += ':';
-            AppendPadded(out, ofDay / kMsPerSecond % 60, 2);
-            break;
-        case TTimeLabelForm::Dated: {
-            const DateTimeParts date = DecodeDateTime(static_cast<double>(day));
-            AppendPadded(out, date.day, 2);
-            out += '.';
-            AppendPadded(out, date.month, 2);
-            out += ' ';
-            AppendPadded(out, ofDay / kMsPerHour, 2);
-            out += ':';
-            AppendPadded(out, ofDay / kMsPerMinute % 60, 2);
-            break;
-        }
+    case TTimeLabelForm::Milliseconds:
+        AppendPadded(out, ofDay / kMsPerSecond % 60, 2);
+        out += decimalSeparator;
+        AppendPadded(out, ofDay % kMsPerSecond, 3);
+        break;
+    case TTimeLabelForm::Clock:
+        AppendPadded(out, ofDay / kMsPerHour, 2);
+        out += ':';
+        AppendPadded(out, ofDay / kMsPerMinute % 60, 2);
+        out += ':';
+        AppendPadded(out, ofDay / kMsPerSecond % 60, 2);
+        break;
+    case TTimeLabelForm::Dated: {
+        const DateTimeParts date = DecodeDateTime(static_cast<double>(day));
+        AppendPadded(out, date.day, 2);
+        out += '.';
+        AppendPadded(out, date.month, 2);
+        out += ' ';
+        AppendPadded(out, ofDay / kMsPerHour, 2);
+        out += ':';
+        AppendPadded(out, ofDay / kMsPerMinute % 60, 2);
+        break;
+    }
     }
     return out;
 }
@@ -261,7 +284,8 @@ TTimeAxis ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t 
         widths.clear();
         bool fits = true;
         for (std::size_t k = 0; k < ms.size() && fits; ++k) {
-            const double t = std::clamp(static_cast<double>(ms[k]) / static_cast<double>(kMsPerDay), range.Min, range.Max);
+            const double t =
+                std::clamp(static_cast<double>(ms[k]) / static_cast<double>(kMsPerDay), range.Min, range.Max);
             axis.Ticks.push_back({t, TimeLabel(form, ms[k], decimalSeparator)});
             widths.push_back(textWidth(axis.Ticks.back().Text));
             if (k > 0) {
@@ -281,8 +305,8 @@ bool OnDifferentDays(const TTimeAxis &axis) {
 
 }  // namespace
 
-TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth,
-                        double minGapPx, std::string_view decimalSeparator) {
+TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth, double minGapPx,
+                        std::string_view decimalSeparator) {
     if (!std::isfinite(viewMin) || !std::isfinite(viewMax) || !(viewMax > viewMin) || !(widthPx > 0) ||
         !std::isfinite(widthPx) || viewMin < kFirstCalendarDay || viewMax > kLastCalendarDay) {
         return {};

@@ -57,7 +57,7 @@ using TTextWidth = std::function<double(std::string_view)>;
 //   0.6 s from 09:15:30 on 400 px       ->  "30,000", "30,100", ... "30,600"       (100 ms)
 //   1 h from 09:15:30 on 640 px         ->  "09:20:00", "09:30:00", ... "10:10:00" (10 min)
 //   194 days from 24.12.2023 on 640 px  ->  "01.01 00:00", "01.02 00:00", ...      (1 month)
-TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth,
-                        double minGapPx, std::string_view decimalSeparator);
+TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth, double minGapPx,
+                        std::string_view decimalSeparator);
 
 }  // namespace velinta

@@ -41,8 +41,8 @@ TAxisPoint PixelToValues(const THistogramRanges &shown, const TPlotPixels &plot,
             ly.Min + (plot.Top + plot.Height - y) / plot.Height * (ly.Max - ly.Min)};
 }
 
-THistogramRanges ZoomToPixels(const THistogramRanges &shown, const TPlotPixels &plot, double x0, double y0,
-                              double x1, double y1) {
+THistogramRanges ZoomToPixels(const THistogramRanges &shown, const TPlotPixels &plot, double x0, double y0, double x1,
+                              double y1) {
     const TAxisPoint a = PixelToValues(shown, plot, x0, y0);
     const TAxisPoint b = PixelToValues(shown, plot, x1, y1);
     return {{std::min(a.X, b.X), std::max(a.X, b.X)}, {std::min(a.Y, b.Y), std::max(a.Y, b.Y)}};

@@ -52,8 +52,8 @@ struct TAxisPoint {
 TAxisPoint PixelToValues(const THistogramRanges &shown, const TPlotPixels &plot, double x, double y);
 
 // Both axes zoomed to the rectangle between two pixels (either order).
-THistogramRanges ZoomToPixels(const THistogramRanges &shown, const TPlotPixels &plot, double x0, double y0,
-                              double x1, double y1);
+THistogramRanges ZoomToPixels(const THistogramRanges &shown, const TPlotPixels &plot, double x0, double y0, double x1,
+                              double y1);
 // Both axes moved so that the bars follow the mouse by (dx, dy) pixels; a
 // plot without area stays as it is.
 THistogramRanges PanByPixels(const THistogramRanges &shown, const TPlotPixels &plot, double dx, double dy);

@@ -111,8 +111,7 @@ inline void PrefetchAhead(const float *p, std::size_t len) {
 void ScanGroupsBy4(const float *p, std::size_t s, std::size_t g, std::size_t count, TGroupExtremes &out,
                    std::size_t j) {
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128i laneStarts =
-        _mm_setr_epi32(0, static_cast<int>(g), static_cast<int>(2 * g), static_cast<int>(3 * g));
+    const __m128i laneStarts = _mm_setr_epi32(0, static_cast<int>(g), static_cast<int>(2 * g), static_cast<int>(3 * g));
     for (const std::size_t end = j + count; j < end; j += kLanes, s += kLanes * g) {
         const float *q = p + s;
         PrefetchAhead(q, kLanes * g);
@@ -296,8 +295,8 @@ void MergeGroups(const TGroupExtremes &fine, std::size_t m, TLODKernels kernels,
 // earlier one where that was a repeat. The slots are placed from counts
 // worked out side by side, so groups depend on each other only through the
 // one final advance. `out` needs room for four.
-inline std::uint32_t *EmitGroup(std::uint32_t *out, std::uint32_t first, std::uint32_t minIdx,
-                                std::uint32_t maxIdx, std::uint32_t last) {
+inline std::uint32_t *EmitGroup(std::uint32_t *out, std::uint32_t first, std::uint32_t minIdx, std::uint32_t maxIdx,
+                                std::uint32_t last) {
     // first <= lo <= hi <= last: comparing with the previous one drops repeats.
     // (hi by xor rather than std::max: a second comparison compiles to a branch.)
     const std::uint32_t lo = std::min(minIdx, maxIdx);
@@ -321,10 +320,9 @@ constexpr std::size_t kMaxVectorEmitGroupSize = std::size_t{1} << 31;
 // stores: (first, lo) at the cursor and (hi, last) two slots on, one back for
 // each of lo and hi that repeats the point before it. A dropped point is
 // thus overwritten or left past the end.
-std::uint32_t *EmitGroupsBy4(const TGroupExtremes &ext, std::size_t j, std::size_t count, std::size_t s,
-                             std::size_t g, std::uint32_t *out) {
-    const __m128i laneStarts =
-        _mm_setr_epi32(0, static_cast<int>(g), static_cast<int>(2 * g), static_cast<int>(3 * g));
+std::uint32_t *EmitGroupsBy4(const TGroupExtremes &ext, std::size_t j, std::size_t count, std::size_t s, std::size_t g,
+                             std::uint32_t *out) {
+    const __m128i laneStarts = _mm_setr_epi32(0, static_cast<int>(g), static_cast<int>(2 * g), static_cast<int>(3 * g));
     const __m128i lastOffset = _mm_set1_epi32(static_cast<int>(g - 1));
     const __m128i two = _mm_set1_epi32(2);
     for (const std::size_t end = j + count; j < end; j += kLanes, s += kLanes * g) {
@@ -368,13 +366,12 @@ std::uint32_t *EmitGroupsBy4(const TGroupExtremes &ext, std::size_t j, std::size
 // maskz forms of the permutations avoid GCC 12's false "may be used
 // uninitialized" in its unmasked ones.)
 __attribute__((target("avx512f"))) std::uint32_t *EmitGroupsBy4Avx512(const TGroupExtremes &ext, std::size_t j,
-                                                                     std::size_t count, std::size_t s,
-                                                                     std::size_t g, std::uint32_t *out) {
+                                                                      std::size_t count, std::size_t s, std::size_t g,
+                                                                      std::uint32_t *out) {
     constexpr __mmask16 kAll = 0xFFFF;
     constexpr int kRotateByOne = 15;
     const __m512i byGroup = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const __m128i laneStarts =
-        _mm_setr_epi32(0, static_cast<int>(g), static_cast<int>(2 * g), static_cast<int>(3 * g));
+    const __m128i laneStarts = _mm_setr_epi32(0, static_cast<int>(g), static_cast<int>(2 * g), static_cast<int>(3 * g));
     const __m128i lastOffset = _mm_set1_epi32(static_cast<int>(g - 1));
     for (const std::size_t end = j + count; j < end; j += kLanes, s += kLanes * g) {
         const __m128i first = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(s)), laneStarts);
@@ -397,8 +394,8 @@ __attribute__((target("avx512f"))) std::uint32_t *EmitGroupsBy4Avx512(const TGro
 // Emits the groups of g samples of a chunk starting at sample s: whole
 // groups by the vector kernels, the rest one by one. The record has n
 // samples, so only its very last group may be short.
-std::uint32_t *EmitGroups(const TGroupExtremes &ext, std::size_t s, std::size_t g, std::size_t n,
-                          TLODKernels kernels, std::uint32_t *out) {
+std::uint32_t *EmitGroups(const TGroupExtremes &ext, std::size_t s, std::size_t g, std::size_t n, TLODKernels kernels,
+                          std::uint32_t *out) {
     std::size_t j = 0;
 #if defined(__SSE2__)
     if (kernels >= TLODKernels::SSE2 && g < kMaxVectorEmitGroupSize) {
@@ -525,8 +522,7 @@ int DoDoLOD(const TLODSeries &series, double f, bool downsampling) {
     return ChooseLODLevel(counts, f);
 }
 
-std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const double> times, double viewMin,
-                                                      double viewMax) {
+std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const double> times, double viewMin, double viewMax) {
     const auto lo = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), viewMin) - times.begin());
     const auto hi = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), viewMax) - times.begin());
     const std::size_t first = lo > 0 ? lo - 1 : 0;
@@ -535,12 +531,12 @@ std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const double> ti
 }
 
 std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const std::uint32_t> index,
-                                                      std::span<const double> times, double viewMin,
-                                                      double viewMax) {
+                                                      std::span<const double> times, double viewMin, double viewMax) {
     const auto before = [&](std::uint32_t i) { return times[i] < viewMin; };
     const auto notAfter = [&](std::uint32_t i) { return times[i] <= viewMax; };
     const auto lo = static_cast<std::size_t>(std::partition_point(index.begin(), index.end(), before) - index.begin());
-    const auto hi = static_cast<std::size_t>(std::partition_point(index.begin(), index.end(), notAfter) - index.begin());
+    const auto hi =
+        static_cast<std::size_t>(std::partition_point(index.begin(), index.end(), notAfter) - index.begin());
     const std::size_t first = lo > 0 ? lo - 1 : 0;
     const std::size_t last = std::max(first, hi < index.size() ? hi + 1 : index.size());
     return {first, last};

@@ -119,12 +119,11 @@ std::string FormatFrequency(double hz, char decimalSeparator) {
 }
 
 std::string MeasureText(const TMeasureReadout &r, std::string_view unit, char decimalSeparator) {
-    std::string text = "A: " + TimeText(r.TimeA, decimalSeparator) + " " +
-                       WithUnit(FormatFixed2(r.ValueA, decimalSeparator), unit) + "; B: " +
-                       TimeText(r.TimeB, decimalSeparator) + " " +
-                       WithUnit(FormatFixed2(r.ValueB, decimalSeparator), unit) +
-                       "; Δt = " + FormatFixed(r.Dt, kDtDecimals, decimalSeparator) + " с; ΔU = " +
-                       WithUnit(FormatFixed2(r.DU, decimalSeparator), unit) + "; 1/Δt = ";
+    std::string text =
+        "A: " + TimeText(r.TimeA, decimalSeparator) + " " + WithUnit(FormatFixed2(r.ValueA, decimalSeparator), unit) +
+        "; B: " + TimeText(r.TimeB, decimalSeparator) + " " + WithUnit(FormatFixed2(r.ValueB, decimalSeparator), unit) +
+        "; Δt = " + FormatFixed(r.Dt, kDtDecimals, decimalSeparator) +
+        " с; ΔU = " + WithUnit(FormatFixed2(r.DU, decimalSeparator), unit) + "; 1/Δt = ";
     text += r.Frequency ? FormatFrequency(*r.Frequency, decimalSeparator) + " Гц" : std::string("—");
     return text;
 }

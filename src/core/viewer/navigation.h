@@ -138,9 +138,9 @@ int WheelZone(std::span<const TAxisZone> zones, double x, double y);
 
 // What one turn of the wheel does.
 struct TWheelAction {
-    int Channel = -1;        // a channel's zone: step its scale; -1: the time axis
-    int ScaleStep = 0;       // -1: next smaller half-range, +1: next wider
-    float ZoomFactor = 0;    // time zoom factor for ZoomC, 0 for none
+    int Channel = -1;      // a channel's zone: step its scale; -1: the time axis
+    int ScaleStep = 0;     // -1: next smaller half-range, +1: next wider
+    float ZoomFactor = 0;  // time zoom factor for ZoomC, 0 for none
     bool RefreshStats = false;
 };
 TWheelAction WheelAction(std::span<const TAxisZone> zones, double x, double y, int wheelDelta);

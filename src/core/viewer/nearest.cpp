@@ -30,8 +30,7 @@ std::optional<TPointReadout> PointReadout(std::span<const double> da, std::span<
     const std::int32_t i = FindClosestIndex(da.first(std::min(da.size(), po.size())), t);
     if (i < 0) return std::nullopt;
     const auto k = static_cast<std::size_t>(i);
-    return TPointReadout{"Время: " + FormatDateTime("hh:nn:ss", da[k]),
-                         "U: " + FormatFixed2(po[k], decimalSeparator)};
+    return TPointReadout{"Время: " + FormatDateTime("hh:nn:ss", da[k]), "U: " + FormatFixed2(po[k], decimalSeparator)};
 }
 
 }  // namespace velinta

@@ -96,8 +96,8 @@ void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, std
 }
 
 template <class TimeAt, class ValueAt>
-void TSeriesPath::BuildRange(std::size_t begin, std::size_t end, TimeAt timeAt, ValueAt valueAt,
-                             const TAxisMapping &mx, const TAxisMapping &my) {
+void TSeriesPath::BuildRange(std::size_t begin, std::size_t end, TimeAt timeAt, ValueAt valueAt, const TAxisMapping &mx,
+                             const TAxisMapping &my) {
     for (std::size_t i = begin; i < end; ++i) {
         const double v = valueAt(i);
         const double t = timeAt(i);

@@ -152,7 +152,8 @@ void FillBinData(const TBlockSummary &s, TBinData &Result) {
     Result.Avg = s.Count > 0 ? static_cast<float>(s.Sum / static_cast<double>(s.Count)) : 0.0f;
     Result.AvgP = s.CountP > 0 ? static_cast<float>(s.SumP / static_cast<double>(s.CountP)) : 0.0f;
     Result.AvgN = s.CountN > 0 ? static_cast<float>(s.SumN / static_cast<double>(s.CountN)) : 0.0f;
-    const double denominator = std::fabs(static_cast<double>(Result.AvgP)) + std::fabs(static_cast<double>(Result.AvgN));
+    const double denominator =
+        std::fabs(static_cast<double>(Result.AvgP)) + std::fabs(static_cast<double>(Result.AvgN));
     Result.Beta = denominator > 0 ? static_cast<float>(Result.AvgP / denominator) : 0.0f;
     Result.Bins.assign(kHistogramBins, 0);
     for (std::size_t k = 0; k < kHistogramBins; ++k) Result.Bins[k] = static_cast<std::int32_t>(s.Bins[k]);
@@ -160,8 +161,8 @@ void FillBinData(const TBlockSummary &s, TBinData &Result) {
 
 void TRecordStats::MakeBins(int n, bool Force, double viewMin, double viewMax, TBinData &Result) const {
     if (n < 0 || n > 2) throw ERangeError();
-    auto [first, last] = Force ? std::pair<std::size_t, std::size_t>{0, FTimes.size()}
-                               : ViewIndexRange(FTimes, viewMin, viewMax);
+    auto [first, last] =
+        Force ? std::pair<std::size_t, std::size_t>{0, FTimes.size()} : ViewIndexRange(FTimes, viewMin, viewMax);
     if (n == 2) {
         // Channel 3 has no samples in the viewer: each one in view counts as 0.
         TBlockSummary zeros;
@@ -174,8 +175,7 @@ void TRecordStats::MakeBins(int n, bool Force, double viewMin, double viewMax, T
     FillBinData(FChannel[n].Range(first, last), Result);
 }
 
-TStatLabels StatLabels(const TBinData &D, TDateTime Date, int DurHour, int DurMin, int DurSec,
-                       char decimalSeparator) {
+TStatLabels StatLabels(const TBinData &D, TDateTime Date, int DurHour, int DurMin, int DurSec, char decimalSeparator) {
     const bool dated = Date != 0;
     const std::string time = dated ? FormatDateTime("hh:nn:ss", Date) : std::string();
     const std::string date = dated ? FormatDateTime("dd.mm.yy", Date) : std::string();

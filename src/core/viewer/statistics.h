@@ -134,8 +134,7 @@ struct TStatLabels {
 // The row's texts: D's statistics with two decimals and the given decimal
 // separator, the record's start date and time, and its duration; with no
 // start date (0) the date, time and duration stay empty.
-TStatLabels StatLabels(const TBinData &D, TDateTime Date, int DurHour, int DurMin, int DurSec,
-                       char decimalSeparator);
+TStatLabels StatLabels(const TBinData &D, TDateTime Date, int DurHour, int DurMin, int DurSec, char decimalSeparator);
 
 struct THistogramBar {
     double X = 0;        // bin centre: 20k - 90

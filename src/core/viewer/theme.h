@@ -22,13 +22,14 @@ namespace velinta {
 inline constexpr std::string_view kDarkThemeName = "dark";
 
 struct TTheme {
-    std::uint32_t BackWall;        // plot back wall of Chart1 and Chart2
-    bool BackWallTransparent;      // the light scheme lets the panel show through
-    std::uint32_t Panel;           // chart background
+    std::uint32_t BackWall;               // plot back wall of Chart1 and Chart2
+    bool BackWallTransparent;             // the light scheme lets the panel show through
+    std::uint32_t Panel;                  // chart background
     std::array<std::uint32_t, 3> Series;  // channel 1..3: line series and histogram bars
-    std::uint32_t AxisText;        // titles and labels of every axis
-    std::uint32_t Grid;            // grid pens (and their brush) of every axis; minor grid of the channel axes and of Chart2's left axis
-    std::uint32_t Cursor;          // the vertical cursor line
+    std::uint32_t AxisText;               // titles and labels of every axis
+    std::uint32_t
+        Grid;  // grid pens (and their brush) of every axis; minor grid of the channel axes and of Chart2's left axis
+    std::uint32_t Cursor;  // the vertical cursor line
 };
 
 TTheme LightTheme();

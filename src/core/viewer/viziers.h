@@ -30,8 +30,8 @@ public:
 
     TVizierList *FOwner;
     std::uint32_t FColor = kDefaultVizierColor;  // ARGB
-    double FValue = 0;                            // in the units of the channel's axis
-    bool FVisible = false;                        // the user wants it shown
+    double FValue = 0;                           // in the units of the channel's axis
+    bool FVisible = false;                       // the user wants it shown
 
     void SetColor(std::uint32_t Value) { FColor = Value; }
     void SetValue(double Value) { FValue = Value; }

@@ -78,7 +78,7 @@ TEST(AtomicFileWriter, CommitWritesEverythingInOrder) {
         write(Pattern(100, 3));  // does not fit any more
         format(64, 50, 4);
         write(Pattern(2 * kBuffer + 3, 5));  // larger than the buffer
-        format(kBuffer, kBuffer, 6);          // a whole buffer after a flush
+        format(kBuffer, kBuffer, 6);         // a whole buffer after a flush
         format(200, 0, 7);
         write(Pattern(1, 8));
         EXPECT_EQ(ReadFile(target), std::string(3 * kBuffer, 'o')) << "replaced before the commit";

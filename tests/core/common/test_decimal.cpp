@@ -63,7 +63,9 @@ const DecimalCase kCases[] = {
     {" 1", std::nullopt},
     {"1 ", std::nullopt},
     {"\t1", std::nullopt},
-    {"\x01" "1", std::nullopt},
+    {"\x01"
+     "1",
+     std::nullopt},
     {std::string("1\0", 2), std::nullopt},
     {"+-1", std::nullopt},
     {"--1", std::nullopt},

@@ -21,10 +21,10 @@ TEST(FloatToStrGeneral, WritesFifteenDigitsWithTheExponentRules) {
         {1.5L, ',', "1,5"},
         {std::ldexp(1.0L, -17), ',', "7,62939453125E-6"},
         {static_cast<long double>(0.1f), ',', "0,100000001490116"},
-        {0.0001L, '.', "0.0001"},         // 0.1 x 10^-3: still fixed
-        {0.00001L, '.', "1E-5"},          // 0.1 x 10^-4: scientific
+        {0.0001L, '.', "0.0001"},  // 0.1 x 10^-3: still fixed
+        {0.00001L, '.', "1E-5"},   // 0.1 x 10^-4: scientific
         {0.000123L, '.', "0.000123"},
-        {123456789012345.0L, '.', "123456789012345"},    // 15 digits before the point
+        {123456789012345.0L, '.', "123456789012345"},       // 15 digits before the point
         {1234567890123456.0L, '.', "1.23456789012346E15"},  // 16 digits: scientific
         {1e15L, '.', "1E15"},
         {1e14L, '.', "100000000000000"},

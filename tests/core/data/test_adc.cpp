@@ -20,15 +20,15 @@ TEST_P(ADCValueToVXTest, ConvertsCodeInTheWordsRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ADCValueToVXTest,
-                         ::testing::Values(WordCase{0x0200, 0.0},      // 100 V, code 512
-                                           WordCase{0x13FF, 10.22},    // 10 V, code 1023
-                                           WordCase{0x1000, -10.24},   // 10 V, code 0
-                                           WordCase{0x2000, -1.024},   // 1 V, code 0
-                                           WordCase{0x3258, 0.0176},   // 0.1 V, code 600
-                                           WordCase{0x0258, 17.6},     // 100 V, code 600
-                                           WordCase{0xC258, 17.6},     // marker bits 14-15 ignored
-                                           WordCase{0x0E58, 17.6},     // bits 10-11 ignored
-                                           WordCase{0x03FF, 102.2},    // 100 V full scale
+                         ::testing::Values(WordCase{0x0200, 0.0},     // 100 V, code 512
+                                           WordCase{0x13FF, 10.22},   // 10 V, code 1023
+                                           WordCase{0x1000, -10.24},  // 10 V, code 0
+                                           WordCase{0x2000, -1.024},  // 1 V, code 0
+                                           WordCase{0x3258, 0.0176},  // 0.1 V, code 600
+                                           WordCase{0x0258, 17.6},    // 100 V, code 600
+                                           WordCase{0xC258, 17.6},    // marker bits 14-15 ignored
+                                           WordCase{0x0E58, 17.6},    // bits 10-11 ignored
+                                           WordCase{0x03FF, 102.2},   // 100 V full scale
                                            WordCase{0x0000, -102.4}));
 
 TEST(ADCValueToV, UsesTheWholeValueWithoutMasking) {

@@ -79,8 +79,14 @@ std::vector<TFixture> Fixtures() {
     fixtures[2].record.po2 = {7.0f};
     fixtures[2].record.po3 = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
     fixtures[3].name = "special values";
-    fixtures[3].record.po = {0.0f, -0.0f, std::nanf(""), kInf, -kInf, std::numeric_limits<float>::denorm_min(),
-                             std::numeric_limits<float>::max(), std::bit_cast<float>(0xFFFFFFFFu)};
+    fixtures[3].record.po = {0.0f,
+                             -0.0f,
+                             std::nanf(""),
+                             kInf,
+                             -kInf,
+                             std::numeric_limits<float>::denorm_min(),
+                             std::numeric_limits<float>::max(),
+                             std::bit_cast<float>(0xFFFFFFFFu)};
     fixtures[3].record.po2 = fixtures[3].record.po;
     fixtures[4].name = "converter codes";
     fixtures[4].record.po = ConverterCodes(200000, 4);

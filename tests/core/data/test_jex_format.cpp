@@ -12,8 +12,8 @@ namespace {
 
 // A JEX image: the header of the examples (3600 s from 24.12.2023 09:15:30)
 // with the given date bytes, followed by raw record bytes.
-Bytes JexImage(std::vector<std::uint8_t> records, std::array<std::uint8_t, 6> date = {0x30, 0x15, 0x09, 0x24, 0x12,
-                                                                                     0x23}) {
+Bytes JexImage(std::vector<std::uint8_t> records,
+               std::array<std::uint8_t, 6> date = {0x30, 0x15, 0x09, 0x24, 0x12, 0x23}) {
     Bytes b(98 + records.size(), 0xEE);
     b[4] = 0x10;
     b[5] = 0x0E;
@@ -44,10 +44,10 @@ TEST(JEXFileFormat, ReadsHeaderDurationAndStart) {
 
 TEST(JEXFileFormat, ConvertsRecordsAndIgnoresATrailingPartialRecord) {
     // 0x80 0x00 0x00: code 2048 -> 0 V, byte 0 -> 1.25; 0x0F 0xFF: low nibble unread -> code 255.
-    const TJEXFileFormat r = Load(JexImage({0x80, 0x00, 0x00, 1, 2,   //
-                                            0x0F, 0xFF, 0xFF, 3, 4,   //
-                                            0xFF, 0xFF, 0x80, 0, 0,   //
-                                            0x12, 0x34, 0x56}));      // 3 bytes: no record
+    const TJEXFileFormat r = Load(JexImage({0x80, 0x00, 0x00, 1, 2,  //
+                                            0x0F, 0xFF, 0xFF, 3, 4,  //
+                                            0xFF, 0xFF, 0x80, 0, 0,  //
+                                            0x12, 0x34, 0x56}));     // 3 bytes: no record
     ASSERT_EQ(r.po.size(), 3u);
     ASSERT_EQ(r.po2.size(), 3u);
     ASSERT_EQ(r.da.size(), 3u);
@@ -84,8 +84,8 @@ TEST(JEXFileFormat, RejectsStartsThatDoNotExist) {
         {{0x00, 0x00, 0x00, 0x29, 0x02, 0x23}, "Invalid argument to date encode"},  // 29.02.2023
         {{0x00, 0x00, 0x24, 0x01, 0x01, 0x23}, "Invalid argument to time encode"},  // hour 24
         {{0x60, 0x00, 0x00, 0x01, 0x01, 0x23}, "Invalid argument to time encode"},  // second 60
-        {{0x00, 0x1A, 0x00, 0x01, 0x01, 0x23}, nullptr},                           // 0x1A reads as minute 20
-        {{0x00, 0x00, 0x00, 0x29, 0x02, 0x24}, nullptr},                           // 29.02.2024 exists
+        {{0x00, 0x1A, 0x00, 0x01, 0x01, 0x23}, nullptr},                            // 0x1A reads as minute 20
+        {{0x00, 0x00, 0x00, 0x29, 0x02, 0x24}, nullptr},                            // 29.02.2024 exists
     };
     for (const Case &c : cases) {
         if (c.message == nullptr) {

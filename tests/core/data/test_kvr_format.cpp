@@ -113,8 +113,13 @@ TEST(KVRDataWriter, AppendsAtTheStreamPosition) {
 TEST(KVRFileFormat, RoundTripKeepsChannelValuesBitForBit) {
     TKVRData data;
     data.SubData = Program();
-    const float unusual[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -102.4f, 0.0176f,
-                              std::numeric_limits<float>::max(), std::bit_cast<float>(0x7FC01234u)};
+    const float unusual[] = {0.0f,
+                             -0.0f,
+                             std::numeric_limits<float>::denorm_min(),
+                             -102.4f,
+                             0.0176f,
+                             std::numeric_limits<float>::max(),
+                             std::bit_cast<float>(0x7FC01234u)};
     for (float f : unusual) {
         data.Channel1.push_back(f);
         data.Channel2.push_back(-f);
@@ -146,13 +151,12 @@ TEST_P(KVRChannelTwoLength, IsMadeAsLongAsChannelOne) {
     EXPECT_EQ(r.da.size(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KVRChannelTwoLength,
-    ::testing::Values(ChannelTwoCase{"OneChannel", {}, {0, 0, 0}},
-                      ChannelTwoCase{"Longer", {4, 5, 6, 7, 8}, {4, 5, 6}},
-                      ChannelTwoCase{"Shorter", {4}, {4, 0, 0}},
-                      ChannelTwoCase{"Equal", {4, 5, 6}, {4, 5, 6}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, KVRChannelTwoLength,
+                         ::testing::Values(ChannelTwoCase{"OneChannel", {}, {0, 0, 0}},
+                                           ChannelTwoCase{"Longer", {4, 5, 6, 7, 8}, {4, 5, 6}},
+                                           ChannelTwoCase{"Shorter", {4}, {4, 0, 0}},
+                                           ChannelTwoCase{"Equal", {4, 5, 6}, {4, 5, 6}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct PeriodCase {
     double interval;
@@ -190,8 +194,8 @@ TEST(KVRFileFormat, DurationSplitsIntoHoursMinutesSeconds) {
         std::size_t samples;
         double interval;
         int h, m, s;
-    } cases[] = {{7201, 1, 2, 0, 0}, {3, 0.5, 0, 0, 1}, {1, 120, 0, 0, 0}, {0, 120, 0, 0, 0}, {62, 60, 1, 1, 0},
-                 {5, 0.0003, 0, 0, 0}};
+    } cases[] = {{7201, 1, 2, 0, 0}, {3, 0.5, 0, 0, 1}, {1, 120, 0, 0, 0},
+                 {0, 120, 0, 0, 0},  {62, 60, 1, 1, 0}, {5, 0.0003, 0, 0, 0}};
     for (const Case &c : cases) {
         TKVRData data;
         data.SubData = Program(c.interval);

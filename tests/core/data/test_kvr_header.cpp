@@ -76,17 +76,16 @@ TEST(KVRHeader, DecodesMeasurementByteAndFlags) {
         bool fixed;
         float period;
     } cases[] = {
-        {0x00, 0x93, 3, 2, 0, true, 5.0f},      // 5 s, two channels, 100 V, fixed
-        {0x10, 0x13, 3, 2, 0, false, 0.0006f},  // fast mode, two channels
-        {0x10, 0x03, 3, 1, 0, false, 0.0003f},  // fast mode, one channel
-        {0xEF, 0x60, 0, 1, 3, false, 0.5f},     // only bit 4 of byte 4 counts
-        {0x00, 0x28, 8, 1, 1, false, 120.0f},
-        {0x00, 0x0C, 12, 1, 0, false, 0.0f},  // no programmable period
+        {0x00, 0x93, 3, 2, 0, true, 5.0f},                                           // 5 s, two channels, 100 V, fixed
+        {0x10, 0x13, 3, 2, 0, false, 0.0006f},                                       // fast mode, two channels
+        {0x10, 0x03, 3, 1, 0, false, 0.0003f},                                       // fast mode, one channel
+        {0xEF, 0x60, 0, 1, 3, false, 0.5f},                                          // only bit 4 of byte 4 counts
+        {0x00, 0x28, 8, 1, 1, false, 120.0f},  {0x00, 0x0C, 12, 1, 0, false, 0.0f},  // no programmable period
         {0x00, 0xA1, 1, 1, 1, true, 1.0f},
     };
     for (const Case &c : cases) {
-        const HeaderBytes b = {0,    0x2C, 0x01, 0x00, c.byte4, c.byte5, 0,    0,   0,
-                               0,    0x30, 0x12, 0x15, 0x08,    0x01,    0x02, 0};
+        const HeaderBytes b = {0, 0x2C, 0x01, 0x00, c.byte4, c.byte5, 0,    0, 0,
+                               0, 0x30, 0x12, 0x15, 0x08,    0x01,    0x02, 0};
         const TKVRHeader h = TKVRHeader::Decode(b);
         EXPECT_EQ(h.Measure.IntervalCode, c.interval) << int(c.byte5);
         EXPECT_EQ(h.Measure.Channels(), c.channels) << int(c.byte5);

@@ -141,8 +141,8 @@ TEST(KVRRawFormat, DatesTakeTheCurrentYear) {
 TEST(KVRRawFormat, InvalidClockBytesFailInHeaderAndDateMarks) {
     struct Case {
         const char *name;
-        int month, day, hour, minute;    // header
-        std::uint16_t mark1, mark2;      // 0 = no mark
+        int month, day, hour, minute;  // header
+        std::uint16_t mark1, mark2;    // 0 = no mark
         const char *message;
     } cases[] = {
         {"header month 13", 13, 1, 0, 0, 0, 0, "Invalid argument to date encode"},
@@ -177,8 +177,7 @@ TEST(KVRRawFormat, StreamShorterThanItsHeaderIsRefused) {
     TKVRRawRecording rec = Recording();
     const Bytes full = rec.ToBytes();
     for (std::size_t size : {0, 1, 14, 16}) {
-        EXPECT_THROW(Load(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size))), EReadError)
-            << size;
+        EXPECT_THROW(Load(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size))), EReadError) << size;
     }
     const auto empty = Load(full);
     EXPECT_TRUE(empty->po.empty());

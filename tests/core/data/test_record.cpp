@@ -45,11 +45,10 @@ void FakeUnsavedDownload(TJEXData &record, const Bytes &image) {
 TEST(RecordDispatch, ChoosesTheLoaderByTheLastExtensionIgnoringAsciiCase) {
     using K = TJEXData::TLoaderKind;
     const std::pair<const char *, K> cases[] = {
-        {"data.kvr", K::KVR},       {"data.KVR", K::KVR},       {"data.Kvr", K::KVR},
-        {"/a/b/data.uvk", K::UVK},  {"data.UVK", K::UVK},       {"data.kvrraw", K::KVRRAW},
-        {"data.KvrRaw", K::KVRRAW}, {"data.kvr.bak", K::JEX},   {"data", K::JEX},
-        {"data.csv", K::JEX},       {"data.jex", K::JEX},       {"dir.kvr/data", K::JEX},
-        {".kvr", K::KVR},           {"data.kvrr", K::JEX},
+        {"data.kvr", K::KVR}, {"data.KVR", K::KVR},       {"data.Kvr", K::KVR},       {"/a/b/data.uvk", K::UVK},
+        {"data.UVK", K::UVK}, {"data.kvrraw", K::KVRRAW}, {"data.KvrRaw", K::KVRRAW}, {"data.kvr.bak", K::JEX},
+        {"data", K::JEX},     {"data.csv", K::JEX},       {"data.jex", K::JEX},       {"dir.kvr/data", K::JEX},
+        {".kvr", K::KVR},     {"data.kvrr", K::JEX},
     };
     for (const auto &[name, kind] : cases) {
         EXPECT_EQ(TJEXData::LoaderFor(name), kind) << name;

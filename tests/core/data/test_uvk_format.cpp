@@ -4,9 +4,9 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -21,9 +21,9 @@ namespace velinta {
 namespace {
 
 // Code page 866 bytes of a few letters.
-constexpr char kCp866A[] = "\x80";   // А
-constexpr char kCp866Ze[] = "\x87";  // З
-constexpr char kCp866Sha[] = "\x98"; // Ш
+constexpr char kCp866A[] = "\x80";    // А
+constexpr char kCp866Ze[] = "\x87";   // З
+constexpr char kCp866Sha[] = "\x98";  // Ш
 
 std::string Params(const char *records, const char *step) {
     return std::string(kCp866Ze) + records + "," + kCp866Sha + step;
@@ -87,8 +87,8 @@ TEST(UVKText, StoFReadsDotDecimals) {
     struct Case {
         const char *text;
         float value;
-    } cases[] = {{"12.5", 12.5f}, {"-0.25", -0.25f}, {"0", 0.0f},   {"1e3", 1000.0f}, {"2.5E-1", 0.25f},
-                 {" 3.5 ", 3.5f}, {"+2", 2.0f},      {".5", 0.5f},  {"5.", 5.0f},     {"0.1", 0.1f}};
+    } cases[] = {{"12.5", 12.5f}, {"-0.25", -0.25f}, {"0", 0.0f},  {"1e3", 1000.0f}, {"2.5E-1", 0.25f},
+                 {" 3.5 ", 3.5f}, {"+2", 2.0f},      {".5", 0.5f}, {"5.", 5.0f},     {"0.1", 0.1f}};
     for (const Case &c : cases) EXPECT_EQ(StoF(c.text), c.value) << c.text;
 }
 
@@ -115,7 +115,9 @@ TEST(UVKText, StoFKeepsItsVerdictsAtTheEdges) {
         {" 1", 1.0f},
         {"1 ", 1.0f},
         {"\t1", 1.0f},
-        {"\x01" "1", 1.0f},
+        {"\x01"
+         "1",
+         1.0f},
         {std::string("1\0", 2), 1.0f},
         {".50000000000000000000001", 0.5f},
         {"3.4028235e38", std::numeric_limits<float>::max()},
@@ -146,18 +148,18 @@ TEST(UVKText, StoFKeepsItsVerdictsAtTheEdges) {
 }
 
 TEST(UVKText, StoFReadsEveryDecimalAsTheDoubleNarrowedToFloat) {
-    for (const char *text : {
-             "0.1", "-0.1", "220.45", "0.52", "-0", "-0.00", "+0", "+.5", "-.5", "5.", "-5.", "007.50",
-             // Float ties, exact in double: to even.
-             "16777217", "-16777217", "16777219", "8388608.5", "8388609.5", "33554435",
-             // Near a float tie: the double lands on it (1 + 2^-24) or just past it.
-             "1.0000000596046448", "1.0000000596046449", "1.000000059604645", "1.00000005960464477539062",
-             // Around 2^53, the largest mantissa exact in double, and around 19 characters.
-             "9007199254740992", "9007199254740993", "900719925474099.3", "9007199254740.993",
-             "0.00000000000000001", "0.000000000000000001", "1234567890123456789", "12345678901234567890",
-             "0.0000000000000000000000001", "1234567.8901234567890123",
-             // Exponents.
-             "1.5e3", "2.5E-1", "-7e+2", "3.4e-39"}) {
+    for (const char *text :
+         {"0.1", "-0.1", "220.45", "0.52", "-0", "-0.00", "+0", "+.5", "-.5", "5.", "-5.", "007.50",
+          // Float ties, exact in double: to even.
+          "16777217", "-16777217", "16777219", "8388608.5", "8388609.5", "33554435",
+          // Near a float tie: the double lands on it (1 + 2^-24) or just past it.
+          "1.0000000596046448", "1.0000000596046449", "1.000000059604645", "1.00000005960464477539062",
+          // Around 2^53, the largest mantissa exact in double, and around 19 characters.
+          "9007199254740992", "9007199254740993", "900719925474099.3", "9007199254740.993", "0.00000000000000001",
+          "0.000000000000000001", "1234567890123456789", "12345678901234567890", "0.0000000000000000000000001",
+          "1234567.8901234567890123",
+          // Exponents.
+          "1.5e3", "2.5E-1", "-7e+2", "3.4e-39"}) {
         EXPECT_EQ(Bits(StoF(text)), Bits(DoubleNarrowedToFloat(text))) << text;
     }
     // Rounded twice, as the double then to float, not straight to the nearest float (1.0000001f).
@@ -341,9 +343,19 @@ TEST(UVKFileFormat, RecordsReadTheSameWhateverTheLineBreaks) {
 }
 
 TEST(UVKFileFormat, ChannelFieldsReadAsStoFReadsThem) {
-    const std::vector<std::string> fields = {
-        " -0 ", "+.5", "5.", "1e3", "0.1", "1.0000000596046448", "\x1A" "7\x1A", "16777217", "9007199254740993",
-        "123456789012345678901234567890", "-220.45", "0.00000000000000001"};
+    const std::vector<std::string> fields = {" -0 ",
+                                             "+.5",
+                                             "5.",
+                                             "1e3",
+                                             "0.1",
+                                             "1.0000000596046448",
+                                             "\x1A"
+                                             "7\x1A",
+                                             "16777217",
+                                             "9007199254740993",
+                                             "123456789012345678901234567890",
+                                             "-220.45",
+                                             "0.00000000000000001"};
     std::string text = "h\r\n\r\n";
     for (std::size_t i = 0; i < fields.size(); i += 3) {
         text += "1\t00:00:01\t" + fields[i] + "\t" + fields[i + 1] + "\t" + fields[i + 2] + "\r\n";
@@ -389,7 +401,8 @@ TEST(UVKFileFormat, BlankLineMayHoldSpacesAndControls) {
 }
 
 TEST(UVKRAWFileFormat, KeepsTheBytesAndReadsTheSameChannels) {
-    const std::string text = "\x93\x82\x8A " + Params("0002", "0010") + "\r\n\r\n1\t\t1.5\t2\t3\r\n2\t\t4\t5\t6\r\n\x1A\x1A";
+    const std::string text =
+        "\x93\x82\x8A " + Params("0002", "0010") + "\r\n\r\n1\t\t1.5\t2\t3\r\n2\t\t4\t5\t6\r\n\x1A\x1A";
     TMemoryStream s(ToBytes(text));
     TUVKRAWFileFormat raw;
     raw.LoadFromStream(s);
@@ -398,7 +411,8 @@ TEST(UVKRAWFileFormat, KeepsTheBytesAndReadsTheSameChannels) {
     EXPECT_EQ(Vec(raw.po), Vec(plain->po));
     EXPECT_EQ(Vec(raw.po2), Vec(plain->po2));
     EXPECT_EQ(Vec(raw.po3), Vec(plain->po3));
-    EXPECT_EQ(std::vector<double>(raw.da.begin(), raw.da.end()), std::vector<double>(plain->da.begin(), plain->da.end()));
+    EXPECT_EQ(std::vector<double>(raw.da.begin(), raw.da.end()),
+              std::vector<double>(plain->da.begin(), plain->da.end()));
     EXPECT_EQ(raw.da[1], 10.0 / 86400);
 }
 

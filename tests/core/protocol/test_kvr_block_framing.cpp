@@ -77,17 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KvrBlockFraming,
     ::testing::Values(
         // The smallest input the fuzzer found: an empty logger's checksum block with one byte of noise.
-        FramingCase{"NoiseAfterTheEmptyBlock", 0,
+        FramingCase{"NoiseAfterTheEmptyBlock",
+                    0,
                     [](const Bytes &h, const std::vector<Bytes> &b) {
                         return std::vector<Bytes>{Concat(Concat(h, b[0]), {0x80})};
                     },
                     {{kBlockGood}}},
-        FramingCase{"NoiseAfterTheLastBlock", 2,
+        FramingCase{"NoiseAfterTheLastBlock",
+                    2,
                     [](const Bytes &h, const std::vector<Bytes> &b) {
                         return std::vector<Bytes>{h, Concat(b[0], {0x00})};
                     },
                     {{kBlockGood}}},
-        FramingCase{"NextBlockStartsBeforeTheTick", 300,
+        FramingCase{"NextBlockStartsBeforeTheTick",
+                    300,
                     [](const Bytes &h, const std::vector<Bytes> &b) {
                         const Bytes early(b[1].begin(), b[1].begin() + 10);
                         return std::vector<Bytes>{h, Concat(b[0], early), Bytes(b[1].begin() + 10, b[1].end())};

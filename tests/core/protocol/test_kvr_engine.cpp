@@ -236,14 +236,13 @@ Bytes WithBadChecksum(Bytes header) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KvrBadHeader,
-    ::testing::Values(BadHeaderCase{"Checksum", WithBadChecksum(MakeHeader(300)), "CRC"},
-                      BadHeaderCase{"Month13", MakeHeader(300, 0x00, 0x00, 0x01, 0x13), "Invalid argument to date encode"},
-                      // The header carries no year: 29 February fails while the computer's year is not a leap year.
-                      BadHeaderCase{"Feb29In2025", MakeHeader(300, 0x00, 0x00, 0x29, 0x02),
-                                    "Invalid argument to date encode"},
-                      BadHeaderCase{"Hour24", MakeHeader(300, 0x00, 0x24, 0x01, 0x01), "Invalid argument to time encode"},
-                      BadHeaderCase{"Minute60", MakeHeader(300, 0x60, 0x00, 0x01, 0x01),
-                                    "Invalid argument to time encode"}),
+    ::testing::Values(
+        BadHeaderCase{"Checksum", WithBadChecksum(MakeHeader(300)), "CRC"},
+        BadHeaderCase{"Month13", MakeHeader(300, 0x00, 0x00, 0x01, 0x13), "Invalid argument to date encode"},
+        // The header carries no year: 29 February fails while the computer's year is not a leap year.
+        BadHeaderCase{"Feb29In2025", MakeHeader(300, 0x00, 0x00, 0x29, 0x02), "Invalid argument to date encode"},
+        BadHeaderCase{"Hour24", MakeHeader(300, 0x00, 0x24, 0x01, 0x01), "Invalid argument to time encode"},
+        BadHeaderCase{"Minute60", MakeHeader(300, 0x60, 0x00, 0x01, 0x01), "Invalid argument to time encode"}),
     [](const ::testing::TestParamInfo<BadHeaderCase> &info) { return std::string(info.param.name); });
 
 TEST_F(KvrEngine, CancelEndsOnceAndAgainOnlyWhenCalledAgain) {
@@ -375,7 +374,8 @@ TEST_F(KvrEngine, EveryFifteenthBlockSinceStartLogsItsSizeOnceMore) {
     for (int k = 1; k <= 15; ++k) {
         world.Deliver(MakeBlock(MakePayload(512, static_cast<std::uint8_t>(k))));
         world.Advance(100ms);
-        if ((before + k) % 15 == 0) expected.push_back("DateBlock Size=" + std::to_string(512 * (16 - k)) + " Length=513");
+        if ((before + k) % 15 == 0)
+            expected.push_back("DateBlock Size=" + std::to_string(512 * (16 - k)) + " Length=513");
     }
     expected.push_back("DateBlock Size=0 Length=513");
     ASSERT_EQ(world.completions.size(), 1u);
@@ -413,31 +413,31 @@ class KvrLineLost : public KvrDownload, public ::testing::WithParamInterface<Los
 TEST_P(KvrLineLost, EndsAtOnceWithTheLostConnectionAndTheNextRequestOpensThePortAgain) {
     const std::string reason = "Error reading port /dev/ttyKVR0: Input/output error";
     switch (GetParam().at) {
-        case LostAt::HeaderAwaited:
-            StartDownload();
-            world.Advance(300ms);
-            world.LoseLine(reason);
-            break;
-        case LostAt::InTheMiddleOfABlock:
-            StartDownload();
-            world.Deliver(header);
-            world.Advance(100ms);
-            world.Deliver(Bytes(block1.begin(), block1.begin() + 100));
-            world.LoseLine(reason);
-            break;
-        case LostAt::ProgramAckAwaited:
-            frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
-            world.Deliver({0x00, 0x80});
-            world.LoseLine(reason);
-            break;
-        case LostAt::AnswerToABlock:
-            StartDownload();
-            world.Deliver(header);
-            world.Advance(100ms);
-            world.writeLost = reason;
-            world.Deliver(block1);
-            world.Advance(100ms);  // the tick that handles the block and answers it
-            break;
+    case LostAt::HeaderAwaited:
+        StartDownload();
+        world.Advance(300ms);
+        world.LoseLine(reason);
+        break;
+    case LostAt::InTheMiddleOfABlock:
+        StartDownload();
+        world.Deliver(header);
+        world.Advance(100ms);
+        world.Deliver(Bytes(block1.begin(), block1.begin() + 100));
+        world.LoseLine(reason);
+        break;
+    case LostAt::ProgramAckAwaited:
+        frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+        world.Deliver({0x00, 0x80});
+        world.LoseLine(reason);
+        break;
+    case LostAt::AnswerToABlock:
+        StartDownload();
+        world.Deliver(header);
+        world.Advance(100ms);
+        world.writeLost = reason;
+        world.Deliver(block1);
+        world.Advance(100ms);  // the tick that handles the block and answers it
+        break;
     }
     // No clock has passed since the loss: nothing waited for a time-out.
     ASSERT_EQ(world.completions.size(), 1u);
@@ -522,28 +522,28 @@ protected:
 TEST_P(KvrEngineDroppedByItsOwner, StaysQuietAfterwards) {
     const Bytes payload = MakePayload(4, 9);
     switch (GetParam().at) {
-        case DropAt::ProgramAck:
-            frm->SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
-            world.Deliver({0x00, 0x80, 0x00, 0x80});
-            break;
-        case DropAt::LastBlock:
-        case DropAt::Progress:
-            frm->GetDataActExecute();
-            world.Deliver(MakeHeader(2));
-            world.Advance(100ms);
-            world.Deliver(MakeBlock(payload));
-            break;
-        case DropAt::LastBlockWithNoise:
-            frm->GetDataActExecute();
-            world.Deliver(MakeHeader(2));
-            world.Advance(100ms);
-            world.Deliver(Concat(MakeBlock(payload), {0x00}));
-            break;
-        case DropAt::Timeout:
-            frm->GetDataActExecute();
-            world.Deliver({0x01});
-            world.Advance(5000ms);
-            break;
+    case DropAt::ProgramAck:
+        frm->SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+        world.Deliver({0x00, 0x80, 0x00, 0x80});
+        break;
+    case DropAt::LastBlock:
+    case DropAt::Progress:
+        frm->GetDataActExecute();
+        world.Deliver(MakeHeader(2));
+        world.Advance(100ms);
+        world.Deliver(MakeBlock(payload));
+        break;
+    case DropAt::LastBlockWithNoise:
+        frm->GetDataActExecute();
+        world.Deliver(MakeHeader(2));
+        world.Advance(100ms);
+        world.Deliver(Concat(MakeBlock(payload), {0x00}));
+        break;
+    case DropAt::Timeout:
+        frm->GetDataActExecute();
+        world.Deliver({0x01});
+        world.Advance(5000ms);
+        break;
     }
     world.Advance(200ms);
     EXPECT_EQ(frm, nullptr);
@@ -585,28 +585,28 @@ TEST_P(KvrDownloadStartedFromAFinalReport, RunsNormally) {
         frm.GetDataActExecute();
     };
     switch (GetParam().from) {
-        case NextFrom::ProgramAck:
-            frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
-            world.Deliver({0x00, 0x80, 0x00, 0x80});
-            world.Advance(100ms);
-            break;
-        case NextFrom::DownloadDone:
-            frm.GetDataActExecute();
-            world.Deliver(MakeHeader(2));
-            world.Advance(100ms);
-            world.Deliver(MakeBlock(MakePayload(4, 9)));
-            world.Advance(100ms);
-            break;
-        case NextFrom::CancelDuringProgress:
-            frm.OnProgress = [&](std::int32_t, std::int32_t) {
-                if (!started) frm.Cancel();
-            };
-            frm.GetDataActExecute();
-            world.Deliver(header);
-            world.Advance(100ms);
-            world.Deliver(block1);
-            world.Advance(100ms);
-            break;
+    case NextFrom::ProgramAck:
+        frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+        world.Deliver({0x00, 0x80, 0x00, 0x80});
+        world.Advance(100ms);
+        break;
+    case NextFrom::DownloadDone:
+        frm.GetDataActExecute();
+        world.Deliver(MakeHeader(2));
+        world.Advance(100ms);
+        world.Deliver(MakeBlock(MakePayload(4, 9)));
+        world.Advance(100ms);
+        break;
+    case NextFrom::CancelDuringProgress:
+        frm.OnProgress = [&](std::int32_t, std::int32_t) {
+            if (!started) frm.Cancel();
+        };
+        frm.GetDataActExecute();
+        world.Deliver(header);
+        world.Advance(100ms);
+        world.Deliver(block1);
+        world.Advance(100ms);
+        break;
     }
     ASSERT_TRUE(started);
     ASSERT_EQ(world.completions.size(), 1u);

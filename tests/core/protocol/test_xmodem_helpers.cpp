@@ -30,9 +30,7 @@ TEST(XModemCrc, MatchesCrc16Xmodem) {
     }
 }
 
-TEST(XModemCrc, CountBeyondTheTextStopsAtItsEnd) {
-    EXPECT_EQ(CheckCRCCalc("123456789", 500), 0x31C3);
-}
+TEST(XModemCrc, CountBeyondTheTextStopsAtItsEnd) { EXPECT_EQ(CheckCRCCalc("123456789", 500), 0x31C3); }
 
 TEST(XModemLogHelpers, RenderBytesAsTheLogShowsThem) {
     const Bytes cTheNak = {0x43, 0x15};
@@ -53,7 +51,10 @@ TEST(XModemLogHelpers, ByteToCharKeepsOnlyAsciiLettersAndDigits) {
 }
 
 TEST(XModemLogHelpers, StringToBytesTakesEveryCharacterAsOneByte) {
-    EXPECT_EQ(StringToBytes(std::string("\x01\xFF" "C\x00", 4)), (Bytes{0x01, 0xFF, 0x43, 0x00}));
+    EXPECT_EQ(StringToBytes(std::string("\x01\xFF"
+                                        "C\x00",
+                                        4)),
+              (Bytes{0x01, 0xFF, 0x43, 0x00}));
 }
 
 TEST(XModemPacket, BuildsNumberComplementPaddedDataAndCrc) {

@@ -49,8 +49,8 @@ protected:
 
     std::string WriteFile(const Bytes &bytes) {
         const std::string path = dir.File("sent.bin");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -111,7 +111,8 @@ TEST_F(XModemLrzszTest, ReceivesSmallAndWrappingFilesExactly) {
         std::size_t size;
     };
     // 264 blocks: the block number wraps from 255 to 0 on the way.
-    for (const Case &c : {Case{"one short block", 100}, Case{"a few blocks", 1000}, Case{"more than 255 blocks", 33'700}}) {
+    for (const Case &c :
+         {Case{"one short block", 100}, Case{"a few blocks", 1000}, Case{"more than 255 blocks", 33'700}}) {
         SCOPED_TRACE(c.name);
         const Bytes file = test::MakeBinaryFile(c.size, static_cast<unsigned>(c.size));
         const Outcome outcome = Transfer(file);

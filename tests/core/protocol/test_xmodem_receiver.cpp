@@ -43,7 +43,7 @@ public:
 struct Script {
     Bytes file{};
     int ignoredRequests = 0;       // "C" requests left unanswered
-    Bytes answerToRequests{};       // sent to every "C" instead of the first packet (junk, EOT)
+    Bytes answerToRequests{};      // sent to every "C" instead of the first packet (junk, EOT)
     int corruptBlockOnce = -1;     // 0-based block whose first copy has a bad CRC
     int wrongComplementOnce = -1;  // 0-based block whose first copy has a broken complement
     int repeatAfterAck = -1;       // 0-based block sent once more after its ACK, as after a lost ACK
@@ -162,8 +162,8 @@ private:
     void SendBlock() {
         const std::size_t offset = static_cast<std::size_t>(current) * kBlockPayload;
         const std::size_t length = std::min(kBlockPayload, S.file.size() - offset);
-        auto packet = BuildXModemPacket(static_cast<std::uint8_t>(current + 1),
-                                        std::span(S.file).subspan(offset, length));
+        auto packet =
+            BuildXModemPacket(static_cast<std::uint8_t>(current + 1), std::span(S.file).subspan(offset, length));
         if (current == S.corruptBlockOnce && !corrupted) {
             corrupted = true;
             packet[10] ^= 0x55;
@@ -428,7 +428,9 @@ TEST_F(XModemReceiverTest, StartPhaseGivesUpAfterSixteenAttempts) {
         const char *perAttempt;
     };
     const std::vector<Case> cases = {
-        {"silent sender", {.file = MakeFile(10), .ignoredRequests = 1000}, "recv error: getc timeout in start sequence"},
+        {"silent sender",
+         {.file = MakeFile(10), .ignoredRequests = 1000},
+         "recv error: getc timeout in start sequence"},
         // A file of zero blocks cannot be received: EOT is no start.
         {"EOT at once", {.file = MakeFile(10), .answerToRequests = {kEot}}, "hz"},
         {"junk", {.file = MakeFile(10), .answerToRequests = {'x'}}, "hz"},

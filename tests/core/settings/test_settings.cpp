@@ -102,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"VisibleOne", "[Viziers.5]\r\nVisible=1\r\n", [](TSettings &s) { s._Viziers[5].Visible = true; }},
         LoadCase{"ViziersHexOne", "[General]\r\nViziers=0x1\r\n", [](TSettings &) {}},
         // Against a default of false, so that an unread hexadecimal text shows.
-        LoadCase{"VisibleHexOne", "[Viziers.4]\r\nVisible=0x1\r\n",
-                 [](TSettings &s) { s._Viziers[4].Visible = true; }},
+        LoadCase{"VisibleHexOne", "[Viziers.4]\r\nVisible=0x1\r\n", [](TSettings &s) { s._Viziers[4].Visible = true; }},
         LoadCase{"ViziersZero", "[General]\r\nViziers=0\r\n", [](TSettings &s) { s.Viziers = false; }},
         LoadCase{"DownsamplingDollarZero", "[General]\r\nDownsampling=$0\r\n",
                  [](TSettings &s) { s.Downsampling = false; }},
@@ -127,9 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                      s.MainFrmTop = -1080;
                  }},
         LoadCase{"ColourNotHexFallsBackAlone", "[Viziers.3]\r\nColor=green\r\nValue=2\r\nVisible=1\r\n",
-                 [](TSettings &s) { s._Viziers[3] = TVizierSettings{true, 2.0, 0xFFFF0000u}; }},
+                 [](TSettings &s) {
+                     s._Viziers[3] = TVizierSettings{true, 2.0, 0xFFFF0000u};
+                 }},
         LoadCase{"ExtraPorts", "[Ports]\r\nExtra= /dev/pts/3 , ,/tmp/ttyKVR\r\n",
-                 [](TSettings &s) { s.ExtraPorts = {"/dev/pts/3", "/tmp/ttyKVR"}; }},
+                 [](TSettings &s) {
+                     s.ExtraPorts = {"/dev/pts/3", "/tmp/ttyKVR"};
+                 }},
         LoadCase{"EmptyFile", "", [](TSettings &) {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -199,8 +202,8 @@ TEST(SettingsSave, RoundTripKeepsEveryField) {
     s.Viziers = false;
     for (int i = 0; i < TSettings::kVizierCount; ++i) {
         // Values with few significant digits survive the 15-digit text form exactly.
-        s._Viziers[static_cast<std::size_t>(i)] =
-            TVizierSettings{i % 2 == 0, -2.5 + i * 1.25e-3, 0xFF000000u | static_cast<std::uint32_t>(0x102030 * (i + 1))};
+        s._Viziers[static_cast<std::size_t>(i)] = TVizierSettings{
+            i % 2 == 0, -2.5 + i * 1.25e-3, 0xFF000000u | static_cast<std::uint32_t>(0x102030 * (i + 1))};
     }
     s.ExtraPorts = {"/dev/pts/7"};
     ASSERT_TRUE(s.SaveToFile(file));
@@ -300,8 +303,8 @@ TEST(SettingsSaveFailure, ReadOnlyFileOrFolderKeepsTheOldFile) {
         ASSERT_EQ(::chmod(dir.Path().c_str(), c.folderMode), 0);
         // Permissions do not hold for root: the save runs as another user then.
         const bool asRoot = ::geteuid() == 0;
-        if (asRoot && (::chown(dir.Path().c_str(), kNobody, kNobody) != 0 ||
-                       ::chown(file.c_str(), kNobody, kNobody) != 0)) {
+        if (asRoot &&
+            (::chown(dir.Path().c_str(), kNobody, kNobody) != 0 || ::chown(file.c_str(), kNobody, kNobody) != 0)) {
             GTEST_SKIP() << "no other user to run as";
         }
         const pid_t child = ::fork();

@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"PrimaryOutOfRangeUsesFirst", {9000, 0, 800, 600}, {kRightScreen}, 7, {2020, 100, 800, 600}},
         PlacementCase{"EmptyWindowJudgedByCorner", {10, 10, 0, 0}, {kLeftScreen}, 0, {10, 10, 0, 0}},
         PlacementCase{"NoScreensUnchanged", {9000, 9000, 800, 600}, {}, 0, {9000, 9000, 800, 600}},
-        PlacementCase{"ExtremeCoordinates", {2147483000, 2147483000, 800, 600}, {kLeftScreen}, 0, {100, 100, 800, 600}}),
+        PlacementCase{
+            "ExtremeCoordinates", {2147483000, 2147483000, 800, 600}, {kLeftScreen}, 0, {100, 100, 800, 600}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

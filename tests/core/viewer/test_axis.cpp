@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cctype>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -45,9 +45,17 @@ TEST(AxisLabels, ValueFormatGroupsThousandsAndKeepsThreeDecimals) {
         const char *text;
     };
     const Case cases[] = {
-        {0, "0"},        {-0.0, "0"},          {0.0001, "0"},         {-0.0004, "0"},    {100, "100"},
-        {-100, "-100"},  {2.5, "2,5"},         {0.1f, "0,1"},         {1234.5678, "1 234,568"},
-        {-1e6, "-1 000 000"}, {999.9996, "1 000"},
+        {0, "0"},
+        {-0.0, "0"},
+        {0.0001, "0"},
+        {-0.0004, "0"},
+        {100, "100"},
+        {-100, "-100"},
+        {2.5, "2,5"},
+        {0.1f, "0,1"},
+        {1234.5678, "1 234,568"},
+        {-1e6, "-1 000 000"},
+        {999.9996, "1 000"},
     };
     for (const Case &c : cases) EXPECT_EQ(FormatAxisValue(c.value, ",", " "), c.text) << c.value;
     EXPECT_EQ(FormatAxisValue(1234.5, ".", ","), "1,234.5");
@@ -86,9 +94,9 @@ const TDateTime kChristmasEve = EncodeDate(2023, 12, 24);
 // What a tick's label must read, spelled with the date formatting of the rest of the program.
 std::string ExpectedLabel(TTimeLabelForm form, double t, const std::string &separator) {
     switch (form) {
-        case TTimeLabelForm::Milliseconds: return FormatDateTime("ss", t) + separator + FormatDateTime("zzz", t);
-        case TTimeLabelForm::Clock: return FormatDateTime("hh:nn:ss", t);
-        case TTimeLabelForm::Dated: return FormatDateTime("dd.mm hh:nn", t);
+    case TTimeLabelForm::Milliseconds: return FormatDateTime("ss", t) + separator + FormatDateTime("zzz", t);
+    case TTimeLabelForm::Clock: return FormatDateTime("hh:nn:ss", t);
+    case TTimeLabelForm::Dated: return FormatDateTime("dd.mm hh:nn", t);
     }
     return {};
 }
@@ -140,9 +148,9 @@ TEST(TimeAxis, EverySpanAndWidthGetsRoundSpacedReadableLabels) {
                 const std::int64_t step = axis.StepMs;
                 const std::int64_t kDay = 86400000;
                 switch (c.form) {
-                    case Milliseconds: EXPECT_TRUE(step >= 1 && step <= 500) << step; break;
-                    case Clock: EXPECT_TRUE(step >= 1000 && step <= 12 * 3600000) << step; break;
-                    case Dated: EXPECT_TRUE(step >= 60000 || axis.StepMonths > 0) << step; break;
+                case Milliseconds: EXPECT_TRUE(step >= 1 && step <= 500) << step; break;
+                case Clock: EXPECT_TRUE(step >= 1000 && step <= 12 * 3600000) << step; break;
+                case Dated: EXPECT_TRUE(step >= 60000 || axis.StepMonths > 0) << step; break;
                 }
                 const std::int64_t origin = step % (7 * kDay) == 0 ? 2 * kDay : 0;  // a Monday
                 double widest = 0;
@@ -174,7 +182,8 @@ TEST(TimeAxis, EverySpanAndWidthGetsRoundSpacedReadableLabels) {
                 for (std::size_t i = 1; i < axis.Ticks.size(); ++i) {
                     const TTimeTick &a = axis.Ticks[i - 1];
                     const TTimeTick &b = axis.Ticks[i];
-                    EXPECT_GE(static_cast<double>(Ms(b.Time) - Ms(a.Time)) / 86400000.0 * pxPerDay + 1e-9, (measure(a.Text) + measure(b.Text)) / 2 + kGap)
+                    EXPECT_GE(static_cast<double>(Ms(b.Time) - Ms(a.Time)) / 86400000.0 * pxPerDay + 1e-9,
+                              (measure(a.Text) + measure(b.Text)) / 2 + kGap)
                         << a.Text << " / " << b.Text;
                 }
                 // And not much sparser than the labels need, unless the form has no finer step:

@@ -333,8 +333,8 @@ TEST_F(ViewModelTest, WheelOverAnAxisZoneStepsOnlyThatChannelAndOverThePlotZooms
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto [x, y] = c.zone >= 0 ? zoneCentre(c.zone)
-                                         : std::pair<double, double>{model.PlotRect().Left + 200.0, 150.0};
+        const auto [x, y] =
+            c.zone >= 0 ? zoneCentre(c.zone) : std::pair<double, double>{model.PlotRect().Left + 200.0, 150.0};
         const TWheelAction a = model.MouseWheel(x, y, c.delta);
         EXPECT_EQ(a.RefreshStats, c.stats);
         EXPECT_EQ(model.ViewCh1Scale, c.rung1);

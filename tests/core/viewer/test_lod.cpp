@@ -20,7 +20,8 @@ TIndexVector DirectLevel(const std::vector<float> &y, std::size_t n, int level) 
     const std::size_t p = n >> level;
     TIndexVector out;
     if (p == 0 || y.empty()) return out;
-    const auto g = static_cast<std::size_t>(std::nearbyint(4.0 * static_cast<double>(y.size()) / static_cast<double>(p)));
+    const auto g =
+        static_cast<std::size_t>(std::nearbyint(4.0 * static_cast<double>(y.size()) / static_cast<double>(p)));
     for (std::size_t s = 0; s < y.size(); s += g) {
         const std::size_t e = std::min(s + g, y.size());
         std::size_t mi = s, xi = s;
@@ -67,8 +68,7 @@ TEST(LODBuild, HandMadeSeriesKeepsFirstMinMaxLastOfEachGroup) {
     EXPECT_EQ(lod.Levels[1].Index, (TIndexVector{0, 1, 2, 7, 8, 11, 15}));
     // Levels 2 to 4: one group over everything; the maximum comes before the minimum.
     for (int level : {2, 3, 4}) {
-        EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index, (TIndexVector{0, 2, 8, 15}))
-            << "level " << level;
+        EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index, (TIndexVector{0, 2, 8, 15})) << "level " << level;
     }
     // Display count 0 from level 5 on: nothing to draw.
     for (int level = 5; level < 10; ++level) {
@@ -140,7 +140,7 @@ std::vector<float> GappySeries(std::size_t n, unsigned seed) {
     std::vector<float> y(n);
     for (auto &v : y) {
         const int r = pick(rng);
-        v = r < 4 ? std::numeric_limits<float>::quiet_NaN()
+        v = r < 4    ? std::numeric_limits<float>::quiet_NaN()
             : r == 4 ? std::numeric_limits<float>::infinity()
             : r == 5 ? -std::numeric_limits<float>::infinity()
                      : static_cast<float>(r % 9) - 4.0f;
@@ -157,10 +157,17 @@ TEST(LODBuild, EveryKernelGivesTheDirectDefinition) {
         // Level 1 in groups of eight: whole blocks of four and eight groups,
         // blocks with groups left over, a short last group, and series that
         // span more than one chunk of the build's pass.
-        {64, 64}, {96, 96}, {120, 120}, {127, 127}, {8 * 37 + 5, 8 * 37 + 5},
-        {65536 + 8 * 13 + 3, 65536 + 8 * 13 + 3}, {3 * 65536 + 1, 3 * 65536 + 1},
+        {64, 64},
+        {96, 96},
+        {120, 120},
+        {127, 127},
+        {8 * 37 + 5, 8 * 37 + 5},
+        {65536 + 8 * 13 + 3, 65536 + 8 * 13 + 3},
+        {3 * 65536 + 1, 3 * 65536 + 1},
         // Channel 2 against another channel 1 count: groups of 4, 12, 20.
-        {1000, 2000}, {3000, 2000}, {5000, 2000},
+        {1000, 2000},
+        {3000, 2000},
+        {5000, 2000},
     };
     for (const Case &c : cases) {
         for (bool tricky : {true, false}) {
@@ -173,8 +180,8 @@ TEST(LODBuild, EveryKernelGivesTheDirectDefinition) {
                 for (int level = 1; level < kLODLevels; ++level) {
                     ASSERT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index,
                               expected[static_cast<std::size_t>(level - 1)])
-                        << "size " << c.size << " n " << c.n << " level " << level << " kernels "
-                        << static_cast<int>(k) << (tricky ? " tricky" : " gappy");
+                        << "size " << c.size << " n " << c.n << " level " << level << " kernels " << static_cast<int>(k)
+                        << (tricky ? " tricky" : " gappy");
                 }
             }
         }
@@ -218,12 +225,11 @@ TEST(LODChoice, LevelNearestToFourThousandVisiblePoints) {
         double f;
         int level;
     } cases[] = {
-        {&big, 1.0, 8},     // about 3906 points
-        {&big, 0.1, 5},     // about 3125, nearer than level 4's 6250
-        {&big, 0.004, 0},   // 4000 samples in view: full resolution
-        {&few, 1.0, 0},     // 3000 samples: always the samples themselves
-        {&few, 0.5, 0},
-        {&few, 0.0, 0},
+        {&big, 1.0, 8},    // about 3906 points
+        {&big, 0.1, 5},    // about 3125, nearer than level 4's 6250
+        {&big, 0.004, 0},  // 4000 samples in view: full resolution
+        {&few, 1.0, 0},    // 3000 samples: always the samples themselves
+        {&few, 0.5, 0},   {&few, 0.0, 0},
     };
     for (const Case &c : cases) EXPECT_EQ(DoDoLOD(*c.series, c.f, true), c.level) << "f " << c.f;
 
@@ -250,8 +256,8 @@ TEST(LODChoice, TiesKeepTheFinerLevelAndEmptyLevelsNeverWin) {
 }
 
 TEST(LODChoice, VisibleFractionOfTheCombinedRange) {
-    EXPECT_DOUBLE_EQ(VisibleFraction(0, 0, 1, 0, 1), 0.0);       // empty record
-    EXPECT_DOUBLE_EQ(VisibleFraction(1, 5, 5, 5, 5), 1.0);       // one sample: no width
+    EXPECT_DOUBLE_EQ(VisibleFraction(0, 0, 1, 0, 1), 0.0);  // empty record
+    EXPECT_DOUBLE_EQ(VisibleFraction(1, 5, 5, 5, 5), 1.0);  // one sample: no width
     EXPECT_DOUBLE_EQ(VisibleFraction(100, 2, 3, 0, 10), 0.1);
 }
 
@@ -261,11 +267,11 @@ TEST(LODDraw, VisibleRangeKeepsOneNeighbourEachSide) {
         double lo, hi;
         std::size_t first, last;
     } cases[] = {
-        {2.5, 5.5, 2, 7},    // samples 3..5 plus 2 and 6
-        {3, 5, 2, 7},        // ends are inside the view
-        {-5, 100, 0, 10},    // everything
-        {20, 30, 9, 10},     // past the end: the last sample only
-        {-9, -8, 0, 1},      // before the start: the first sample only
+        {2.5, 5.5, 2, 7},  // samples 3..5 plus 2 and 6
+        {3, 5, 2, 7},      // ends are inside the view
+        {-5, 100, 0, 10},  // everything
+        {20, 30, 9, 10},   // past the end: the last sample only
+        {-9, -8, 0, 1},    // before the start: the first sample only
     };
     for (const Case &c : cases) {
         const auto [first, last] = VisibleIndexRange(t, c.lo, c.hi);

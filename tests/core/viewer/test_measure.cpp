@@ -88,9 +88,7 @@ TEST_F(MeasureFixture, StatisticsCoverTheSamplesFromAToBBothIncluded) {
     EXPECT_EQ(one->Mean, -1);
 }
 
-TEST(Measure, CursorsStartAtThirdsOfTheView) {
-    EXPECT_EQ(InitialCursors(3, 6), (TMeasureCursors{4, 5}));
-}
+TEST(Measure, CursorsStartAtThirdsOfTheView) { EXPECT_EQ(InitialCursors(3, 6), (TMeasureCursors{4, 5})); }
 
 TEST(Measure, APressTakesTheNearerCursorWithinTheGrabDistance) {
     struct Case {
@@ -104,7 +102,8 @@ TEST(Measure, APressTakesTheNearerCursorWithinTheGrabDistance) {
         {102, 100, 104, TMeasureCursor::A},  // a tie goes to A
         {101, 100, 100, TMeasureCursor::A},
     };
-    for (const Case &c : cases) EXPECT_EQ(HitMeasureCursor(c.x, c.ax, c.bx), c.hit) << c.x << " " << c.ax << " " << c.bx;
+    for (const Case &c : cases)
+        EXPECT_EQ(HitMeasureCursor(c.x, c.ax, c.bx), c.hit) << c.x << " " << c.ax << " " << c.bx;
 }
 
 TEST(Measure, UnitComesFromTheChannelNamesBrackets) {
@@ -116,7 +115,7 @@ TEST(Measure, UnitComesFromTheChannelNamesBrackets) {
 
 TEST(Measure, FrequencyKeepsFourSignificantDigits) {
     const std::pair<double, const char *> cases[] = {
-        {2, "2,000"},     {0.5, "0,5000"},       {4.0 / 3, "1,333"},       {1000, "1000"},
+        {2, "2,000"},     {0.5, "0,5000"},           {4.0 / 3, "1,333"},     {1000, "1000"},
         {12345, "12345"}, {1 / 7200.0, "0,0001389"}, {1e-12, "0,000000000"}, {0, "0,000"},
     };
     for (const auto &[hz, text] : cases) EXPECT_EQ(FormatFrequency(hz, ','), text) << hz;

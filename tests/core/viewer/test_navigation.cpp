@@ -33,7 +33,10 @@ struct NavigationFixture : ::testing::Test {
 
 TEST_F(NavigationFixture, ShiftsLeaveTheWholeRecordUnchanged) {
     const std::function<void(TTimeView &)> steps[] = {
-        &TTimeView::PanLeft, &TTimeView::PanRight, &TTimeView::Pan1, &TTimeView::Pan100,
+        &TTimeView::PanLeft,
+        &TTimeView::PanRight,
+        &TTimeView::Pan1,
+        &TTimeView::Pan100,
     };
     for (const auto &step : steps) {
         step(v);
@@ -71,8 +74,8 @@ TEST_F(NavigationFixture, RightStepsMoveByTheViewWidthOrStopExactlyAtTheEnd) {
     struct Case {
         double from, to, endFrom, endTo;
     } cases[] = {
-        {0.2, 0.3, 0.3, 0.4},        // twenty twentieths: one view width
-        {0.6, 0.9, 0.7, 1.0},        // the end stops it: last step shortened
+        {0.2, 0.3, 0.3, 0.4},  // twenty twentieths: one view width
+        {0.6, 0.9, 0.7, 1.0},  // the end stops it: last step shortened
     };
     for (const Case &c : cases) {
         Show(c.from, c.to);
@@ -162,10 +165,10 @@ TEST(LeftDrag, RulesOfTheZoomRectangle) {
         double x0, y0, x1, y1;
         TLeftDrag action;
     } cases[] = {
-        {0, 0, 17, 17, TLeftDrag::Zoom},  {0, 30, 17, 10, TLeftDrag::Zoom},  // upwards too
-        {0, 0, 16, 40, TLeftDrag::None},  {0, 0, 40, 16, TLeftDrag::None},   // too small
-        {40, 0, 39, 0, TLeftDrag::Undo},  {40, 0, 0, 40, TLeftDrag::Undo},   // right to left
-        {5, 5, 5, 50, TLeftDrag::None},                                      // straight down
+        {0, 0, 17, 17, TLeftDrag::Zoom}, {0, 30, 17, 10, TLeftDrag::Zoom},  // upwards too
+        {0, 0, 16, 40, TLeftDrag::None}, {0, 0, 40, 16, TLeftDrag::None},   // too small
+        {40, 0, 39, 0, TLeftDrag::Undo}, {40, 0, 0, 40, TLeftDrag::Undo},   // right to left
+        {5, 5, 5, 50, TLeftDrag::None},                                     // straight down
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ClassifyLeftDrag(c.x0, c.y0, c.x1, c.y1), c.action) << c.x0 << "," << c.y0 << " -> " << c.x1;
@@ -197,10 +200,10 @@ TEST(Wheel, ZonesDecideBetweenTimeZoomAndAChannelsScale) {
         float zoom;
         bool stats;
     } cases[] = {
-        {50, 200, 120, 1, -1, 0, false},   // channel 2's strip: only its scale
+        {50, 200, 120, 1, -1, 0, false},  // channel 2's strip: only its scale
         {50, 200, -120, 1, 1, 0, false},
-        {50, 120, 120, 1, -1, 0, false},   // overlap with channel 1: the later zone
-        {50, 300, 120, 2, -1, 0, false},   // channel 3's strip: no time zoom, no statistics
+        {50, 120, 120, 1, -1, 0, false},  // overlap with channel 1: the later zone
+        {50, 300, 120, 2, -1, 0, false},  // channel 3's strip: no time zoom, no statistics
         {50, 10, 0, 0, 0, 0, false},
         {300, 200, 120, -1, 0, kZoomOutFactor, true},  // over the plot: time
         {300, 200, -120, -1, 0, kZoomInFactor, true},

@@ -14,9 +14,8 @@ TEST(FindClosestIndex, TiesAndEnds) {
         double value;
         int index;
     } cases[] = {
-        {-1e9, 0}, {10, 0},   {14.9, 0}, {15, 0},  // halfway: the earlier sample
-        {15.1, 1}, {20, 1},   {34, 2},   {35, 2},
-        {36, 3},   {40, 3},   {1e9, 3},
+        {-1e9, 0}, {10, 0}, {14.9, 0}, {15, 0},  // halfway: the earlier sample
+        {15.1, 1}, {20, 1}, {34, 2},   {35, 2}, {36, 3}, {40, 3}, {1e9, 3},
     };
     for (const Case &c : cases) EXPECT_EQ(FindClosestIndex(a, c.value), c.index) << c.value;
 

@@ -61,10 +61,22 @@ TEST(MakeBins, BinEdges) {
         float value;
         int bin;
     } cases[] = {
-        {-150, 0}, {-100, 0}, {-80.00001f, 0}, {-80, 1}, {-60.00001f, 1}, {-0.00001f, 4}, {0, 5},
-        {79.99999f, 8}, {80, 9}, {100, 9}, {250, 9}, {std::numeric_limits<float>::quiet_NaN(), 0},
+        {-150, 0},
+        {-100, 0},
+        {-80.00001f, 0},
+        {-80, 1},
+        {-60.00001f, 1},
+        {-0.00001f, 4},
+        {0, 5},
+        {79.99999f, 8},
+        {80, 9},
+        {100, 9},
+        {250, 9},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
         // Below 0 by less than 100 can hold: (v + 100) rounds to 100, yet v is negative.
-        {-1e-20f, 4}, {-std::numeric_limits<float>::denorm_min(), 4}, {-0.0f, 5},
+        {-1e-20f, 4},
+        {-std::numeric_limits<float>::denorm_min(), 4},
+        {-0.0f, 5},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HistogramBin(c.value), c.bin) << c.value;
@@ -151,8 +163,14 @@ TEST(MakeBins, AnyViewOfALongRecordMatchesADirectPass) {
 
     const std::size_t B = TChannelSummary::kBlockSize;
     const std::pair<std::size_t, std::size_t> views[] = {
-        {0, values.size() - 1}, {1, 2}, {B - 1, B}, {B, 2 * B - 1}, {B - 5, 3 * B + 7},
-        {17, 4 * B + 200}, {3 * B + 1, 3 * B + 1}, {values.size() - 3, values.size() - 1},
+        {0, values.size() - 1},
+        {1, 2},
+        {B - 1, B},
+        {B, 2 * B - 1},
+        {B - 5, 3 * B + 7},
+        {17, 4 * B + 200},
+        {3 * B + 1, 3 * B + 1},
+        {values.size() - 3, values.size() - 1},
     };
     for (const auto &[from, to] : views) {
         double sum = 0, sumP = 0, sumN = 0;
@@ -218,9 +236,9 @@ TEST(StatLabels, TextsOfTheStatisticsRow) {
     const TBinData d = r.Pass(0, true, 0, 0);
     const TDateTime date = EncodeDate(2023, 12, 24) + EncodeTime(7, 5, 9);
     const TStatLabels t = StatLabels(d, date, 1, 2, 3, ',');
-    const char *expected[] = {"Начало: 07:05:09", "Время: 07:05:09", "U: ",        "max: 20,00",
-                              "Ср+: 15,00",       "Дата: 24.12.23",  "Длит.: 1:02:03", "Ср: 2,00",
-                              "min: -15,00",      "Ср-: -10,00",     "Beta: 0,60"};
+    const char *expected[] = {"Начало: 07:05:09", "Время: 07:05:09", "U: ",      "max: 20,00",  "Ср+: 15,00",
+                              "Дата: 24.12.23",   "Длит.: 1:02:03",  "Ср: 2,00", "min: -15,00", "Ср-: -10,00",
+                              "Beta: 0,60"};
     for (std::size_t k = 0; k < t.Label.size(); ++k) EXPECT_EQ(t.Label[k], expected[k]) << "Label" << k + 1;
 
     // No start date: nothing behind the date, time and duration; no pass: zeros.
