@@ -99,36 +99,16 @@ constexpr std::int64_t kMsPerHour = 60 * kMsPerMinute;
 constexpr std::int64_t kMsPerDay = 24 * kMsPerHour;
 
 // The round steps of a time axis up to two weeks; whole months follow.
-constexpr std::array<std::int64_t, 30> kFixedSteps = {1,
-                                                      2,
-                                                      5,
-                                                      10,
-                                                      20,
-                                                      50,
-                                                      100,
-                                                      200,
-                                                      500,
-                                                      kMsPerSecond,
-                                                      2 * kMsPerSecond,
-                                                      5 * kMsPerSecond,
-                                                      10 * kMsPerSecond,
-                                                      15 * kMsPerSecond,
-                                                      30 * kMsPerSecond,
-                                                      kMsPerMinute,
-                                                      2 * kMsPerMinute,
-                                                      5 * kMsPerMinute,
-                                                      10 * kMsPerMinute,
-                                                      15 * kMsPerMinute,
-                                                      30 * kMsPerMinute,
-                                                      kMsPerHour,
-                                                      2 * kMsPerHour,
-                                                      3 * kMsPerHour,
-                                                      6 * kMsPerHour,
-                                                      12 * kMsPerHour,
-                                                      kMsPerDay,
-                                                      2 * kMsPerDay,
-                                                      7 * kMsPerDay,
-                                                      14 * kMsPerDay};
+// A table reads better in its columns.
+// clang-format off
+constexpr std::array<std::int64_t, 30> kFixedSteps = {
+    1,                 2,                 5,                  10,                 20,
+    50,                100,               200,                500,                kMsPerSecond,
+    2 * kMsPerSecond,  5 * kMsPerSecond,  10 * kMsPerSecond,  15 * kMsPerSecond,  30 * kMsPerSecond,
+    kMsPerMinute,      2 * kMsPerMinute,  5 * kMsPerMinute,   10 * kMsPerMinute,  15 * kMsPerMinute,
+    30 * kMsPerMinute, kMsPerHour,        2 * kMsPerHour,     3 * kMsPerHour,     6 * kMsPerHour,
+    12 * kMsPerHour,   kMsPerDay,         2 * kMsPerDay,      7 * kMsPerDay,      14 * kMsPerDay};
+// clang-format on
 // Months, and then years along 2, 5, 10, 20, 50 ...
 constexpr std::array<std::int64_t, 5> kMonthSteps = {1, 2, 3, 6, 12};
 constexpr std::array<std::int64_t, 3> kYearMantissas = {2, 5, 10};

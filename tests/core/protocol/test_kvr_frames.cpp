@@ -73,83 +73,37 @@ TEST_P(KvrProgramFrame, EncodesEveryField) {
 
 const TDateTime kMarch9 = At(2025, 3, 9, 14, 5);
 
-INSTANTIATE_TEST_SUITE_P(Cases, KvrProgramFrame,
-                         ::testing::Values(
-                             // The example frame: manual start, 1 channel, 10 V, 1 s, 14:05 on 9 March 2025.
-                             ProgramCase{"Example",
-                                         kMarch9,
-                                         0,
-                                         true,
-                                         TADCRange::ar10V,
-                                         TADCPeriod::ap1s,
-                                         1,
-                                         {0x00, 0x80, 0xA1, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
-                             // Automatic range leaves bits 5-7 clear.
-                             ProgramCase{"Auto",
-                                         kMarch9,
-                                         0,
-                                         true,
-                                         TADCRange::arAuto,
-                                         TADCPeriod::ap1s,
-                                         1,
-                                         {0x00, 0x80, 0x01, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
-                             // 0.1 V sets bits 5, 6 and 7; two channels set bit 4.
-                             ProgramCase{"Range01V2Ch",
-                                         kMarch9,
-                                         0,
-                                         true,
-                                         TADCRange::ar01V,
-                                         TADCPeriod::ap120s,
-                                         2,
-                                         {0x00, 0x80, 0xF8, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
-                             // Continuous: 9 in the low nibble of byte 2 and bit 4 of byte 1.
-                             ProgramCase{"Continuous",
-                                         kMarch9,
-                                         0,
-                                         true,
-                                         TADCRange::ar100V,
-                                         TADCPeriod::apContinuous,
-                                         1,
-                                         {0x00, 0x90, 0x89, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
-                             // Start by date: bit 0 of byte 1; bytes 7-10 carry the start (15.03.2025 08:30).
-                             ProgramCase{"StartByDate",
-                                         kMarch9,
-                                         At(2025, 3, 15, 8, 30),
-                                         false,
-                                         TADCRange::arAuto,
-                                         TADCPeriod::ap05s,
-                                         1,
-                                         {0x00, 0x81, 0x00, 0x05, 0x14, 0x49, 0x03, 0x30, 0x08, 0x55, 0x03}},
-                             // A start date given with a manual start is not sent.
-                             ProgramCase{"ManualIgnoresStart",
-                                         kMarch9,
-                                         At(2025, 3, 15, 8, 30),
-                                         true,
-                                         TADCRange::arAuto,
-                                         TADCPeriod::ap05s,
-                                         1,
-                                         {0x00, 0x80, 0x00, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
-                             // Year modulo 4 in the day byte: 2024 gives 00, 2027 gives 11; the start
-                             // carries its own year (31.12.2026 23:59 -> day 31 | 10).
-                             ProgramCase{"Year2024",
-                                         At(2024, 12, 31, 23, 59),
-                                         At(2026, 12, 31, 23, 59),
-                                         false,
-                                         TADCRange::ar1V,
-                                         TADCPeriod::ap60s,
-                                         1,
-                                         {0x00, 0x81, 0xC7, 0x59, 0x23, 0x31, 0x12, 0x59, 0x23, 0xB1, 0x12}},
-                             ProgramCase{"Year2027",
-                                         At(2027, 1, 1, 0, 0),
-                                         0,
-                                         true,
-                                         TADCRange::arAuto,
-                                         TADCPeriod::ap1s,
-                                         1,
-                                         {0x00, 0x80, 0x01, 0x00, 0x00, 0xC1, 0x01, 0x00, 0x00, 0xC1, 0x01}}),
-                         [](const ::testing::TestParamInfo<ProgramCase> &info) {
-                             return std::string(info.param.name);
-                         });
+// Each case on its lines, as the frames are easier to check so.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvrProgramFrame,
+    ::testing::Values(
+        // The example frame: manual start, 1 channel, 10 V, 1 s, 14:05 on 9 March 2025.
+        ProgramCase{"Example", kMarch9, 0, true, TADCRange::ar10V, TADCPeriod::ap1s, 1,
+                    {0x00, 0x80, 0xA1, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // Automatic range leaves bits 5-7 clear.
+        ProgramCase{"Auto", kMarch9, 0, true, TADCRange::arAuto, TADCPeriod::ap1s, 1,
+                    {0x00, 0x80, 0x01, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // 0.1 V sets bits 5, 6 and 7; two channels set bit 4.
+        ProgramCase{"Range01V2Ch", kMarch9, 0, true, TADCRange::ar01V, TADCPeriod::ap120s, 2,
+                    {0x00, 0x80, 0xF8, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // Continuous: 9 in the low nibble of byte 2 and bit 4 of byte 1.
+        ProgramCase{"Continuous", kMarch9, 0, true, TADCRange::ar100V, TADCPeriod::apContinuous, 1,
+                    {0x00, 0x90, 0x89, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // Start by date: bit 0 of byte 1; bytes 7-10 carry the start (15.03.2025 08:30).
+        ProgramCase{"StartByDate", kMarch9, At(2025, 3, 15, 8, 30), false, TADCRange::arAuto,
+                    TADCPeriod::ap05s, 1, {0x00, 0x81, 0x00, 0x05, 0x14, 0x49, 0x03, 0x30, 0x08, 0x55, 0x03}},
+        // A start date given with a manual start is not sent.
+        ProgramCase{"ManualIgnoresStart", kMarch9, At(2025, 3, 15, 8, 30), true, TADCRange::arAuto,
+                    TADCPeriod::ap05s, 1, {0x00, 0x80, 0x00, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}},
+        // Year modulo 4 in the day byte: 2024 gives 00, 2027 gives 11; the start
+        // carries its own year (31.12.2026 23:59 -> day 31 | 10).
+        ProgramCase{"Year2024", At(2024, 12, 31, 23, 59), At(2026, 12, 31, 23, 59), false, TADCRange::ar1V,
+                    TADCPeriod::ap60s, 1, {0x00, 0x81, 0xC7, 0x59, 0x23, 0x31, 0x12, 0x59, 0x23, 0xB1, 0x12}},
+        ProgramCase{"Year2027", At(2027, 1, 1, 0, 0), 0, true, TADCRange::arAuto, TADCPeriod::ap1s, 1,
+                    {0x00, 0x80, 0x01, 0x00, 0x00, 0xC1, 0x01, 0x00, 0x00, 0xC1, 0x01}}),
+    [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace velinta::kvr
