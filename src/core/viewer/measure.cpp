@@ -32,12 +32,19 @@ std::string WithUnit(std::string text, std::string_view unit) {
     return text;
 }
 
-// A sample's time of day to the millisecond: cursors are set closer than a second.
-std::string TimeText(double t, char decimalSeparator) {
-    std::string pattern = "hh:nn:ss";
+// A sample's time of day to the millisecond, as cursors are set closer than a second; with its day
+// ("dd.mm") when the two cursors stand on different days, as they do over a long recording.
+std::string TimeText(double t, char decimalSeparator, bool withDay) {
+    std::string pattern = withDay ? "dd.mm hh:nn:ss" : "hh:nn:ss";
     pattern += decimalSeparator;
     pattern += "zzz";
     return FormatDateTime(pattern, t);
+}
+
+// Whether two sample times fall on different calendar days (to the millisecond the text shows).
+bool OnDifferentDays(double a, double b) {
+    const auto day = [](double t) { return std::floor(std::round(t * 86400000.0) / 86400000.0); };
+    return day(a) != day(b);
 }
 
 // The samples that have both a time and a value.
@@ -114,16 +121,21 @@ std::string FormatFrequency(double hz, char decimalSeparator) {
     int decimals = kFrequencyDigits - 1;
     if (hz > 0 && std::isfinite(hz)) {
         decimals = kFrequencyDigits - 1 - static_cast<int>(std::floor(std::log10(hz)));
+        // 0.99999 rounds up to 1.0000 at the digits of its own decade: one digit too many.
+        const double scale = std::pow(10.0, std::clamp(decimals, 0, kFrequencyMaxDecimals));
+        if (std::round(hz * scale) / scale >= std::pow(10.0, kFrequencyDigits - decimals)) --decimals;
     }
     return FormatFixed(hz, std::clamp(decimals, 0, kFrequencyMaxDecimals), decimalSeparator);
 }
 
 std::string MeasureText(const TMeasureReadout &r, std::string_view unit, char decimalSeparator) {
-    std::string text =
-        "A: " + TimeText(r.TimeA, decimalSeparator) + " " + WithUnit(FormatFixed2(r.ValueA, decimalSeparator), unit) +
-        "; B: " + TimeText(r.TimeB, decimalSeparator) + " " + WithUnit(FormatFixed2(r.ValueB, decimalSeparator), unit) +
-        "; Δt = " + FormatFixed(r.Dt, kDtDecimals, decimalSeparator) +
-        " с; ΔU = " + WithUnit(FormatFixed2(r.DU, decimalSeparator), unit) + "; 1/Δt = ";
+    const bool withDay = OnDifferentDays(r.TimeA, r.TimeB);
+    std::string text = "A: " + TimeText(r.TimeA, decimalSeparator, withDay) + " " +
+                       WithUnit(FormatFixed2(r.ValueA, decimalSeparator), unit) +
+                       "; B: " + TimeText(r.TimeB, decimalSeparator, withDay) + " " +
+                       WithUnit(FormatFixed2(r.ValueB, decimalSeparator), unit) +
+                       "; Δt = " + FormatFixed(r.Dt, kDtDecimals, decimalSeparator) +
+                       " с; ΔU = " + WithUnit(FormatFixed2(r.DU, decimalSeparator), unit) + "; 1/Δt = ";
     text += r.Frequency ? FormatFrequency(*r.Frequency, decimalSeparator) + " Гц" : std::string("—");
     return text;
 }

@@ -48,6 +48,22 @@ TEST_F(MeasureFixture, ReadOutTakesTheSamplesNearestToTheCursors) {
               "A: 12:00:01.000 0.00; B: 12:00:00.250 3.00; Δt = -0.750 с; ΔU = 3.00; 1/Δt = 1.333 Гц");
 }
 
+TEST(Measure, TimesCarryTheirDaysWhenTheCursorsStandOnDifferentDays) {
+    // 23:59:59.500 on 15.03.2023 and 00:00:00.500 the next day; then both on one day.
+    const double evening = EncodeDate(2023, 3, 15) + EncodeTime(23, 59, 59, 500);
+    const std::vector<double> da{evening, evening + kSecond};
+    const std::vector<float> po{1, 2};
+    const std::optional<TMeasureReadout> r = MeasureReadout(da, po, {da[0], da[1]});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(MeasureText(*r, "В", ','),
+              "A: 15.03 23:59:59,500 1,00 В; B: 16.03 00:00:00,500 2,00 В; Δt = 1,000 с; ΔU = 1,00 В; "
+              "1/Δt = 1,000 Гц");
+    const std::vector<double> sameDay{evening - kSecond, evening};
+    const std::optional<TMeasureReadout> s = MeasureReadout(sameDay, po, {sameDay[0], sameDay[1]});
+    ASSERT_TRUE(s.has_value());
+    EXPECT_TRUE(MeasureText(*s, "В", ',').starts_with("A: 23:59:58,500 1,00 В; B: 23:59:59,500 2,00 В;"));
+}
+
 TEST_F(MeasureFixture, ReadOutEdgeCases) {
     // Both cursors on one sample: no frequency.
     const std::optional<TMeasureReadout> same = MeasureReadout(da, po, At(0.45, 0.55));
@@ -115,8 +131,17 @@ TEST(Measure, UnitComesFromTheChannelNamesBrackets) {
 
 TEST(Measure, FrequencyKeepsFourSignificantDigits) {
     const std::pair<double, const char *> cases[] = {
-        {2, "2,000"},     {0.5, "0,5000"},           {4.0 / 3, "1,333"},     {1000, "1000"},
-        {12345, "12345"}, {1 / 7200.0, "0,0001389"}, {1e-12, "0,000000000"}, {0, "0,000"},
+        {2, "2,000"},
+        {0.5, "0,5000"},
+        {4.0 / 3, "1,333"},
+        {1000, "1000"},
+        {12345, "12345"},
+        {1 / 7200.0, "0,0001389"},
+        {1e-12, "0,000000000"},
+        {0, "0,000"},
+        // Rounding into the next decade keeps four digits.
+        {0.99999, "1,000"},
+        {9.99996, "10,00"},
     };
     for (const auto &[hz, text] : cases) EXPECT_EQ(FormatFrequency(hz, ','), text) << hz;
 }
