@@ -11,11 +11,20 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QWidget>
 
 #include "app/user_dialogs.h"
 #include "core/data/jex_data.h"
 
 namespace velinta::test {
+
+// Shows `window` and waits until it is active, so that key presses reach it.
+inline bool ShowActive(QWidget &window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
 
 // Answers the window's questions from a script and records what was asked.
 class TFakeDialogs : public TUserDialogs {

@@ -334,9 +334,7 @@ TEST_F(MainFrmTest, ChannelCommandsAndHistogramToggle) {
 }
 
 TEST_F(MainFrmTest, DigitShortcutsWorkWithEveryMenuClosed) {
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(test::ShowActive(*window));
     struct Key {
         Qt::Key key;
         TSes shown;
@@ -355,9 +353,7 @@ TEST_F(MainFrmTest, DigitShortcutsWorkWithEveryMenuClosed) {
 }
 
 TEST_F(MainFrmTest, LetterShortcutFiresFromTheRussianLayout) {
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(test::ShowActive(*window));
     // "Визиры" sits on Q.
     const bool shown = window->FViziers->FVisible;
 

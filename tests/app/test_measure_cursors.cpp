@@ -44,9 +44,7 @@ protected:
     void SetUp() override {
         window = std::make_unique<TMainFrm>(std::make_unique<test::TFakeDialogs>());
         window->resize(900, 640);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test::ShowActive(*window));
         window->TakeOverRecord(Sine(200));
         label = window->findChild<QLabel *>(QStringLiteral("MeasureLabel"));
         ASSERT_NE(label, nullptr);

@@ -75,9 +75,7 @@ protected:
     void SetUp() override {
         window = std::make_unique<TMainFrm>(std::make_unique<test::TFakeDialogs>());
         window->resize(900, 640);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test::ShowActive(*window));
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(window.get(), key, mods);
