@@ -42,18 +42,16 @@ void Tick(ScriptBytes &script) {
 }
 
 Bytes KvrHeader(std::uint32_t words) {
-    Bytes h(kKVRHeaderSize, 0);
-    h[0] = 0x01;
-    h[1] = static_cast<std::uint8_t>(words);
-    h[2] = static_cast<std::uint8_t>(words >> 8);
-    h[3] = static_cast<std::uint8_t>(words >> 16);
-    h[5] = 0x93;
-    h[kKVRHeaderMinuteOffset] = 0x30;
-    h[kKVRHeaderHourOffset] = 0x12;
-    h[kKVRHeaderDayOffset] = 0x15;
-    h[kKVRHeaderMonthOffset] = 0x08;
-    h[kKVRHeaderChecksumOffset] = kvr::crc8(std::span(h).first(kKVRHeaderChecksumOffset));
-    return h;
+    TKVRHeader h;
+    h.First = 0x01;
+    h.WordCount = words;
+    h.Measure = TKVRMeasure::Decode(0x93);  // 5 s, two channels, 100 V fixed
+    h.Minute = 30;
+    h.Hour = 12;
+    h.Day = 15;
+    h.Month = 8;
+    const auto bytes = h.Encode();
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 // The blocks of a download of `words` words, each followed by its checksum;
