@@ -97,11 +97,9 @@ void TInstrumentOps::DownloadResponse(TDownloadKind Kind, std::uint64_t Session,
         auto record = std::make_unique<TJEXData>();
         if (Kind == TDownloadKind::UVK) {
             record->LoadFromStreamUVKRAW(*R.Stream);
-        } else if (R.Header != nullptr) {
-            // The engine has decoded and checked the data header; the reader takes it as it is.
-            record->LoadFromStreamKVRRAW(*R.Stream, *R.Header);
         } else {
-            record->LoadFromStreamKVRRAW(*R.Stream);
+            // The engine has decoded and checked the data header; the reader takes it as it is.
+            record->LoadFromStreamKVRRAW(*R.Stream, R.Header);
         }
         FHost.TakeOverRecord(std::move(record));
     } else {

@@ -28,12 +28,8 @@ int RunDownloadKvr(const std::vector<std::string> &args) {
         [&](const TResponse &r) {
             // What the save command would write: the repacked .kvr image.
             TJEXData record;
-            if (r.Header != nullptr) {
-                // The engine has decoded and checked the data header; the reader takes it as it is.
-                record.LoadFromStreamKVRRAW(*r.Stream, *r.Header);
-            } else {
-                record.LoadFromStreamKVRRAW(*r.Stream);
-            }
+            // The engine has decoded and checked the data header; the reader takes it as it is.
+            record.LoadFromStreamKVRRAW(*r.Stream, r.Header);
             file.Write(record.Meta.Data());
             file.Commit();
         });

@@ -154,4 +154,10 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value) {
     return out;
 }
 
+bool OnDifferentDays(TDateTime a, TDateTime b) {
+    constexpr double kMsPerDay = 86400000.0;
+    const auto day = [](TDateTime t) { return std::floor(std::round(t * kMsPerDay) / kMsPerDay); };
+    return day(a) != day(b);
+}
+
 }  // namespace velinta

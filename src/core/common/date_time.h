@@ -32,6 +32,9 @@ struct DateTimeParts {
 // the way the time-of-day formatting does.
 DateTimeParts DecodeDateTime(TDateTime value);
 
+// Whether a and b, rounded to the millisecond as they are shown, fall on different calendar days.
+bool OnDifferentDays(TDateTime a, TDateTime b);
+
 // Formats with the patterns of the user interface: "dd", "mm", "yy", "yyyy",
 // "hh", "nn", "ss", "zzz"; every other character is copied.
 // Example: FormatDateTime("dd.mm.yy", v) -> "24.12.23".

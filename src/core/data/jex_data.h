@@ -54,8 +54,9 @@ public:
     void LoadFromStreamKVR(TMemoryStream &stream) { Load(TLoaderKind::KVR, stream); }
     void LoadFromStreamKVRRAW(TMemoryStream &stream) { Load(TLoaderKind::KVRRAW, stream); }
     // A KVR download with the data header the protocol engine decoded from its first 17 bytes:
-    // those bytes are skipped, not decoded again. Fails and leaves the record as Load does.
-    void LoadFromStreamKVRRAW(TMemoryStream &stream, const TKVRHeader &header);
+    // those bytes are skipped, not decoded again (without a header they are decoded as from a
+    // file). Fails and leaves the record as Load does.
+    void LoadFromStreamKVRRAW(TMemoryStream &stream, const TKVRHeader *header);
     void LoadFromStreamUVK(TMemoryStream &stream) { Load(TLoaderKind::UVK, stream); }
     void LoadFromStreamUVKRAW(TMemoryStream &stream) { Load(TLoaderKind::UVKRAW, stream); }
 

@@ -123,11 +123,12 @@ void TJEXData::Load(TLoaderKind kind, TByteSource &in) {
     TakeOver(kind, ReadRecord(kind, in));
 }
 
-void TJEXData::LoadFromStreamKVRRAW(TMemoryStream &stream, const TKVRHeader &header) {
+void TJEXData::LoadFromStreamKVRRAW(TMemoryStream &stream, const TKVRHeader *header) {
+    if (header == nullptr) return LoadFromStreamKVRRAW(stream);
     TMemorySource in(stream.Data());
     Clear();
     in.Skip(kKVRHeaderSize, "the KVR header");
-    TakeOver(TLoaderKind::KVRRAW, ReadKVRDownload(header, in));
+    TakeOver(TLoaderKind::KVRRAW, ReadKVRDownload(*header, in));
     stream.Seek(in.Position());
 }
 

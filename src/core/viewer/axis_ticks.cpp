@@ -277,10 +277,8 @@ TTimeAxis ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t 
     }
 }
 
-bool OnDifferentDays(const TTimeAxis &axis) {
-    if (axis.Ticks.size() < 2) return false;
-    const auto day = [](double t) { return FloorDiv(std::llround(t * static_cast<double>(kMsPerDay)), kMsPerDay); };
-    return day(axis.Ticks.front().Time) != day(axis.Ticks.back().Time);
+bool LabelsOnDifferentDays(const TTimeAxis &axis) {
+    return axis.Ticks.size() >= 2 && OnDifferentDays(axis.Ticks.front().Time, axis.Ticks.back().Time);
 }
 
 }  // namespace
@@ -304,7 +302,7 @@ TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TT
     }
     TTimeAxis clock = ChooseTicks(range, TTimeLabelForm::Clock, kFirstClockStep, textWidth, minGapPx, decimalSeparator);
     const bool longView = range.SpanMs >= day;
-    if (!longView && !OnDifferentDays(clock)) return clock;
+    if (!longView && !LabelsOnDifferentDays(clock)) return clock;
     TTimeAxis dated = ChooseTicks(range, TTimeLabelForm::Dated, kFirstDatedStep, textWidth, minGapPx, decimalSeparator);
     // Seconds around midnight would keep at most one dated label on the
     // whole-minute grid: their clock times say more.

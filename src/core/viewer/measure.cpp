@@ -41,12 +41,6 @@ std::string TimeText(double t, char decimalSeparator, bool withDay) {
     return FormatDateTime(pattern, t);
 }
 
-// Whether two sample times fall on different calendar days (to the millisecond the text shows).
-bool OnDifferentDays(double a, double b) {
-    const auto day = [](double t) { return std::floor(std::round(t * 86400000.0) / 86400000.0); };
-    return day(a) != day(b);
-}
-
 // The samples that have both a time and a value.
 std::span<const double> Timed(std::span<const double> da, std::span<const float> values) {
     return da.first(std::min(da.size(), values.size()));

@@ -100,7 +100,7 @@ TEST(RecordLoaders, KvrDownloadTakesTheDecodedHeaderInsteadOfTheStreamsOwn) {
     std::fill(spoiled.begin(), spoiled.begin() + kKVRHeaderSize, 0xFF);
     TMemoryStream download(spoiled);
     TJEXData d;
-    d.LoadFromStreamKVRRAW(download, header);
+    d.LoadFromStreamKVRRAW(download, &header);
     EXPECT_EQ(Vec(d.po), Vec(fromBytes.po));
     EXPECT_EQ(Vec(d.po2), Vec(fromBytes.po2));
     EXPECT_EQ(std::vector<TDateTime>(d.da.begin(), d.da.end()),
@@ -115,12 +115,12 @@ TEST(RecordLoaders, KvrDownloadTakesTheDecodedHeaderInsteadOfTheStreamsOwn) {
     // The header given rules: read as one channel, every channel sample lands in channel 1.
     TKVRHeader oneChannel = header;
     oneChannel.Measure.TwoChannels = false;
-    d.LoadFromStreamKVRRAW(download, oneChannel);
+    d.LoadFromStreamKVRRAW(download, &oneChannel);
     EXPECT_EQ(d.po.size(), 81u);
     EXPECT_EQ(Vec(d.po2), std::vector<float>(81, 0.0f));
 
     TMemoryStream cut(Bytes(spoiled.begin(), spoiled.begin() + 10));
-    EXPECT_THROW(d.LoadFromStreamKVRRAW(cut, header), EReadError);
+    EXPECT_THROW(d.LoadFromStreamKVRRAW(cut, &header), EReadError);
     EXPECT_TRUE(d.po.empty());
 }
 
