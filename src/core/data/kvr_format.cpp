@@ -14,7 +14,9 @@ namespace velinta {
 namespace {
 
 constexpr float kFastPeriod = 0.0003f;
-constexpr double kProgrammablePeriods[] = {0.5, 1, 2, 5, 10, 20, 30, 60, 120};
+// The fast mode of two channels is stored as 0.0006 s (0.0006000000284984708 from the 32-bit
+// period): read as 0.0003 s, its record would last half as long as it did.
+constexpr double kKnownPeriods[] = {0.5, 1, 2, 5, 10, 20, 30, 60, 120, 0.0006};
 constexpr std::uint32_t kMaxDateField = 65535;
 
 int DateField(std::uint32_t value) {
@@ -42,7 +44,7 @@ std::size_t CheckedCount(std::int32_t count, std::size_t elementSize, std::size_
 
 float TKVRFileFormat::PeriodOf(double interval) {
     float period = kFastPeriod;
-    for (double candidate : kProgrammablePeriods) {
+    for (double candidate : kKnownPeriods) {
         if (std::fabs(interval - candidate) < Epsilon) {
             period = static_cast<float>(candidate);
         }

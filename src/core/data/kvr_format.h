@@ -38,8 +38,9 @@ public:
     void LoadFromSource(TByteSource &in);
 
     // The sampling period a stored Interval stands for: one of the nine
-    // programmable periods when within Epsilon of it, otherwise 0.0003 s (the
-    // fast mode and everything unknown).
+    // programmable periods, or the fast mode's 0.0006 s of two channels, when
+    // within Epsilon of it; otherwise 0.0003 s (the fast mode of one channel
+    // and everything unknown).
     static float PeriodOf(double interval);
 };
 

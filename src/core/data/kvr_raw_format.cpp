@@ -311,8 +311,10 @@ void TKVRRAWFileFormat::LoadWords(const TKVRHeader &header, TByteSource &words) 
     ch2.resize(n1);
     std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(n2), ch2.end(), 0.0f);
 
+    // Timed from the start, as the saved .kvr image reads back: the date marks only restart the
+    // channel cycle, so a download and its saved file show the same times.
     TTimeVector axis(n1);
-    FillTimeAxis(axis, data.Date, period);
+    FillTimeAxis(axis, start, period);
     long long seconds = 0;
     if (n1 >= 1) {
         seconds = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(period));

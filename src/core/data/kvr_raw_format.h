@@ -36,8 +36,8 @@ inline constexpr std::uint16_t kKVRDateMarkBit = 0x4000;
 inline constexpr std::size_t kKVRRawMaxFileSize = kKVRHeaderSize + 2 * std::size_t{kKVRMaxWords} + 1;
 
 // Decodes a KVR raw stream for display and repacks it into a .kvr image. For display po2 is as
-// long as po, zeros where channel 2 has no value; da runs from the last date mark (or the start)
-// a period apart; Date is the header's start.
+// long as po, zeros where channel 2 has no value; da runs from the header's start a period apart,
+// as the .kvr image reads back; Date is that start.
 class TKVRRAWFileFormat : public TRecordSamples {
 public:
     explicit TKVRRAWFileFormat(const ICalendarClock &clock = SystemCalendarClock()) : FClock(clock) {}

@@ -172,7 +172,8 @@ TEST_P(KVRPeriodTest, SnapsToAProgrammablePeriodOrReadsAsFastMode) {
 INSTANTIATE_TEST_SUITE_P(Intervals, KVRPeriodTest,
                          ::testing::Values(PeriodCase{0.5, 0.5f}, PeriodCase{0.5 + 1e-12, 0.5f},
                                            PeriodCase{0.5 + 1e-9, 0.0003f}, PeriodCase{120 - 1e-11, 120.0f},
-                                           PeriodCase{30, 30.0f}, PeriodCase{0.0006, 0.0003f},
+                                           PeriodCase{30, 30.0f}, PeriodCase{0.0006, 0.0006f},
+                                           PeriodCase{static_cast<double>(2 * 0.0003f), 2 * 0.0003f},
                                            PeriodCase{0.0003000000142492354, 0.0003f}, PeriodCase{0, 0.0003f},
                                            PeriodCase{7, 0.0003f}, PeriodCase{std::nan(""), 0.0003f}));
 

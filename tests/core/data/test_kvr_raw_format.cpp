@@ -68,18 +68,20 @@ TEST(KVRRawFormat, ChannelSamplesAlternateAndChargeDoesNotCount) {
     EXPECT_EQ(r->po2[1], 0.0f);
 }
 
-TEST(KVRRawFormat, DateMarkRestartsAtChannelOneAndMovesTheTimeAxis) {
+// The mark restarts the channel cycle but leaves the time axis alone: the axis runs from the
+// header's start, as the saved .kvr image reads back.
+TEST(KVRRawFormat, DateMarkRestartsAtChannelOneButTheAxisRunsFromTheStart) {
     TKVRRawRecording rec = Recording();
     // ch1, ch2, ch1 + mark (15 August 12:30), then ch1, ch2.
     rec.Words = {0x0201, 0x0202, 0x4203, 0x1230, 0x0815, 0x0204, 0x0205};
     const auto r = Load(rec.ToBytes());
     EXPECT_EQ(Vec(r->po), (std::vector<float>{0.2f, static_cast<float>(ADCValueToVX(0x0203)), 0.8f}));
     EXPECT_EQ(Vec(r->po2), (std::vector<float>{0.4f, 1.0f, 0.0f}));
-    const TDateTime mark = EncodeDate(kYear, 8, 15) + EncodeTime(12, 30, 0);
+    const TDateTime start = EncodeDate(kYear, 3, 9) + EncodeTime(14, 5, 0);
     ASSERT_EQ(r->da.size(), 3u);
-    EXPECT_EQ(r->da[0], mark);
-    EXPECT_DOUBLE_EQ(r->da[2], mark + 2.0 / 86400);
-    EXPECT_EQ(r->Date, EncodeDate(kYear, 3, 9) + EncodeTime(14, 5, 0));  // the header's start stays
+    EXPECT_EQ(r->da[0], start);
+    EXPECT_DOUBLE_EQ(r->da[2], start + 2.0 / 86400);
+    EXPECT_EQ(r->Date, start);
 }
 
 TEST(KVRRawFormat, OneChannelStreamPadsChannelTwoWithZeros) {

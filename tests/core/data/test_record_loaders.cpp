@@ -82,7 +82,7 @@ TEST(RecordLoaders, KvrRawDownloadKeepsTheKvrImageToSave) {
     EXPECT_EQ(std::memcmp(d.Meta.Data().data(), "LOG\0", 4), 0);
     const TDateTime start = d.Date;
     EXPECT_EQ(DecodeDateTime(start).month, 6);
-    EXPECT_EQ(DecodeDateTime(d.da[0]).day, 2);  // the axis starts at the last date mark
+    EXPECT_EQ(d.da[0], start);  // the axis starts at the header's start, not at a date mark
     EXPECT_EQ(d.DurHour * 3600 + d.DurMin * 60 + d.DurSec, 80);
 }
 
@@ -147,6 +147,58 @@ TEST(RecordLoaders, SavedKvrDownloadOpensAgainWithTheSameValues) {
     EXPECT_EQ(reopened.Date, d.Date);
     EXPECT_TRUE(reopened.Meta.Size() == 0 && !reopened.Modified && reopened.Filter.empty() &&
                 reopened.DefaultExt.empty());
+}
+
+// One recording, one time axis: a stream and the .kvr image saved from it show the same times,
+// whatever date marks the stream carries and whatever its period.
+TEST(RecordLoaders, AStreamAndItsSavedImageShowTheSameTimes) {
+    const auto marked = [](bool fast, bool two, int marks) {
+        TKVRRawRecording r;
+        r.FastMode = fast;
+        r.TwoChannels = two;
+        r.IntervalCode = static_cast<unsigned>(TADCPeriod::ap5s);
+        r.Month = 6;
+        r.Day = 1;
+        r.Hour = 12;
+        r.Minute = 30;
+        for (int i = 0; i < 300; ++i) {
+            r.AddSample(TADCRange::ar1V, 400 + i % 200);
+            if (two) r.AddSample(TADCRange::ar1V, 600 - i % 200);
+            // Marks later than the start, as a logger writes them while it records.
+            if (i % 100 == 99 && i / 100 < marks) r.AddDateMark(6, 1, 13 + i / 100, 0);
+        }
+        return r.ToBytes();
+    };
+    const std::string samples = std::string(VELINTA_SOURCE_DIR) + "/samples/";
+    const struct {
+        const char *name;
+        Bytes raw;
+    } cases[] = {
+        {"kvr-two-channels.kvrraw", ReadWholeFile(samples + "kvr-two-channels.kvrraw")},
+        {"kvr-fast-one-channel.kvrraw", ReadWholeFile(samples + "kvr-fast-one-channel.kvrraw")},
+        {"one mark", KvrRawBytes()},
+        {"no mark", marked(false, true, 0)},
+        {"three marks, two channels", marked(false, true, 3)},
+        {"two marks, one channel", marked(false, false, 2)},
+        {"fast mode, two channels", marked(true, true, 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        TJEXData stream;
+        stream.LoadFromFile(dir.Write("download.kvrraw", c.raw));
+        stream.SaveToFile(dir.File("saved.kvr"));
+        TJEXData image;
+        image.LoadFromFile(dir.File("saved.kvr"));
+        ASSERT_EQ(image.da.size(), stream.da.size());
+        ASSERT_FALSE(stream.da.empty());
+        EXPECT_EQ(image.Date, stream.Date);
+        EXPECT_EQ(stream.da.front(), stream.Date);
+        EXPECT_EQ(image.da.front(), stream.da.front());
+        EXPECT_EQ(image.da.back(), stream.da.back());
+        EXPECT_EQ(image.DurHour * 3600 + image.DurMin * 60 + image.DurSec,
+                  stream.DurHour * 3600 + stream.DurMin * 60 + stream.DurSec);
+    }
 }
 
 TEST(RecordLoaders, StoredFileAfterDownloadEmptiesTheSavingState) {
@@ -380,9 +432,13 @@ TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
         EXPECT_FALSE(fromFile.po.empty()) << c.name;
         ExpectSameRecord(fromFile, fromStream, c.name);
     }
-    // Both marks were read: the time axis starts at the last one (10:xx on 2 June).
-    const DateTimeParts first = DecodeDateTime(download.da.front());
-    EXPECT_EQ(std::tie(first.month, first.day, first.hour), std::make_tuple(6, 2, 10));
+    // Both marks were read as marks (a misread one in the file's pieces would have changed the
+    // samples compared above): the recording ends dated by the last one, 10:xx on 2 June.
+    const TKVRData parsed = TKVRRAWFileFormat::ParseStream2(
+        std::span<const std::uint8_t>(raw).subspan(kKVRHeaderSize),
+        TKVRRAWFileFormat::ProgramFor(TKVRHeader::Decode(std::span(raw).first<kKVRHeaderSize>()), 2024));
+    const DateTimeParts last = DecodeDateTime(parsed.Date);
+    EXPECT_EQ(std::tie(last.month, last.day, last.hour), std::make_tuple(6, 2, 10));
 }
 
 // What each reader hands the record, before the record takes it over.
