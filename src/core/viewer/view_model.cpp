@@ -48,21 +48,29 @@ void TViewModel::RefillSeries() {
         s.YValues = {};
     }
     FSeriesY = {};
+    FLadders = {};
     FStats = TRecordStats();
     TValueRange time;
     if (FRecord != nullptr) {
         const TTimeVector &da = FRecord->da;
-        const TSampleVector *data[2] = {&FRecord->po, &FRecord->po2};
-        // Both series share the leading times, so the longer one's span covers both.
+        const TSampleVector *data[kChannels] = {&FRecord->po, &FRecord->po2, &FRecord->po3};
+        // The series share the leading times, so the longest one's span covers them all.
         std::size_t timed = 0;
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < kChannels; ++k) {
             // A point needs both its time and its value.
             const std::size_t n = std::min(data[k]->size(), da.size());
             TLineSeries &s = FChannels.GetItem(k).Series;
             s.XValues = std::span<const double>(da.data(), n);
             s.YValues = std::span<const float>(data[k]->data(), n);
-            FSeriesY[static_cast<std::size_t>(k)] = RangeOf(s.YValues);
+            const TValueRange y = RangeOf(s.YValues);
+            FSeriesY[static_cast<std::size_t>(k)] = y;
             timed = std::max(timed, n);
+            if (static_cast<std::size_t>(k) < FRecord->Scales.size()) {
+                // No value off the chart: the widest rung holds the channel's data.
+                const double reach = y.Valid ? std::max(std::fabs(y.Min), std::fabs(y.Max)) : 0.0;
+                FLadders[static_cast<std::size_t>(k)] =
+                    ExtendLadder(FRecord->Scales[static_cast<std::size_t>(k)], reach);
+            }
         }
         time = RangeOf(std::span<const double>(da.data(), timed));
         FStats = TRecordStats(da, FRecord->po, FRecord->po2);
@@ -76,19 +84,41 @@ void TViewModel::DeactivateSeries() {
 }
 
 void TViewModel::ResetScales() {
-    const std::vector<float> *l1 = LadderOf(0);
-    const std::vector<float> *l2 = LadderOf(1);
-    ViewCh1Scale = l1 != nullptr ? std::max(static_cast<int>(l1->size()) - 1, 0) : 0;
-    ViewCh2Scale = l2 != nullptr ? std::max(static_cast<int>(l2->size()) - 1, 0) : 0;
+    for (int c = 1; c <= kChannels; ++c) {
+        const std::vector<float> *ladder = LadderOf(c - 1);
+        *RungOf(c) = ladder != nullptr ? std::max(static_cast<int>(ladder->size()) - 1, 0) : 0;
+    }
+}
+
+void TViewModel::AutoScale() {
+    for (int k = 0; k < kChannels; ++k) {
+        const TChannel &c = FChannels.GetItem(k);
+        const std::vector<float> *ladder = LadderOf(k);
+        if (!c.Visible || ladder == nullptr) continue;
+        const auto [first, last] = ViewIndexRange(c.Series.XValues, Time.ViewMin, Time.ViewMax);
+        const TValueRange y = RangeOf(c.Series.YValues.subspan(first, last - first));
+        if (!y.Valid) continue;
+        const double reach = std::max(std::fabs(y.Min), std::fabs(y.Max));
+        *RungOf(k + 1) = NarrowestRungHolding(*ladder, reach);
+    }
+    ApplyViewScales();
+}
+
+bool TViewModel::ChannelHasData(int k) const {
+    if (FRecord == nullptr || FRecord->po.empty()) return true;
+    return FChannels.GetItem(k).Series.SampleCount() > 0;
 }
 
 void TViewModel::ZoomFit() { Time.ZoomFit(); }
 
 bool TViewModel::SetView(TSes s, TViMo m) {
     if (m == TViMo::vmHist && s.Count() != 1) return false;
+    bool showsData = false;
+    for (int j = 0; j < kChannels; ++j) showsData = showsData || (s.Contains(j) && ChannelHasData(j));
+    if (s.Count() > 0 && !showsData) return false;
     ViewS = s;
     ViewMode = m;
-    for (int j = 0; j < kChannels; ++j) FChannels.GetItem(j).Visible = s.Contains(j);
+    for (int j = 0; j < kChannels; ++j) FChannels.GetItem(j).Visible = s.Contains(j) && ChannelHasData(j);
     return true;
 }
 
@@ -143,25 +173,30 @@ TRectF TViewModel::GetAxisRect(int n, bool Percents, bool Full) const {
 }
 
 const std::vector<float> *TViewModel::LadderOf(int channelIndex) const {
-    if (FRecord == nullptr || channelIndex < 0 || static_cast<std::size_t>(channelIndex) >= FRecord->Scales.size()) {
-        return nullptr;
-    }
-    const std::vector<float> &ladder = FRecord->Scales[static_cast<std::size_t>(channelIndex)];
+    if (channelIndex < 0 || channelIndex >= kChannels) return nullptr;
+    const TScaleLadder &ladder = FLadders[static_cast<std::size_t>(channelIndex)];
     return ladder.empty() ? nullptr : &ladder;
+}
+
+int *TViewModel::RungOf(int c) {
+    switch (c) {
+    case 1: return &ViewCh1Scale;
+    case 2: return &ViewCh2Scale;
+    case 3: return &ViewCh3Scale;
+    default: return nullptr;
+    }
 }
 
 double TViewModel::getviewscale(int c) const {
     const std::vector<float> *ladder = LadderOf(c - 1);
     if (ladder == nullptr) return 0;
-    int rung = 0;
-    if (c == 1) rung = ViewCh1Scale;
-    if (c == 2) rung = ViewCh2Scale;
+    const int rung = c == 1 ? ViewCh1Scale : c == 2 ? ViewCh2Scale : ViewCh3Scale;
     if (rung < 0 || static_cast<std::size_t>(rung) >= ladder->size()) return 0;
     return (*ladder)[static_cast<std::size_t>(rung)];
 }
 
 void TViewModel::UpViewScale(int c, int v) {
-    int *rung = c == 1 ? &ViewCh1Scale : c == 2 ? &ViewCh2Scale : nullptr;
+    int *rung = RungOf(c);
     if (rung == nullptr) return;
     const std::vector<float> *ladder = LadderOf(c - 1);
     const int last = ladder != nullptr ? static_cast<int>(ladder->size()) - 1 : 0;

@@ -9,6 +9,7 @@
 
 #include "core/viewer/channels.h"
 #include "core/viewer/navigation.h"
+#include "core/viewer/scale_ladder.h"
 #include "core/viewer/statistics.h"
 #include "core/viewer/value_range.h"
 
@@ -99,6 +100,7 @@ public:
     TSes ViewS;
     int ViewCh1Scale = 0;
     int ViewCh2Scale = 0;
+    int ViewCh3Scale = 0;
     std::array<TChannelAxis, kChannels> Axes;  // Ax1, Ax2, Ax3
     TTimeView Time;                            // the time axis: the view, its undo, the record's extent
     TAxisRange LeftAxis;                       // the primary left axis; carries no channel
@@ -118,19 +120,32 @@ public:
 
     // One-time axis set-up: titles, ranges from the current rungs.
     void SetUpAxes();
-    // Binds the series of channels 1 and 2 to the record's po, po2 and da
-    // (channel 3 stays empty), builds their statistics summaries and shows
-    // the whole of their data.
+    // Binds the series of channels 1 to 3 to the record's po, po2, po3 and
+    // da, builds their statistics summaries, grows each scale ladder until
+    // its widest rung holds the channel's data, and shows the whole record.
     void RefillSeries();
     // Makes every full-resolution series inactive.
     void DeactivateSeries();
     // Rungs back to the widest rung of each ladder.
     void ResetScales();
+    // "Автомасштаб": every shown channel takes the narrowest rung that holds
+    // the largest magnitude of its samples in view; a channel without
+    // samples in view keeps its rung.
+    void AutoScale();
+
+    // Whether channel k (0-based) can be shown: it has samples, or the
+    // record has none at all (then every channel keeps its band). A channel
+    // the record has no samples for takes no band.
+    bool ChannelHasData(int k) const;
+    // The scale ladder channel k (0-based) steps through: the record's,
+    // grown to hold the channel's data.
+    const TScaleLadder &Ladder(int k) const { return FLadders[static_cast<std::size_t>(k)]; }
     // "Вся запись": the time axis back to the whole of the data.
     void ZoomFit();
 
     // Selects channels and mode; false (and nothing changed) for a histogram
-    // of anything but exactly one channel.
+    // of anything but exactly one channel, or for a selection of channels
+    // that have no samples. A selected channel without samples stays hidden.
     bool SetView(TSes s, TViMo m);
     // Series activity and axis bands follow the channels' Visible flags.
     void PrChs();
@@ -142,12 +157,12 @@ public:
 
     // Current half-range of channel c (1..3); 0 when its ladder is missing.
     double getviewscale(int c) const;
-    // Moves the rung of channel 1 or 2 by v, clamped to its ladder.
+    // Moves the rung of channel c (1..3) by v, clamped to its ladder.
     void UpViewScale(int c, int v);
     // Channel axes take their range and title from the rungs and the record.
     void UpdateVS();
 
-    // Union of the view and the data of channels 1 and 2.
+    // Union of the view and the data of the channels (the y range of all three).
     double getminx() const;
     double getmaxx() const;
     double getminy() const;
@@ -179,6 +194,7 @@ public:
 
 private:
     const std::vector<float> *LadderOf(int channelIndex) const;
+    int *RungOf(int c);
     // Every axis's range and step from its channel's current view scale.
     void ApplyViewScales();
 
@@ -186,7 +202,8 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     TPlotRect FPlot;
-    std::array<TValueRange, 2> FSeriesY;
+    std::array<TValueRange, kChannels> FSeriesY;
+    std::array<TScaleLadder, kChannels> FLadders;
     TRecordStats FStats;
 };
 

@@ -207,7 +207,7 @@ TEST_F(ViewModelTest, UpViewScaleStepsAndClampsToTheLadder) {
     model.UpViewScale(2, +1);
     model.UpViewScale(2, +1);
     EXPECT_EQ(model.ViewCh2Scale, 3);
-    // Channel 3 has no rung to move.
+    // Channel 3's ladder {1} has a single rung.
     model.UpViewScale(3, +1);
     model.UpViewScale(3, -1);
     EXPECT_EQ(model.getviewscale(3), 1);
@@ -219,9 +219,93 @@ TEST_F(ViewModelTest, UpViewScaleStepsAndClampsToTheLadder) {
     EXPECT_EQ(model.Axes[1].Maximum, 10);
 }
 
+// A record without samples for channel 3 (KVR, JEX) gives it no band: the others share the plot.
+TEST_F(ViewModelTest, AChannelWithoutSamplesTakesNoBand) {
+    record.da = {0.0, 0.5, 1.0};
+    record.po = {1, 2, 3};
+    record.po2 = {0, 0, 0};
+    model.RefillSeries();
+    EXPECT_TRUE(model.ChannelHasData(0));
+    EXPECT_TRUE(model.ChannelHasData(1));
+    EXPECT_FALSE(model.ChannelHasData(2));
+    Show({TSe::s1, TSe::s2, TSe::s3});
+    EXPECT_FALSE(model.FChannels.GetItem(2).Visible);
+    EXPECT_FALSE(model.Axes[2].Visible);
+    EXPECT_EQ(model.Axes[0].EndPosition, 45);
+    EXPECT_EQ(model.Axes[1].StartPosition, 55);
+    EXPECT_EQ(model.Axes[1].EndPosition, 100);
+    // Channel 3 alone would show nothing: refused, the view stays.
+    EXPECT_FALSE(model.SetView({TSe::s3}, TViMo::vmLine));
+    EXPECT_FALSE(model.SetView({TSe::s3}, TViMo::vmHist));
+    EXPECT_EQ(model.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
+    EXPECT_EQ(model.FChannels.VisibleCount(), 2);
+
+    // A record with a third channel shows it in a third band.
+    record.po3 = {0.5f, 1.5f, 1.0f};
+    model.RefillSeries();
+    Show({TSe::s1, TSe::s2, TSe::s3});
+    EXPECT_TRUE(model.FChannels.GetItem(2).Visible);
+    EXPECT_EQ(model.FChannels.GetItem(2).Series.YValues.data(), record.po3.data());
+    EXPECT_NEAR(model.Axes[2].StartPosition, 73.33, 0.01);
+}
+
+// No value off the chart: a ladder grows until its widest rung holds the channel's data, and the
+// channel starts there.
+TEST_F(ViewModelTest, LaddersGrowToHoldTheDataAndStartAtTheWidest) {
+    record.Channels = {"Uпп [В]", "Uтз [В]", "Iп [А]"};
+    record.da = {0.0, 0.5, 1.0};
+    record.po = {220, 235, 228};
+    record.po2 = {11, 14, -12};
+    record.po3 = {1, 2, 1.5f};
+    model.RefillSeries();
+    model.ResetScales();
+    model.UpdateVS();
+    EXPECT_EQ(model.Ladder(0), (TScaleLadder{20, 50, 100, 200, 500}));
+    EXPECT_EQ(model.Ladder(1), (TScaleLadder{1, 2.5f, 5, 10, 25}));
+    EXPECT_EQ(model.Ladder(2), (TScaleLadder{1, 2}));
+    EXPECT_EQ(model.Axes[0].Maximum, 500);
+    EXPECT_EQ(model.Axes[1].Minimum, -25);
+    EXPECT_EQ(model.Axes[2].Maximum, 2);
+    // The record's own ladders stay as the file gave them.
+    EXPECT_EQ(record.Scales[0], (TScalez{20, 50, 100}));
+}
+
+// "Автомасштаб" fits each shown channel to the samples in view; a hidden channel keeps its rung.
+TEST_F(ViewModelTest, AutoScaleFitsTheShownChannelsToTheView) {
+    record.da = {0.0, 1.0, 2.0, 3.0};
+    record.po = {90, 30, -40, 5};
+    record.po2 = {0.5f, 0.2f, -0.8f, 9};
+    model.RefillSeries();
+    model.ResetScales();
+    Show({TSe::s1, TSe::s2});
+    struct Case {
+        const char *name;
+        double from, to;
+        TSes shown;
+        double scale1, scale2;
+    } cases[] = {
+        {"whole record", 0, 3, {TSe::s1, TSe::s2}, 100, 10},
+        {"the middle two samples", 1, 2, {TSe::s1, TSe::s2}, 50, 1},
+        {"a view between samples keeps the rungs", 1.2, 1.8, {TSe::s1, TSe::s2}, 50, 1},
+        {"the first sample: exactly on a rung", 0, 0.5, {TSe::s1, TSe::s2}, 100, 1},
+        {"channel 1 alone: channel 2 keeps its rung", 2, 3, {TSe::s1}, 50, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(c.shown);
+        ShowTime(c.from, c.to);
+        model.AutoScale();
+        EXPECT_EQ(model.getviewscale(1), c.scale1);
+        EXPECT_EQ(model.getviewscale(2), c.scale2);
+        EXPECT_EQ(model.Axes[0].Maximum, c.scale1);
+        EXPECT_EQ(model.Axes[1].Minimum, -c.scale2);
+    }
+}
+
 TEST_F(ViewModelTest, UpdateVSTakesTitlesFromTheRecord) {
     record.Channels = {"Uк1 [В]", "Uк2 [В]", "Uп [В]"};
     record.Scales = {{0.1f, 1, 10, 100}, {0.1f, 1, 10, 100}, {5}};
+    model.RefillSeries();
     model.ResetScales();
     model.UpdateVS();
     EXPECT_EQ(model.Axes[0].Title, "Uк1 [В]");
@@ -232,6 +316,7 @@ TEST_F(ViewModelTest, UpdateVSTakesTitlesFromTheRecord) {
 
 TEST_F(ViewModelTest, EmptyLadderGivesAZeroRangeInsteadOfReadingPastIt) {
     record.Scales = {{}, {1}, {}};
+    model.RefillSeries();
     model.ResetScales();
     model.UpViewScale(1, +1);
     model.UpdateVS();
@@ -309,7 +394,10 @@ TEST_F(ViewModelTest, OnlyVisibleChannelsDrawALevel) {
 TEST_F(ViewModelTest, WheelOverAnAxisZoneStepsOnlyThatChannelAndOverThePlotZoomsTime) {
     record.da = {0.0, 0.25, 0.5, 0.75, 1.0};
     record.po = record.po2 = {0, 0, 0, 0, 0};
+    // Channel 3 reaches beyond its ladder {1}: it grows to {1, 2} and starts at 2.
+    record.po3 = {0, 1.5f, 0, 0, 0};
     model.RefillSeries();
+    model.ResetScales();
     Show({TSe::s1, TSe::s2, TSe::s3});
     const auto zoneCentre = [&](int k) {
         const TRectF r = model.GetAxisRect(k, false, true);
@@ -319,17 +407,18 @@ TEST_F(ViewModelTest, WheelOverAnAxisZoneStepsOnlyThatChannelAndOverThePlotZooms
         const char *name;
         int zone;  // channel index, -1 for the plot
         int delta;
-        int rung1, rung2;
+        int rung1, rung2, rung3;
         double viewWidth;
         bool stats;
     };
     const Case cases[] = {
-        {"channel 2 strip, wheel up", 1, 120, 2, 2, 1.0, false},
-        {"channel 2 strip, wheel down", 1, -120, 2, 3, 1.0, false},
-        {"channel 1 strip, wheel up", 0, 120, 1, 3, 1.0, false},
-        {"channel 3 strip changes nothing", 2, 120, 1, 3, 1.0, false},
-        {"channel 3 strip, other way", 2, -120, 1, 3, 1.0, false},
-        {"plot, wheel down zooms in", -1, -120, 1, 3, 1 / 1.2, true},
+        {"channel 2 strip, wheel up", 1, 120, 2, 2, 1, 1.0, false},
+        {"channel 2 strip, wheel down", 1, -120, 2, 3, 1, 1.0, false},
+        {"channel 1 strip, wheel up", 0, 120, 1, 3, 1, 1.0, false},
+        {"channel 3 strip, wheel up", 2, 120, 1, 3, 0, 1.0, false},
+        {"channel 3 strip, other way", 2, -120, 1, 3, 1, 1.0, false},
+        {"channel 3 strip, past the widest", 2, -120, 1, 3, 1, 1.0, false},
+        {"plot, wheel down zooms in", -1, -120, 1, 3, 1, 1 / 1.2, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,9 +428,10 @@ TEST_F(ViewModelTest, WheelOverAnAxisZoneStepsOnlyThatChannelAndOverThePlotZooms
         EXPECT_EQ(a.RefreshStats, c.stats);
         EXPECT_EQ(model.ViewCh1Scale, c.rung1);
         EXPECT_EQ(model.ViewCh2Scale, c.rung2);
+        EXPECT_EQ(model.ViewCh3Scale, c.rung3);
         EXPECT_EQ(model.Axes[0].Maximum, model.getviewscale(1));
         EXPECT_EQ(model.Axes[1].Maximum, model.getviewscale(2));
-        EXPECT_EQ(model.Axes[2].Maximum, 1);
+        EXPECT_EQ(model.Axes[2].Maximum, c.rung3 == 0 ? 1 : 2);
         EXPECT_NEAR(model.Time.ViewMax - model.Time.ViewMin, c.viewWidth, 0.01);
     }
 }
