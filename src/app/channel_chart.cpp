@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -229,6 +230,18 @@ void TChannelChart::mouseReleaseEvent(QMouseEvent *event) {
 
 void TChannelChart::wheelEvent(QWheelEvent *event) {
     emit WheelTurned(event->globalPosition().toPoint(), event->angleDelta().y());
+    event->accept();
+}
+
+void TChannelChart::contextMenuEvent(QContextMenuEvent *event) {
+    // Over the plot the right button pans; the axes left of it carry the menu.
+    if (event->reason() == QContextMenuEvent::Mouse && event->pos().x() >= PlotRectF().left()) {
+        event->accept();
+        return;
+    }
+    // The menu takes the button's release: a pan begun by the press must not outlive it.
+    FDrag = TMouseDrag();
+    emit AxisMenuRequested(event->globalPos());
     event->accept();
 }
 

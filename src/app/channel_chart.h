@@ -61,6 +61,8 @@ signals:
     // A measuring cursor taken with the left button was moved to column x,
     // counted from the plot's left edge.
     void MeasureCursorDragged(velinta::TMeasureCursor which, double x);
+    // The context menu was asked for over a channel axis (or from the keyboard) at `globalPos`.
+    void AxisMenuRequested(QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,6 +72,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void Follow(TViewChanges changes);

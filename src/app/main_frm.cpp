@@ -138,6 +138,7 @@ void TMainFrm::CreateControls() {
     connect(Chart1, &TChannelChart::UndoDragged, this, [this] { RunCommand([&] { FView.UndoZoom(); }); });
     // Panning raises no zoom event either; the view keeps its width.
     connect(Chart1, &TChannelChart::Panned, this, [this](double dx) { RunCommand([&] { FView.PanPixels(dx); }); });
+    connect(Chart1, &TChannelChart::AxisMenuRequested, this, [this](QPoint at) { Chart1AxisMenu(at); });
     connect(Chart1, &TChannelChart::WheelTurned, this,
             [this](QPoint global, int delta) { RunCommand([&] { Chart1MouseWheel(global, delta); }); });
     connect(Chart2, &THistogramChart::WheelTurned, this,
@@ -186,6 +187,7 @@ void TMainFrm::CreateActions() {
     make(Channel3Act, "Channel3Act", QStringLiteral("Канал 3"));
     make(HistogramAct, "HistogramAct", QStringLiteral("Гистограмма"));
     make(ZoomFitAct, "ZoomFitAct", QStringLiteral("Вся запись"));
+    make(AutoScaleAct, "AutoScaleAct", QStringLiteral("Автомасштаб"));
     make(Zoom101Act, "Zoom101Act", QStringLiteral("1 пиксел на 1 отсчет"));
     make(Pan1Act, "Pan1Act", QStringLiteral("Сдвиг вначало"));
     make(Pan100Act, "Pan100Act", QStringLiteral("Сдвиг вконец"));
@@ -222,6 +224,7 @@ void TMainFrm::CreateActions() {
     connectTo(MeasureAct, &TMainFrm::MeasureActExecute);
     connectTo(MeasureStatsAct, &TMainFrm::MeasureStatsActExecute);
     connectTo(ZoomFitAct, &TMainFrm::ZoomFitActExecute);
+    connectTo(AutoScaleAct, &TMainFrm::AutoScaleActExecute);
     connectTo(Zoom101Act, &TMainFrm::Zoom101ActExecute);
     connectTo(Pan1Act, &TMainFrm::Pan1ActExecute);
     connectTo(Pan100Act, &TMainFrm::Pan100ActExecute);
@@ -258,10 +261,11 @@ void TMainFrm::CreateActions() {
         {MenuFile, ExportImageAct, true}, {MenuFile, ExitAct, true},         {MenuView, ViziersAct, true},
         {MenuView, MeasureAct, true},     {MenuView, MeasureStatsAct, true}, {MenuView, ChannelsAct, true},
         {MenuView, Channel1Act, true},    {MenuView, Channel2Act, true},     {MenuView, Channel3Act, true},
-        {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, true},      {MenuView, Zoom101Act, true},
-        {MenuView, Pan1Act, true},        {MenuView, Pan100Act, true},       {MenuView, PanLeftAct, true},
-        {MenuView, PanRightAct, true},    {MenuView, ZoomInAct, true},       {MenuView, ZoomOutAct, true},
-        {MenuView, DarkThemeAct, true},   {MenuSettings, SettingsAct, true}, {MenuHelp, AboutAct, true},
+        {MenuView, HistogramAct, true},   {MenuView, ZoomFitAct, true},      {MenuView, AutoScaleAct, true},
+        {MenuView, Zoom101Act, true},     {MenuView, Pan1Act, true},         {MenuView, Pan100Act, true},
+        {MenuView, PanLeftAct, true},     {MenuView, PanRightAct, true},     {MenuView, ZoomInAct, true},
+        {MenuView, ZoomOutAct, true},     {MenuView, DarkThemeAct, true},    {MenuSettings, SettingsAct, true},
+        {MenuHelp, AboutAct, true},
     };
     for (const TMenuEntry &e : entries) {
         if (!e.Ready) {
@@ -313,6 +317,7 @@ void TMainFrm::FormCreate() {
     Channel3Act->setShortcut(QKeySequence(Qt::Key_4));
     HistogramAct->setShortcut(QKeySequence(Qt::Key_5));
     ZoomFitAct->setShortcut(QKeySequence(Qt::Key_Delete));
+    AutoScaleAct->setShortcut(QKeySequence(Qt::Key_A));
     Zoom101Act->setShortcut(QKeySequence(Qt::Key_Insert));
     Pan1Act->setShortcut(QKeySequence(Qt::Key_Home));
     Pan100Act->setShortcut(QKeySequence(Qt::Key_End));
@@ -539,6 +544,7 @@ void TMainFrm::UpdateData() {
     ChannelsActExecute();
     DrawStats(true);
     SaveActUpdate();
+    Channel3ActUpdate();
 }
 
 void TMainFrm::SetView(TSes s, TViMo m) {
@@ -556,6 +562,8 @@ void TMainFrm::ChannelsActExecute() { SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo
 void TMainFrm::Channel1ActExecute() { SetView({TSe::s1}, FView.Model().ViewMode); }
 void TMainFrm::Channel2ActExecute() { SetView({TSe::s2}, FView.Model().ViewMode); }
 void TMainFrm::Channel3ActExecute() { SetView({TSe::s3}, FView.Model().ViewMode); }
+
+void TMainFrm::Channel3ActUpdate() { Channel3Act->setEnabled(FView.Model().ChannelHasData(2)); }
 
 void TMainFrm::HistogramActExecute() {
     const TViewModel &m = FView.Model();
@@ -575,6 +583,16 @@ void TMainFrm::DoDoSa() { FView.RequestLevel(); }
 
 // The statistics row keeps the previous view's values until the next step.
 void TMainFrm::ZoomFitActExecute() { FView.ZoomFit(); }
+
+void TMainFrm::AutoScaleActExecute() { FView.AutoScale(); }
+
+void TMainFrm::Chart1AxisMenu(QPoint globalPos) {
+    QMenu menu(Chart1);
+    menu.setObjectName(QStringLiteral("AxisMenu"));
+    menu.setAccessibleName(QStringLiteral("Шкала канала"));
+    menu.addAction(AutoScaleAct);
+    menu.exec(globalPos);
+}
 
 void TMainFrm::Zoom101ActExecute() { ZoomC2(); }
 

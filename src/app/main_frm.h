@@ -101,6 +101,7 @@ public:
     QAction *Channel3Act = nullptr;
     QAction *HistogramAct = nullptr;
     QAction *ZoomFitAct = nullptr;
+    QAction *AutoScaleAct = nullptr;  // "Автомасштаб"
     QAction *Zoom101Act = nullptr;
     QAction *Pan1Act = nullptr;
     QAction *Pan100Act = nullptr;
@@ -156,11 +157,16 @@ public:
     void Channel2ActExecute();
     void Channel3ActExecute();
     void HistogramActExecute();
+    // "Канал 3" only for a record that has samples for it.
+    void Channel3ActUpdate();
     void DrawStats(bool Force);
     void DoDoSa();
 
     // --- Navigation ------------------------------------------------------
     void ZoomFitActExecute();
+    void AutoScaleActExecute();
+    // The context menu of a channel axis (or of the chart, from the keyboard) at `globalPos`.
+    void Chart1AxisMenu(QPoint globalPos);
     void Zoom101ActExecute();
     void ZoomInActExecute();
     void ZoomOutActExecute();

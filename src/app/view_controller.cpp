@@ -108,6 +108,11 @@ void TViewController::UpdateVS() {
     Mark(TViewChange::Scales);
 }
 
+void TViewController::AutoScale() {
+    FModel.AutoScale();
+    Mark(TViewChange::Scales);
+}
+
 void TViewController::ZoomFit() {
     FModel.ZoomFit();
     Mark(TViewChange::ViewRange | TViewChange::HistogramReset);

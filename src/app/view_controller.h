@@ -81,6 +81,8 @@ public:
     void PrChs();
     // Channel axes take their range and title from the rungs and the record.
     void UpdateVS();
+    // "Автомасштаб": every shown channel's scale fits the samples in view.
+    void AutoScale();
 
     // Navigation; none of these refreshes the statistics by itself.
     void ZoomFit();

@@ -126,6 +126,11 @@ int RunRender(const std::vector<std::string> &args) {
     SizeChartView(window, o.Size);
     if (!window.OpenFile(QFile::decodeName(o.File.c_str()))) return kExitFailure;
     window.SetTheme(o.Dark ? "dark" : "");
+    // A channel the recording has no samples for would leave the picture empty.
+    if (o.Channel != 0 && !window.FView.Model().ChannelHasData(o.Channel - 1)) {
+        std::fprintf(stderr, "velinta-cli: channel %d has no samples in %s\n", o.Channel, o.File.c_str());
+        return kExitFailure;
+    }
     ShowChannels(window, o.Channel);
     // What opening queued for the screen (the statistics row's layout) runs before the picture.
     QCoreApplication::sendPostedEvents();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -18,6 +20,7 @@
 #include "core/common/date_time.h"
 #include "core/data/jex_data.h"
 #include "core/viewer/axis_ticks.h"
+#include "support/temp_dir.h"
 
 namespace velinta {
 namespace {
@@ -92,20 +95,77 @@ TEST_F(ChartPaintTest, OneShownChannelUsesTheWholePlotHeight) {
     EXPECT_LE(std::abs(e.Bottom - plot.bottom()), 2);
 }
 
-TEST_F(ChartPaintTest, WithThreeChannelsChannelOneStaysInTheTopBand) {
-    window->TakeOverRecord(FullSwing(400));
-    const QImage image = Chart1Image();
-    const QRectF plot = window->Chart1->PlotRectF();
-    const TExtent e = FindColour(image, SeriesColour(0), plot.toRect());
-    ASSERT_GT(e.Count, 0);
-    EXPECT_LE(std::abs(e.Top - plot.top()), 2);
-    const double bandBottom = plot.top() + plot.height() * (80.0 / 3) / 100;
-    EXPECT_LE(std::abs(e.Bottom - bandBottom), 2);
-    // Channel 2 lies inside its own band.
-    const TExtent e2 = FindColour(image, SeriesColour(1), plot.toRect());
-    ASSERT_GT(e2.Count, 0);
-    EXPECT_GT(e2.Top, plot.top() + plot.height() * 0.3667 - 1);
-    EXPECT_LT(e2.Bottom, plot.top() + plot.height() * 0.6333 + 1);
+// Channel 1 keeps to the top band: a third of the plot with a third channel, nearly half of it
+// without one (a channel the record has no samples for takes no band).
+TEST_F(ChartPaintTest, ChannelOneStaysInTheTopBandOfTheChannelsWithSamples) {
+    const struct {
+        const char *name;
+        bool third;
+        double bottom1, top2, bottom2;  // percent of the plot
+    } cases[] = {
+        {"three channels", true, 80.0 / 3, 36.67, 63.33},
+        {"no samples for channel 3", false, 45, 55, 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = FullSwing(400);
+        if (c.third) r->po3.assign(r->po.size(), 0.5f);
+        window->TakeOverRecord(std::move(r));
+        const QImage image = Chart1Image();
+        const QRectF plot = window->Chart1->PlotRectF();
+        const TExtent e = FindColour(image, SeriesColour(0), plot.toRect());
+        ASSERT_GT(e.Count, 0);
+        EXPECT_LE(std::abs(e.Top - plot.top()), 2);
+        EXPECT_LE(std::abs(e.Bottom - (plot.top() + plot.height() * c.bottom1 / 100)), 2);
+        // Channel 2 lies inside its own band.
+        const TExtent e2 = FindColour(image, SeriesColour(1), plot.toRect());
+        ASSERT_GT(e2.Count, 0);
+        EXPECT_GT(e2.Top, plot.top() + plot.height() * c.top2 / 100 - 1);
+        EXPECT_LT(e2.Bottom, plot.top() + plot.height() * c.bottom2 / 100 + 1);
+        EXPECT_EQ(FindColour(image, SeriesColour(2), plot.toRect()).Count > 0, c.third);
+    }
+}
+
+// A UVK text of the instrument's real levels: mains voltage, a 12 V battery, a current of 1-2 A.
+std::string UvkText(int records) {
+    std::string text = "\x93\x82\x8A-2 \x87\x30\x30\x30\x32,\x98\x30\x30\x30\x35\r\n\r\n";
+    for (int i = 0; i < records; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d\t%02d:%02d:%02d\t%.3f\t%.3f\t%.3f\r\n", i + 1, i * 5 / 3600,
+                      i * 5 / 60 % 60, i * 5 % 60, 227.5 + 7.5 * std::sin(i * 0.1), 12.5 + 1.5 * std::cos(i * 0.07),
+                      1.5 + 0.5 * std::sin(i * 0.05));
+        text += line;
+    }
+    return text;
+}
+
+// Real recordings show every channel: each of the three draws a trace of its own colour inside
+// its own band, wherever its values lie on the instrument's scales.
+TEST_F(ChartPaintTest, UvkRecordingsDrawAVisibleTraceInEveryBand) {
+    test::TTempDir dir;
+    const std::string text = UvkText(720);
+    const struct {
+        const char *name;
+        std::string path;
+    } cases[] = {
+        {"the bundled UVK sample", std::string(VELINTA_SOURCE_DIR) + "/samples/uvk-recording.uvk"},
+        {"a 230 V recording", dir.Write("mains.uvk", Bytes(text.begin(), text.end()))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window->OpenFile(QString::fromStdString(c.path)));
+        const QImage image = Chart1Image();
+        const QRectF plot = window->Chart1->PlotRectF();
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k + 1);
+            const QRectF band = window->Chart1->ChannelBand(k);
+            EXPECT_GT(band.height(), plot.height() / 4);
+            const TExtent inBand = FindColour(image, SeriesColour(k), band.toRect());
+            EXPECT_GT(inBand.Count, plot.width() / 2);
+            // Nothing of it spills into another band.
+            EXPECT_EQ(FindColour(image, SeriesColour(k), plot.toRect()).Count, inBand.Count);
+        }
+    }
 }
 
 TEST_F(ChartPaintTest, NaNSamplesLeaveAGap) {

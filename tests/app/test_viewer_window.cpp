@@ -270,7 +270,9 @@ TEST_F(ViewerWindowTest, EachSchemePaintsEveryColourOfItsTable) {
         {"", 0xFFFFFFFF, 0xFF000000, 0xFFC0C0C0, 0xFF000000, {0xFF4466A3, 0xFFF14C14, 0xFFF39C35}},
         {"dark", 0xFF515151, 0xFFFFFFFF, 0xFF045D80, 0xFFFFFFFF, {0xFF8080AB, 0xFF1CF0A9, 0xFFFF0000}},
     };
-    window->TakeOverRecord(Recording(600, std::vector<float>(600, 5.0f)));
+    auto record = Recording(600, std::vector<float>(600, 5.0f));
+    record->po3.assign(600, 0.5f);
+    window->TakeOverRecord(std::move(record));
     int shift = 0;
     for (const Scheme &c : schemes) {
         SCOPED_TRACE(c.name);
@@ -290,7 +292,7 @@ TEST_F(ViewerWindowTest, EachSchemePaintsEveryColourOfItsTable) {
         EXPECT_GT(Share(chart, c.text, QRect(plot.left(), plot.bottom() + 2, plot.width(), chart.height())), 0.0);
         EXPECT_GT(Share(chart, c.cursor, QRect(cursorAt.x(), plot.top() + 1, 1, plot.height() - 2)), 0.9);
 
-        // Channel 3 has no samples: its colour shows in its histogram, one bar of 100 %.
+        // Channel 3's colour shows in its histogram.
         Key(Qt::Key_4);
         Key(Qt::Key_5);
         const QImage hist = Grab(window->Chart2);

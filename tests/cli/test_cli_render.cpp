@@ -111,7 +111,6 @@ TEST_F(CliRender, ChannelOptionShowsThatChannelAlone) {
         {"all", {0, 1}, {}},
         {"1", {0}, {1, 2}},
         {"2", {1}, {0, 2}},
-        {"3", {}, {0, 1}},  // the recording has no third channel: an empty band
     };
     const TTheme light = LightTheme();
     for (const Case &c : cases) {
@@ -125,6 +124,20 @@ TEST_F(CliRender, ChannelOptionShowsThatChannelAlone) {
         for (int k : c.shown) EXPECT_GT(CountColour(image, series(k), plot), 40) << k;
         for (int k : c.hidden) EXPECT_EQ(CountColour(image, series(k), image.rect()), 0) << k;
     }
+}
+
+// A channel the recording has no samples for would be an empty picture: refused, nothing written.
+TEST_F(CliRender, AChannelWithoutSamplesIsRefused) {
+    const std::string out = Path("c.png");
+    const auto r = RunProcess({kCli, "render", kSamples + "kvr-two-channels.kvr", out, "--channel", "3"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("channel 3 has no samples"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    // The UVK recording has a third channel, and it is drawn alone.
+    const QImage image = Render({kSamples + "uvk-recording.uvk", out, "--channel", "3"});
+    const QRect plot = PlotArea(image, Opaque(LightTheme().Panel));
+    EXPECT_GT(CountColour(image, Opaque(LightTheme().Series[2]), plot), 40);
+    EXPECT_EQ(CountColour(image, Opaque(LightTheme().Series[0]), image.rect()), 0);
 }
 
 TEST_F(CliRender, SvgHasTheViewBoxAskedAndTheThemesColours) {
