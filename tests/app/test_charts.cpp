@@ -5,11 +5,15 @@
 #include <string>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 
 #include "app/channel_chart.h"
 #include "app/chart_paint.h"
@@ -166,6 +170,40 @@ TEST_F(ChartPaintTest, UvkRecordingsDrawAVisibleTraceInEveryBand) {
             EXPECT_EQ(FindColour(image, SeriesColour(k), plot.toRect()).Count, inBand.Count);
         }
     }
+}
+
+// "A" fits the shown channels to the view; the menu of a channel axis offers the same, the plot's
+// right button stays the pan.
+TEST_F(ChartPaintTest, AutoScaleFitsAZoomedViewFromTheKeyAndTheAxisMenu) {
+    auto r = FullSwing(600);
+    for (std::size_t i = 0; i < r->po.size(); ++i) r->po[i] = static_cast<float>(i) * 0.1f;  // 0 .. 59.9 V
+    window->TakeOverRecord(std::move(r));
+    window->activateWindow();
+    EXPECT_EQ(window->FModel.Axes[0].Maximum, 100);
+    // The first fifth of the record: channel 1 stays below 12 V.
+    const double width = window->FModel.Time.PlotWidth;
+    window->FView.ZoomPixels(0, width / 5);
+    QTest::keyClick(window.get(), Qt::Key_A);
+    QApplication::processEvents();
+    EXPECT_EQ(window->FModel.Axes[0].Maximum, 20);
+    EXPECT_EQ(window->FModel.Axes[1].Maximum, 1);  // channel 2 holds 0.5 V
+
+    const auto menuAt = [&](QPoint at) {
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *a : menu->actions()) texts << a->text();
+                menu->close();
+            }
+        });
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, window->Chart1->mapToGlobal(at));
+        QApplication::sendEvent(window->Chart1, &e);
+        QApplication::processEvents();
+        return texts;
+    };
+    const QRectF band = window->Chart1->ChannelBand(0);
+    EXPECT_EQ(menuAt(QPoint(20, static_cast<int>(band.center().y()))), QStringList{"Автомасштаб"});
+    EXPECT_EQ(menuAt(band.center().toPoint()), QStringList{});
 }
 
 TEST_F(ChartPaintTest, NaNSamplesLeaveAGap) {
