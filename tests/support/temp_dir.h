@@ -40,9 +40,11 @@ public:
         return path;
     }
     // The names in the folder, sorted.
-    std::vector<std::string> Entries() const {
+    std::vector<std::string> Entries() const { return EntriesOf(FPath); }
+    // The names in any folder, sorted.
+    static std::vector<std::string> EntriesOf(const std::string &folder) {
         std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(FPath)) {
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());

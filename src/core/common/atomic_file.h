@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,14 +20,19 @@ namespace velinta {
 //
 // Like an overwrite in place, the save goes through a symbolic link (the file
 // it points at is replaced, the link stays), refuses a target that may not be
-// written, and keeps an existing target's permissions and owner.
+// written, and keeps an existing target's permissions and owner. A link in a
+// sticky folder that everybody may write is followed only when it belongs to
+// the user or to the folder's owner, as the kernel follows links there; and
+// the file replaced is the one that was looked at when the save began.
 //
 // What is not a file is not replaced: a terminal, /dev/null or a FIFO (with a reader) gets the
 // bytes written in place; a symbolic link that leads nowhere, a folder or anything else is
 // refused.
 //
 // Every failure throws EFileError("Cannot create file \"<name>\". <reason>"),
-// <name> being the file that is replaced; the writer is unusable afterwards.
+// <name> being the file that is replaced; the writer is unusable afterwards. A
+// link that may not be followed throws EFileError("Ссылка в общей папке
+// принадлежит другому пользователю: <link>") before anything is created.
 class TAtomicFileWriter {
 public:
     // Bytes collected before they are written out in one system call.
@@ -57,7 +64,9 @@ private:
     void OpenInPlace();
     void Flush();
     void WriteOut(const char *data, std::size_t count);
+    void ReplaceTarget();
     [[noreturn]] void Fail(int err);
+    [[noreturn]] void FailWith(const char *reason);
     void Discard() noexcept;
 
     std::string FFileName;
@@ -66,6 +75,12 @@ private:
     std::unique_ptr<char[]> FBuffer;
     std::size_t FUsed = 0;
     bool FInPlace = false;
+    bool FLink = false;  // the name given was a symbolic link
+    // The file the save replaces, as it was when the save began.
+    bool FReplaced = false;
+    int FReplacedFd = -1;
+    dev_t FReplacedDevice = 0;
+    ino_t FReplacedInode = 0;
     int FSignalSlot = -1;
 };
 

@@ -215,5 +215,105 @@ TEST(AtomicFileWriter, PermissionsAreThoseOfTheOldFileOrOfAPlainCreation) {
     }
 }
 
+// Links are followed as the kernel follows them for the user: in a sticky folder that everybody
+// may write, only the user's own links (or the folder owner's). Another user's link there would
+// otherwise pick which of the user's files a save replaces.
+TEST(AtomicFileWriter, LinksInASharedFolderAreFollowedOnlyWhenTheKernelWould) {
+    constexpr uid_t kOtherUser = 65534;
+    TempDir dir;
+    const std::string shared = dir.File("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string mine = dir.File("notes.txt");
+    struct Case {
+        const char *name;
+        bool otherUsersLink;
+        bool sharedFolder;
+        bool written;  // through the link into notes.txt
+    };
+    const Case cases[] = {
+        {"own link in a shared folder", false, true, true},
+        {"another user's link in a shared folder", true, true, false},
+        {"another user's link in a folder of the user's", true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(mine, "mine");
+        const std::string folder = c.sharedFolder ? shared : dir.File("own");
+        fs::create_directories(folder);
+        const std::string link = folder + "/report.csv";
+        fs::remove(link);
+        fs::create_symlink(mine, link);
+        if (c.otherUsersLink && ::lchown(link.c_str(), kOtherUser, kOtherUser) != 0) {
+            GTEST_SKIP() << "giving a link to another user needs root: " << std::strerror(errno);
+        }
+        try {
+            WriteFileAtomic(link, Bytes{'n', 'e', 'w'});
+            EXPECT_TRUE(c.written) << "written through another user's link";
+        } catch (const EFileError &e) {
+            EXPECT_FALSE(c.written) << e.Message();
+            EXPECT_EQ(e.Message(), "Ссылка в общей папке принадлежит другому пользователю: " + link);
+        }
+        EXPECT_EQ(ReadFile(mine), c.written ? "new" : "mine");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(test::TTempDir::EntriesOf(folder), std::vector<std::string>{"report.csv"});
+    }
+}
+
+// Links that lead nowhere say why, as opening them would.
+TEST(AtomicFileWriter, LinkLoopsAndDanglingLinksAreRefusedWithTheirReason) {
+    TempDir dir;
+    fs::create_symlink(dir.File("b"), dir.File("a"));
+    fs::create_symlink(dir.File("a"), dir.File("b"));
+    fs::create_symlink(dir.File("nowhere"), dir.File("dangling"));
+    const struct {
+        std::string target;
+        std::string reason;
+    } cases[] = {
+        {dir.File("a"), std::strerror(ELOOP)},
+        {dir.File("dangling"), "The symbolic link leads to no file."},
+    };
+    for (const auto &c : cases) {
+        try {
+            WriteFileAtomic(c.target, Bytes{1});
+            ADD_FAILURE() << c.target << " written";
+        } catch (const EFileError &e) {
+            EXPECT_EQ(e.Message(), "Cannot create file \"" + c.target + "\". " + c.reason);
+        }
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a", "b", "dangling"}));
+}
+
+// What is replaced is what was looked at when the save began: a file put in its place meanwhile
+// (a link to another file of the user's, say) stays, and the save fails.
+TEST(AtomicFileWriter, AFileSwappedInDuringTheSaveIsNotReplaced) {
+    TempDir dir;
+    const std::string target = dir.File("report.csv");
+    const std::string mine = dir.File("notes.txt");
+    WriteFile(target, "old");
+    WriteFile(mine, "mine");
+    TAtomicFileWriter writer(target);
+    writer.Write("new", 3);
+    fs::remove(target);
+    fs::create_symlink(mine, target);
+    try {
+        writer.Commit();
+        ADD_FAILURE() << "committed over the swapped-in link";
+    } catch (const EFileError &e) {
+        EXPECT_NE(e.Message().find("replaced by another one"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(ReadFile(mine), "mine");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"notes.txt", "report.csv"}));
+
+    // A name that was free and is taken meanwhile is not taken over either.
+    const std::string fresh = dir.File("fresh.csv");
+    TAtomicFileWriter second(fresh);
+    second.Write("new", 3);
+    WriteFile(fresh, "someone else's");
+    EXPECT_THROW(second.Commit(), EFileError);
+    EXPECT_EQ(ReadFile(fresh), "someone else's");
+}
+
 }  // namespace
 }  // namespace velinta
