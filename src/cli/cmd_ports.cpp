@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "core/common/errors.h"
+#include "core/common/input_quote.h"
 #include "core/settings/settings.h"
 #include "devices/port_list.h"
 
@@ -13,7 +14,7 @@ namespace velinta::cli {
 namespace {
 
 int RunPorts(const std::vector<std::string> &args) {
-    if (!args.empty()) throw UsageError{"unexpected argument '" + args[0] + "'"};
+    if (!args.empty()) throw UsageError{"unexpected argument " + QuoteInput(args[0])};
     TSettings settings;
     try {
         settings.LoadFromFile(SettingsFileName());

@@ -6,6 +6,7 @@
 #include "cli/device_session.h"
 #include "core/common/date_time.h"
 #include "core/common/errors.h"
+#include "core/common/input_quote.h"
 #include "core/data/adc.h"
 #include "core/protocol/clock.h"
 #include "devices/kvr_client.h"
@@ -42,14 +43,14 @@ TADCRange ParseRange(const std::string &text) {
     for (const auto &r : kRanges) {
         if (text == r.text) return r.range;
     }
-    throw UsageError{"--range must be auto, 100, 10, 1 or 0.1, not '" + text + "'"};
+    throw UsageError{"--range must be auto, 100, 10, 1 or 0.1, not " + QuoteInput(text)};
 }
 
 TADCPeriod ParsePeriod(const std::string &text) {
     for (const auto &p : kPeriods) {
         if (text == p.text) return p.period;
     }
-    throw UsageError{"--period must be continuous, 0.5, 1, 2, 5, 10, 20, 30, 60 or 120, not '" + text + "'"};
+    throw UsageError{"--period must be continuous, 0.5, 1, 2, 5, 10, 20, 30, 60 or 120, not " + QuoteInput(text)};
 }
 
 // YYYY-MM-DDTHH:MM[:SS], local time.
@@ -65,7 +66,7 @@ TDateTime ParseStart(const std::string &text) {
                                 used == static_cast<int>(text.size());
     TDateTime date = 0, time = 0;
     if ((!withSeconds && !withoutSeconds) || !TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, s, 0, time)) {
-        throw UsageError{"--start must be a valid YYYY-MM-DDTHH:MM[:SS], not '" + text + "'"};
+        throw UsageError{"--start must be a valid YYYY-MM-DDTHH:MM[:SS], not " + QuoteInput(text)};
     }
     return date + time;
 }

@@ -141,6 +141,19 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     EXPECT_TRUE(window->DarkThemeAct->isCheckable());
 }
 
+// A field of five million digits: the error names a part of it and its length, so that the box
+// lays out at once instead of spending half a minute on the whole field.
+TEST_F(MainFrmTest, AnErrorQuotesOnlyAPartOfAHugeInput) {
+    const std::string text = std::string("\x87\x30\x30\x30\x31,\x98\x30\x30\x30\x31\r\n\r\n1\t00:00:00\t") +
+                             std::string(5000000, '9') + "x\t1\t1\r\n\x1A";
+    const QString path = Path("long.uvk");
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+    EXPECT_FALSE(window->OpenFile(path));
+    ASSERT_EQ(dialogs->Errors.size(), 1);
+    EXPECT_LT(dialogs->Errors[0].size(), 200);
+    EXPECT_TRUE(dialogs->Errors[0].contains(QStringLiteral("(5000001 символов)"))) << dialogs->Errors[0].toStdString();
+}
+
 TEST_F(MainFrmTest, SaveIsEnabledExactlyWhileThereAreBytesToSave) {
     window->TakeOverRecord(UnsavedDownload());
     EXPECT_TRUE(window->SaveAct->isEnabled());

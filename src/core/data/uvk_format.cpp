@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
 #include "core/common/decimal.h"
 #include "core/common/errors.h"
 #include "core/common/file_reader.h"
+#include "core/common/input_quote.h"
 
 namespace velinta {
 namespace {
@@ -249,9 +251,12 @@ std::string DosToWin(std::string_view st) {
 float StoF(std::string_view s) {
     const std::string_view t = Trim(s);
     if (const std::optional<float> fast = ShortDecimalToFloat(t)) return *fast;
-    // Narrowed from the double: a magnitude beyond the float range reads as an infinity.
-    if (const std::optional<double> value = ParseDecimal(t)) return static_cast<float>(*value);
-    throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    // A magnitude beyond the float range is no value of the instrument's: refused, like "inf".
+    if (const std::optional<double> value = ParseDecimal(t)) {
+        const auto narrowed = static_cast<float>(*value);
+        if (!std::isinf(narrowed)) return narrowed;
+    }
+    throw EConvertError(QuoteInput(s) + " is not a valid floating point value");
 }
 
 std::string_view FirstCharacters(std::string_view utf8, std::size_t count) {

@@ -28,7 +28,9 @@ std::string MemoryStreamToString(const TMemoryStream &m);
 // Code page 866 text decoded to UTF-8 (every byte is a character).
 std::string DosToWin(std::string_view st);
 // A decimal number with "." as separator and no thousands separator, as a
-// 32-bit float. Throws EConvertError("'<s>' is not a valid floating point value").
+// 32-bit float; a magnitude beyond the float range is refused. Throws
+// EConvertError("'<s>' is not a valid floating point value"), a long <s> cut
+// as QuoteInput cuts it.
 float StoF(std::string_view s);
 
 // The first `count` characters (code points) of UTF-8 text.

@@ -12,6 +12,7 @@
 #include "core/common/decimal.h"
 #include "core/common/delphi_format.h"
 #include "core/common/errors.h"
+#include "core/common/input_quote.h"
 #include "core/common/memory_stream.h"
 
 namespace velinta {
@@ -306,7 +307,7 @@ TAlphaColor TIniFile::ReadColor(std::string_view section, std::string_view name,
     const std::string text = ReadString(section, name, "");
     if (text.empty()) return defaultValue | kOpaque;
     const auto value = ParseHexColor(text);
-    if (!value) throw EConvertError("'" + text + "' is not a valid integer value");
+    if (!value) throw EConvertError(QuoteInput(text) + " is not a valid integer value");
     return *value | kOpaque;
 }
 

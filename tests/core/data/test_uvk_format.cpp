@@ -104,10 +104,8 @@ TEST(UVKText, StoFRefusesOtherNotations) {
 }
 
 // Blanks and control characters around the number are trimmed; the double is narrowed, so a
-// magnitude beyond the float range is an infinity and one below it a zero, while a text beyond
-// the double range is refused.
+// magnitude below the float range is a zero, while one beyond it is refused as "inf" is.
 TEST(UVKText, StoFKeepsItsVerdictsAtTheEdges) {
-    constexpr float kInf = std::numeric_limits<float>::infinity();
     struct Case {
         std::string text;
         std::optional<float> value;  // nothing: refused
@@ -121,10 +119,12 @@ TEST(UVKText, StoFKeepsItsVerdictsAtTheEdges) {
         {std::string("1\0", 2), 1.0f},
         {".50000000000000000000001", 0.5f},
         {"3.4028235e38", std::numeric_limits<float>::max()},
-        {"3.4028236e38", kInf},
-        {"1e39", kInf},
-        {"-1e39", -kInf},
-        {"1e308", kInf},
+        {"3.4e38", 3.4e38f},
+        {"1e38", 1e38f},
+        {"3.4028236e38", std::nullopt},
+        {"1e39", std::nullopt},
+        {"-1e39", std::nullopt},
+        {"1e308", std::nullopt},
         {"1e-39", 1e-39f},
         {"1e-46", 0.0f},
         {"1e-320", 0.0f},
@@ -144,6 +144,18 @@ TEST(UVKText, StoFKeepsItsVerdictsAtTheEdges) {
             EXPECT_FALSE(c.value.has_value()) << "refused '" << c.text << "'";
             EXPECT_EQ(std::string(e.what()), "'" + c.text + "' is not a valid floating point value");
         }
+    }
+}
+
+// A huge field is quoted in part: the message stays small whatever the input.
+TEST(UVKText, StoFQuotesALongFieldInPart) {
+    const std::string field(5000000, '9');
+    try {
+        StoF(field + "x");
+        ADD_FAILURE() << "accepted";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'" + std::string(64, '9') + "…' (5000001 символов) is not a valid floating point value");
     }
 }
 
