@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -56,24 +57,32 @@ QByteArray SvgOf(QWidget &view) {
 
 }  // namespace
 
-std::optional<TImageFormat> ImageFormatOf(const QString &fileName) {
-    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) return TImageFormat::Png;
-    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return TImageFormat::Svg;
+std::optional<TImageFormat> ImageFormatOf(const TFileName &fileName) {
+    const auto endsWith = [&fileName](std::string_view extension) {
+        if (fileName.size() < extension.size()) return false;
+        for (std::size_t i = 0; i < extension.size(); ++i) {
+            const char c = fileName[fileName.size() - extension.size() + i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != extension[i]) return false;
+        }
+        return true;
+    };
+    if (endsWith(".png")) return TImageFormat::Png;
+    if (endsWith(".svg")) return TImageFormat::Svg;
     return std::nullopt;
 }
 
 QWidget &ChartView(TMainFrm &window) { return *window.centralWidget(); }
 
-void SaveChartImage(TMainFrm &window, const QString &fileName, double pixelRatio) {
+void SaveChartImage(TMainFrm &window, const TFileName &fileName, double pixelRatio) {
     const std::optional<TImageFormat> format = ImageFormatOf(fileName);
     if (!format) {
-        throw EFileError("Изображение сохраняется в файл .png или .svg, а не \"" + fileName.toStdString() + "\".");
+        throw EFileError("Изображение сохраняется в файл .png или .svg, а не \"" + DisplayName(fileName).toStdString() +
+                         "\".");
     }
     QWidget &view = ChartView(window);
     const QByteArray bytes = *format == TImageFormat::Png ? PngOf(view, pixelRatio) : SvgOf(view);
-    WriteFileAtomic(
-        QFile::encodeName(fileName).toStdString(),
-        std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+    WriteFileAtomic(fileName, std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                        static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace velinta

@@ -10,6 +10,7 @@
 #include "app/channel_chart.h"
 #include "app/console_dialogs.h"
 #include "app/device_menu.h"
+#include "app/file_name.h"
 #include "app/main_frm.h"
 #include "app/qt_translation.h"
 #include "app/screenshot.h"
@@ -56,6 +57,14 @@ struct TOptions {
     }
 };
 
+// Qt aborts without a screen to open; a user who started the window from a bare console gets a
+// sentence instead. A platform named on the command line or in QT_QPA_PLATFORM is Qt's to try.
+bool HasDisplay(const QCommandLineParser &parser) {
+    if (parser.isSet(QStringLiteral("platform")) || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           parser.isSet(QStringLiteral("display"));
+}
+
 QStringList Arguments(int argc, char *argv[]) {
     QStringList out;
     for (int i = 0; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
@@ -87,6 +96,15 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const bool screenshotMode = parser.isSet(options.Screenshot);
+    // File names as the bytes given: Qt's text would lose a byte that starts no character.
+    const velinta::TFileName file =
+        files.isEmpty() ? velinta::TFileName() : velinta::RawArgument(argc, argv, files.front());
+    if (!HasDisplay(parser)) {
+        std::fputs(
+            "velinta: нет дисплея (DISPLAY и WAYLAND_DISPLAY не заданы); для работы без экрана есть velinta-cli\n",
+            stderr);
+        return 1;
+    }
 
     // An interrupted save leaves no half-written temporary file behind.
     velinta::TTemporaryFiles::RemoveOnFatalSignals();
@@ -113,12 +131,13 @@ int main(int argc, char *argv[]) {
 
     const int code = [&] {
         if (screenshotMode) {
-            if (!files.isEmpty() && (!MainFrm.OpenFile(files.front()) || console->Failed)) return 1;
-            new velinta::TScreenshotTaker(&MainFrm, MainFrm.Chart1, parser.value(options.Screenshot), &MainFrm);
+            if (!files.isEmpty() && (!MainFrm.OpenFile(file) || console->Failed)) return 1;
+            new velinta::TScreenshotTaker(&MainFrm, MainFrm.Chart1,
+                                          velinta::RawArgument(argc, argv, parser.value(options.Screenshot)), &MainFrm);
             MainFrm.show();
             return app.exec();
         }
-        if (!files.isEmpty()) new velinta::TOpenAfterFirstPaint(MainFrm, files.front());
+        if (!files.isEmpty()) new velinta::TOpenAfterFirstPaint(MainFrm, file);
         MainFrm.show();
         return app.exec();
     }();

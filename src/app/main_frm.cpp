@@ -286,12 +286,11 @@ void TMainFrm::CreateActions() {
         MenuRecent, FSettings.RecentFiles,
         [this](const std::string &name) {
             RunCommand([&] {
-                if (DoSave()) OpenFile(QFile::decodeName(QByteArray::fromStdString(name)));
+                if (DoSave()) OpenFile(name);
             });
         },
         [this](const std::string &name) {
-            StatusBar1->showMessage(QStringLiteral("Файл не найден и убран из списка: ") +
-                                    QFile::decodeName(QByteArray::fromStdString(name)));
+            StatusBar1->showMessage(QStringLiteral("Файл не найден и убран из списка: ") + DisplayName(name));
         });
     setAcceptDrops(true);
     // Not in a menu themselves: every port item of "Прибор" shows their captions and runs their
@@ -420,13 +419,13 @@ bool TMainFrm::DoSave() {
     const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog1);
     if (!name) return false;
     try {
-        JEXData->SaveToFile(QFile::encodeName(*name).toStdString());
+        JEXData->SaveToFile(FileNameOf(*name));
     } catch (const std::exception &e) {
         // Not saved: whatever waited for the answer must not go on.
         FDialogs->ShowError(this, QString::fromUtf8(e.what()));
         return false;
     }
-    RecentFiles->Add(QFile::encodeName(*name).toStdString());
+    RecentFiles->Add(FileNameOf(*name));
     SaveActUpdate();
     return true;
 }
@@ -437,7 +436,7 @@ void TMainFrm::OpenActExecute() {
     if (name) OpenFile(*name);
 }
 
-bool TMainFrm::OpenFile(const QString &fileName) {
+bool TMainFrm::OpenFile(const TFileName &fileName) {
     // The chart draws straight from the record, so a load that fails half-way
     // must not touch the record on show.
     auto next = std::make_unique<TJEXData>();
@@ -446,7 +445,7 @@ bool TMainFrm::OpenFile(const QString &fileName) {
         // Also over the hand-over, which builds the levels of detail; the error box below gets the usual cursor.
         const TBusyCursor busy;
         try {
-            next->LoadFromFile(QFile::encodeName(fileName).toStdString());
+            next->LoadFromFile(fileName);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
@@ -456,25 +455,26 @@ bool TMainFrm::OpenFile(const QString &fileName) {
         FDialogs->ShowError(this, *error);
         return false;
     }
-    RecentFiles->Add(QFile::encodeName(fileName).toStdString());
+    RecentFiles->Add(fileName);
     return true;
 }
 
-void TMainFrm::OpenDroppedFiles(const QStringList &fileNames) {
-    if (fileNames.isEmpty() || !DoSave()) return;
+void TMainFrm::OpenDroppedFiles(const std::vector<TFileName> &fileNames) {
+    if (fileNames.empty() || !DoSave()) return;
     if (OpenFile(fileNames.front()) && fileNames.size() > 1) {
-        StatusBar1->showMessage(
-            QStringLiteral("Открыт первый из %1 перетащенных файлов: %2").arg(fileNames.size()).arg(fileNames.front()));
+        StatusBar1->showMessage(QStringLiteral("Открыт первый из %1 перетащенных файлов: %2")
+                                    .arg(fileNames.size())
+                                    .arg(DisplayName(fileNames.front())));
     }
 }
 
 namespace {
 
-QStringList LocalFiles(const QMimeData *data) {
-    QStringList files;
+std::vector<TFileName> LocalFiles(const QMimeData *data) {
+    std::vector<TFileName> files;
     if (data == nullptr) return files;
     for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (std::optional<TFileName> file = LocalFileOf(url)) files.push_back(std::move(*file));
     }
     return files;
 }
@@ -482,12 +482,12 @@ QStringList LocalFiles(const QMimeData *data) {
 }  // namespace
 
 void TMainFrm::dragEnterEvent(QDragEnterEvent *event) {
-    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TMainFrm::dropEvent(QDropEvent *event) {
-    const QStringList files = LocalFiles(event->mimeData());
-    if (files.isEmpty()) return;
+    const std::vector<TFileName> files = LocalFiles(event->mimeData());
+    if (files.empty()) return;
     event->acceptProposedAction();
     // Once the drop has returned to its source: opening may ask the unsaved-changes question.
     QTimer::singleShot(0, this, [this, files] { RunCommand([&] { OpenDroppedFiles(files); }); });
@@ -505,8 +505,8 @@ void TMainFrm::SaveActExecute() {
     SaveDialog1.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
     const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog1);
     if (!name) return;
-    JEXData->SaveToFile(QFile::encodeName(*name).toStdString());
-    RecentFiles->Add(QFile::encodeName(*name).toStdString());
+    JEXData->SaveToFile(FileNameOf(*name));
+    RecentFiles->Add(FileNameOf(*name));
     SaveActUpdate();
 }
 
@@ -515,14 +515,14 @@ void TMainFrm::SaveActUpdate() { SaveAct->setEnabled(JEXData->Meta.Size() > 0); 
 void TMainFrm::ExportActExecute() {
     const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog2);
     if (!name) return;
-    JEXData->ExportToFile(QFile::encodeName(*name).toStdString(), LocaleDecimalSeparator());
+    JEXData->ExportToFile(FileNameOf(*name), LocaleDecimalSeparator());
 }
 
 void TMainFrm::ExportImageActExecute() {
     const TFileDialogSetup dialog{QtFileFilter(kImageFilter), QStringLiteral("png")};
     const std::optional<QString> name = FDialogs->ExecuteSave(this, dialog);
     if (!name) return;
-    SaveChartImage(*this, *name, devicePixelRatioF());
+    SaveChartImage(*this, FileNameOf(*name), devicePixelRatioF());
 }
 
 void TMainFrm::ExitActExecute() { close(); }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPoint>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include "app/about_dialog.h"
+#include "app/file_name.h"
 #include "app/instrument_host.h"
 #include "app/user_dialogs.h"
 #include "app/view_controller.h"
@@ -129,9 +131,11 @@ public:
     void AboutActExecute();
     // Loads `fileName` into a record of its own and shows it; on failure the
     // error is shown and the window keeps its record. True on success.
-    bool OpenFile(const QString &fileName);
+    bool OpenFile(const TFileName &fileName);
+    // A name typed or picked in a dialog.
+    bool OpenFile(const QString &fileName) { return OpenFile(FileNameOf(fileName)); }
     // Files dropped on the window: the first opens as "Открыть..." would open it.
-    void OpenDroppedFiles(const QStringList &fileNames);
+    void OpenDroppedFiles(const std::vector<TFileName> &fileNames);
     // Shows a freshly filled record in place of the current one. Whatever
     // fills a record (a file, a finished download) fills a new one and hands
     // it over here only on success, so a failure never touches what is shown.

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "app/file_name.h"
+
 class QWidget;
 
 namespace velinta {
@@ -12,7 +14,7 @@ namespace velinta {
 class TScreenshotTaker : public QObject {
     Q_OBJECT
 public:
-    TScreenshotTaker(QWidget *window, QWidget *painted, QString path, QObject *parent = nullptr);
+    TScreenshotTaker(QWidget *window, QWidget *painted, TFileName path, QObject *parent = nullptr);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -21,7 +23,7 @@ private:
     void Take();
 
     QWidget *FWindow;
-    QString FPath;
+    TFileName FPath;
     bool FScheduled = false;
 };
 

@@ -8,7 +8,7 @@
 
 namespace velinta {
 
-TOpenAfterFirstPaint::TOpenAfterFirstPaint(TMainFrm &window, QString fileName)
+TOpenAfterFirstPaint::TOpenAfterFirstPaint(TMainFrm &window, TFileName fileName)
     : QObject(&window), FWindow(window), FFileName(std::move(fileName)) {
     window.Chart1->installEventFilter(this);
 }

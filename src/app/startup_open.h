@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "app/file_name.h"
+
 namespace velinta {
 
 class TMainFrm;
@@ -12,14 +14,14 @@ class TMainFrm;
 class TOpenAfterFirstPaint : public QObject {
     Q_OBJECT
 public:
-    TOpenAfterFirstPaint(TMainFrm &window, QString fileName);
+    TOpenAfterFirstPaint(TMainFrm &window, TFileName fileName);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TMainFrm &FWindow;
-    QString FFileName;
+    TFileName FFileName;
     bool FScheduled = false;
 };
 

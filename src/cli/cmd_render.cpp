@@ -6,7 +6,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QFile>
 #include <QSize>
 #include <QWidget>
 
@@ -75,7 +74,7 @@ TRenderOptions ParseRenderArgs(const std::vector<std::string> &args) {
     if (files.size() != 2) throw UsageError{"expected FILE and OUT"};
     o.File = files[0];
     o.Out = files[1];
-    if (!ImageFormatOf(QFile::decodeName(o.Out.c_str()))) throw UsageError{"OUT must end in .png or .svg"};
+    if (!ImageFormatOf(o.Out)) throw UsageError{"OUT must end in .png or .svg"};
     return o;
 }
 
@@ -124,7 +123,8 @@ int RunRender(const std::vector<std::string> &args) {
     TMainFrm window(std::make_unique<TConsoleErrorDialogs>(QString()));
     // Sized before the file opens: the level of detail follows the chart's width.
     SizeChartView(window, o.Size);
-    if (!window.OpenFile(QFile::decodeName(o.File.c_str()))) return kExitFailure;
+    // The names as the bytes given, whatever characters they hold.
+    if (!window.OpenFile(o.File)) return kExitFailure;
     window.SetTheme(o.Dark ? "dark" : "");
     // A channel the recording has no samples for would leave the picture empty.
     if (o.Channel != 0 && !window.FView.Model().ChannelHasData(o.Channel - 1)) {
@@ -134,7 +134,7 @@ int RunRender(const std::vector<std::string> &args) {
     ShowChannels(window, o.Channel);
     // What opening queued for the screen (the statistics row's layout) runs before the picture.
     QCoreApplication::sendPostedEvents();
-    SaveChartImage(window, QFile::decodeName(o.Out.c_str()), 1.0);
+    SaveChartImage(window, o.Out, 1.0);
     return kExitOk;
 }
 

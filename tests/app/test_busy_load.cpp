@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(BusyLoad, AFileNamedAtStartLoadsOnceTheWindowHasPainted) {
-    new TOpenAfterFirstPaint(*window, QString::fromStdString(Path("good.jex")));
+    new TOpenAfterFirstPaint(*window, Path("good.jex"));
     QApplication::processEvents();
     EXPECT_EQ(window->HandOvers, 0) << "loaded before the window was even shown";
     window->show();

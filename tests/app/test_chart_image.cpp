@@ -212,7 +212,7 @@ TEST_F(ChartImageTest, PngPixelRatioScalesTheImageNotTheDrawing) {
     for (double ratio : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE(ratio);
         const QString name = Path("ratio.png");
-        SaveChartImage(*window, name, ratio);
+        SaveChartImage(*window, FileNameOf(name), ratio);
         QImage image;
         ASSERT_TRUE(image.load(name, "png"));
         EXPECT_EQ(image.size(), (QSizeF(view.size()) * ratio).toSize());
@@ -300,7 +300,7 @@ TEST(ChartImageFormat, ComesFromTheExtension) {
         {"a.Svg", TImageFormat::Svg}, {"a.jpg", std::nullopt},      {"png", std::nullopt},
         {"a.png.txt", std::nullopt},  {"a", std::nullopt},
     };
-    for (const Case &c : cases) EXPECT_EQ(ImageFormatOf(QString::fromLatin1(c.name)), c.format) << c.name;
+    for (const Case &c : cases) EXPECT_EQ(ImageFormatOf(c.name), c.format) << c.name;
 }
 
 }  // namespace

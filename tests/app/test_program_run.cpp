@@ -2,6 +2,13 @@
 // window as it painted it and ends, whether or not its first port scan has finished by then.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -26,6 +33,44 @@ TEST(ProgramRun, ScreenshotOfARecordingEndsTheProgram) {
     // The whole window at its design size at least.
     EXPECT_GE(image.width(), 640);
     EXPECT_GE(image.height(), 480);
+}
+
+// Names are bytes: a recording and a picture whose names are no UTF-8 are read and written under
+// exactly the bytes given.
+TEST(ProgramRun, FileNamesThatAreNoTextOpenAndSaveUnderTheirOwnBytes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string input = folder + "bad\xff\xfename.jex";
+    const std::string shot = folder + "shot\xfe.png";
+    {
+        std::ifstream in(VELINTA_SOURCE_DIR "/samples/recording.jex", std::ios::binary);
+        std::ofstream(input, std::ios::binary) << in.rdbuf();
+    }
+    const test::ProcessResult r = test::RunProcess({VELINTA_BIN_DIR "/velinta", "--screenshot", shot, input}, 60s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream png(shot, std::ios::binary);
+    EXPECT_TRUE(png.good()) << "no file under the bytes asked for";
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir.path().toStdString())) ++entries;
+    EXPECT_EQ(entries, 2u);
+}
+
+// Without a screen the window cannot open: a sentence and exit code 1 instead of Qt's abort.
+TEST(ProgramRun, WithoutADisplayTheProgramSaysSo) {
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char *value = std::getenv(name);
+        saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        ::unsetenv(name);
+    }
+    const test::ProcessResult r = test::RunProcess({VELINTA_BIN_DIR "/velinta"}, 60s);
+    for (const auto &[name, value] : saved) {
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    }
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "velinta: нет дисплея (DISPLAY и WAYLAND_DISPLAY не заданы); для работы без экрана есть velinta-cli\n");
 }
 
 }  // namespace

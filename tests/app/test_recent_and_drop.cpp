@@ -1,6 +1,8 @@
 // Files reach the window by a drop and by "Недавние файлы", both as "Открыть..." would open them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,6 +82,28 @@ TEST_F(FilesReachTheWindow, ADropOpensTheFirstFileAndSaysSoForSeveral) {
     EXPECT_TRUE(
         window->StatusBar1->currentMessage().startsWith(QStringLiteral("Открыт первый из 2 перетащенных файлов")))
         << window->StatusBar1->currentMessage().toStdString();
+}
+
+// A dropped file whose name is no UTF-8 arrives as its URL's percent-encoded bytes, and those bytes
+// are what is opened and kept in "Недавние файлы".
+TEST_F(FilesReachTheWindow, ADroppedFileWhoseNameIsNoTextOpens) {
+    const std::string name = dir.path().toStdString() + "/bad\xff\xfename.jex";
+    {
+        std::ifstream in(Path("a.jex").toStdString(), std::ios::binary);
+        std::ofstream(name, std::ios::binary) << in.rdbuf();
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    QTest::qWait(50);
+    EXPECT_TRUE(dialogs->Errors.isEmpty()) << dialogs->Errors.join('\n').toStdString();
+    EXPECT_EQ(window->JEXData->po.size(), 3u);
+    ASSERT_FALSE(window->FSettings.RecentFiles.empty());
+    EXPECT_EQ(window->FSettings.RecentFiles.front(), name);
 }
 
 TEST_F(FilesReachTheWindow, ADropAsksAboutUnsavedChangesFirst) {

@@ -140,6 +140,20 @@ TEST_F(CliRender, AChannelWithoutSamplesIsRefused) {
     EXPECT_EQ(CountColour(image, Opaque(LightTheme().Series[0]), image.rect()), 0);
 }
 
+// Names are bytes: a recording and a picture whose names are no UTF-8 are read and written under
+// exactly the bytes given.
+TEST_F(CliRender, FileNamesThatAreNoTextAreReadAndWrittenAsGiven) {
+    const std::string input = Path("bad\xff\xfename.kvrraw");
+    const std::string out = Path("badname\xff.png");
+    fs::copy_file(kSamples + "kvr-two-channels.kvrraw", input);
+    const auto r = RunProcess({kCli, "render", input, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string png = ReadText(out);
+    EXPECT_FALSE(
+        QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "png").isNull());
+    EXPECT_EQ(test::TTempDir::EntriesOf(Path("")).size(), 2u);
+}
+
 TEST_F(CliRender, SvgHasTheViewBoxAskedAndTheThemesColours) {
     struct Case {
         const char *file;
