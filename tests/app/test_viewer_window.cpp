@@ -180,7 +180,7 @@ TEST_F(ViewerWindowTest, KeyboardNavigationMovesTheViewAndTheStatisticsFollow) {
 }
 
 TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
-    // Four samples in the bin centred at -10, six in the one at 30.
+    // Ten samples: the fewest bins, ten of 3.5 over -5..30; four samples in the first, six in the last.
     window->TakeOverRecord(Recording(10, {-5, -5, -5, -5, 30, 30, 30, 30, 30, 30}));
     Key(Qt::Key_3);
     Key(Qt::Key_5);
@@ -188,8 +188,10 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     ASSERT_FALSE(window->Chart1->isVisible());
 
     const TBarSeries &bars = window->FModel.FChannels.GetItem(1).HistogramSeries;
-    EXPECT_EQ(bars.XValues, (std::vector<double>{-90, -70, -50, -30, -10, 10, 30, 50, 70, 90}));
-    EXPECT_EQ(bars.YValues, (std::vector<double>{0, 0, 0, 0, 40, 0, 60, 0, 0, 0}));
+    std::vector<double> centres;
+    for (int k = 0; k < 10; ++k) centres.push_back(-5 + 3.5 * (k + 0.5));
+    EXPECT_EQ(bars.XValues, centres);
+    EXPECT_EQ(bars.YValues, (std::vector<double>{40, 0, 0, 0, 0, 0, 0, 0, 0, 60}));
     EXPECT_EQ(Label(4), QStringLiteral("max: ") + Fixed2(30));
     EXPECT_EQ(Label(9), QStringLiteral("min: ") + Fixed2(-5));
     EXPECT_EQ(Label(8), QStringLiteral("Ср: ") + Fixed2(16));
@@ -199,11 +201,11 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     const QImage image = Grab(window->Chart2);
     const QRectF plot = window->Chart2->PlotRectF();
     const QRgb colour = window->Chart2->Colors().Series[1] | 0xFF000000u;
-    const auto column = [&](double x) { return static_cast<int>(plot.left() + (x + 100) / 200 * plot.width()); };
+    const auto column = [&](double x) { return static_cast<int>(plot.left() + (x + 5) / 35 * plot.width()); };
     const auto expectedTop = [&](double percent) { return plot.bottom() - percent / 100 * plot.height(); };
-    EXPECT_NEAR(TopmostRow(image, colour, column(-10) - 2, column(-10) + 2), expectedTop(40), 2);
-    EXPECT_NEAR(TopmostRow(image, colour, column(30) - 2, column(30) + 2), expectedTop(60), 2);
-    EXPECT_EQ(TopmostRow(image, colour, column(10) - 2, column(10) + 2), -1);
+    EXPECT_NEAR(TopmostRow(image, colour, column(centres[0]) - 2, column(centres[0]) + 2), expectedTop(40), 2);
+    EXPECT_NEAR(TopmostRow(image, colour, column(centres[9]) - 2, column(centres[9]) + 2), expectedTop(60), 2);
+    EXPECT_EQ(TopmostRow(image, colour, column(centres[5]) - 2, column(centres[5]) + 2), -1);
 
     // The histogram zooms and pans on its own; the next refresh undoes that.
     using TRange = THistogramChart::TRange;
@@ -213,20 +215,20 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
         QTest::mouseRelease(window->Chart2, button, Qt::NoModifier, to.toPoint());
     };
     const auto at = [&](double x, double percent) { return QPointF(column(x), expectedTop(percent)); };
-    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-100, 100}));
+    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-5, 30}));
     EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
-    drag(Qt::LeftButton, at(-40, 80), at(40, 20));
-    EXPECT_NEAR(window->Chart2->BottomRange().Min, -40, 1);
-    EXPECT_NEAR(window->Chart2->BottomRange().Max, 40, 1);
+    drag(Qt::LeftButton, at(0, 80), at(20, 20));
+    EXPECT_NEAR(window->Chart2->BottomRange().Min, 0, 0.5);
+    EXPECT_NEAR(window->Chart2->BottomRange().Max, 20, 0.5);
     EXPECT_NEAR(window->Chart2->LeftRange().Min, 20, 1);
     EXPECT_NEAR(window->Chart2->LeftRange().Max, 80, 1);
     const TRange zoomed = window->Chart2->BottomRange();
-    drag(Qt::RightButton, at(0, 50), at(-10, 50));  // the bars move left: the range moves right
+    drag(Qt::RightButton, at(10, 50), at(5, 50));  // the bars move left: the range moves right
     EXPECT_GT(window->Chart2->BottomRange().Min, zoomed.Min);
     EXPECT_NEAR(window->Chart2->BottomRange().Max - window->Chart2->BottomRange().Min, zoomed.Max - zoomed.Min, 1e-9);
-    drag(Qt::LeftButton, at(40, 50), at(-40, 50));  // right to left: undo
-    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-100, 100}));
-    drag(Qt::LeftButton, at(-40, 80), at(40, 20));
+    drag(Qt::LeftButton, at(20, 50), at(0, 50));  // right to left: undo
+    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-5, 30}));
+    drag(Qt::LeftButton, at(0, 80), at(20, 20));
     Key(Qt::Key_3);  // a statistics refresh
     EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
 
@@ -377,18 +379,27 @@ TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window->Chart2, &e);
     EXPECT_NEAR(Width() / whole, 1 / 1.2, 0.01);
-    // Channel 1 climbs 0.01 a sample: below 20 is the bin centred at 10, the rest at 30.
+    // Channel 1 climbs 0.01 a sample: the bars cover the values in view, their share below 20 as it is.
     const TJEXData &r = *window->JEXData;
     int low = 0, all = 0;
+    double lowest = 1e9, highest = -1e9;
     for (std::size_t i = 0; i < r.po.size(); ++i) {
         if (r.da[i] < View().ViewMin || r.da[i] > View().ViewMax) continue;
         ++all;
         low += r.po[i] < 20 ? 1 : 0;
+        lowest = std::min<double>(lowest, r.po[i]);
+        highest = std::max<double>(highest, r.po[i]);
     }
     const TBarSeries &bars = m.FChannels.GetItem(0).HistogramSeries;
-    ASSERT_EQ(bars.YValues.size(), 10u);
-    EXPECT_NEAR(bars.YValues[5], 100.0 * low / all, 1e-3);
-    EXPECT_NEAR(bars.YValues[6], 100.0 * (all - low) / all, 1e-3);
+    ASSERT_GE(bars.XValues.size(), 10u);
+    double below20 = 0;
+    for (std::size_t k = 0; k < bars.XValues.size(); ++k) below20 += bars.XValues[k] < 20 ? bars.YValues[k] : 0;
+    // The bins lie over the data in view; 20 is an edge of theirs only by chance, so one bin may straddle it.
+    const double binShare = 100.0 / static_cast<double>(bars.XValues.size());
+    EXPECT_NEAR(below20, 100.0 * low / all, binShare);
+    const double half = (bars.XValues[1] - bars.XValues[0]) / 2;
+    EXPECT_NEAR(bars.XValues.front() - half, lowest, 1e-3);
+    EXPECT_NEAR(bars.XValues.back() + half, highest, 1e-3);
 }
 
 TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
