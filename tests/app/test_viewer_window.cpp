@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -226,6 +228,7 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     drag(Qt::RightButton, at(10, 50), at(5, 50));  // the bars move left: the range moves right
     EXPECT_GT(window->Chart2->BottomRange().Min, zoomed.Min);
     EXPECT_NEAR(window->Chart2->BottomRange().Max - window->Chart2->BottomRange().Min, zoomed.Max - zoomed.Min, 1e-9);
+    EXPECT_FALSE(window->Chart2->ContextMenu()->isVisible()) << "a pan is no click";
     drag(Qt::LeftButton, at(20, 50), at(0, 50));  // right to left: undo
     EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-5, 30}));
     drag(Qt::LeftButton, at(0, 80), at(20, 20));
@@ -235,6 +238,73 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     // Pressing it again returns to the line chart of channel 2.
     Key(Qt::Key_5);
     EXPECT_TRUE(window->Chart1->isVisible());
+}
+
+TEST_F(ViewerWindowTest, MainsVoltageSpreadsOverManyBarsAndTheMenuPicksTheRange) {
+    // A UVK-like recording: 230 V mains wandering by a few volts, with noise.
+    auto r = std::make_unique<TJEXData>();
+    r->Channels = {"Uк1 [В]", "Uк2 [В]", "Iп [А]"};
+    r->Scales = {{250, 400}, {250, 400}, {10}};
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 0.5f);
+    for (int i = 0; i < 20000; ++i) {
+        r->da.push_back(kStart + i * kSecond);
+        r->po.push_back(230.0f + 4.0f * static_cast<float>(std::sin(i / 300.0)) + noise(rng));
+        r->po2.push_back(0);
+    }
+    const auto [lowest, highest] = std::minmax_element(r->po.begin(), r->po.end());
+    const double lo = *lowest, hi = *highest;
+    window->TakeOverRecord(std::move(r));
+    Key(Qt::Key_2);
+    Key(Qt::Key_5);
+    ASSERT_TRUE(window->Chart2->isVisible());
+
+    const TBarSeries &bars = window->FModel.FChannels.GetItem(0).HistogramSeries;
+    const auto filled = [&] {
+        return std::count_if(bars.YValues.begin(), bars.YValues.end(), [](double y) { return y > 0; });
+    };
+    EXPECT_GE(filled(), 20);  // the fixed bins of old gave one or two
+    ASSERT_GE(bars.XValues.size(), 2u);
+    const double half = (bars.XValues[1] - bars.XValues[0]) / 2;
+    EXPECT_NEAR(bars.XValues.front() - half, lo, 1e-3);
+    EXPECT_NEAR(bars.XValues.back() + half, hi, 1e-3);
+
+    // Painted: many separate bars stand on the bottom of the plot.
+    const QImage image = Grab(window->Chart2);
+    const QRectF plot = window->Chart2->PlotRectF();
+    const QRgb colour = window->Chart2->Colors().Series[0] | 0xFF000000u;
+    int runs = 0;
+    bool inBar = false;
+    for (int x = static_cast<int>(plot.left()) + 1; x < static_cast<int>(plot.right()); ++x) {
+        const bool hit = image.pixel(x, static_cast<int>(plot.bottom()) - 2) == colour;
+        runs += hit && !inBar ? 1 : 0;
+        inBar = hit;
+    }
+    EXPECT_GE(runs, 15);
+
+    // A right click offers the two ranges, the data's checked; the scale's puts the bins over -400..400.
+    THistogramChart &chart = *window->Chart2;
+    QTest::mouseClick(&chart, Qt::RightButton, Qt::NoModifier, plot.center().toPoint());
+    ASSERT_TRUE(chart.ContextMenu()->isVisible());
+    EXPECT_EQ(chart.DataRangeAct->text(), QStringLiteral("Интервал: данные в окне"));
+    EXPECT_EQ(chart.ScaleRangeAct->text(), QStringLiteral("Интервал: шкала канала"));
+    EXPECT_TRUE(chart.DataRangeAct->isChecked());
+    EXPECT_FALSE(chart.ScaleRangeAct->isChecked());
+    chart.ScaleRangeAct->trigger();
+    chart.ContextMenu()->close();
+    EXPECT_EQ(window->FView.HistogramRange(), THistogramRange::Scale);
+    EXPECT_FALSE(chart.DataRangeAct->isChecked());
+    const double scaleHalf = (bars.XValues[1] - bars.XValues[0]) / 2;
+    EXPECT_NEAR(bars.XValues.front() - scaleHalf, -400, 1e-9);
+    EXPECT_NEAR(bars.XValues.back() + scaleHalf, 400, 1e-9);
+    EXPECT_LE(filled(), 4) << "the same samples in 200 bins of 4 V";
+    double total = 0;
+    for (const double y : bars.YValues) total += y;
+    EXPECT_NEAR(total, 100, 1e-9);
+
+    chart.DataRangeAct->trigger();
+    EXPECT_EQ(window->FView.HistogramRange(), THistogramRange::Data);
+    EXPECT_NEAR(bars.XValues.front() - (bars.XValues[1] - bars.XValues[0]) / 2, lo, 1e-3);
 }
 
 TEST_F(ViewerWindowTest, DarkThemePaintsAnOpaqueBlackBackWallAndTogglesBack) {
