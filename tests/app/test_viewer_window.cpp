@@ -301,6 +301,10 @@ TEST_F(ViewerWindowTest, MainsVoltageSpreadsOverManyBarsAndTheMenuPicksTheRange)
     double total = 0;
     for (const double y : bars.YValues) total += y;
     EXPECT_NEAR(total, 100, 1e-9);
+    // The bins follow the channel's scale when its rung steps (the wheel over its axis zone).
+    window->FView.MouseWheel(TViewModel::kPlotMarginLeft / 2.0, window->FModel.ChartHeight() / 2.0, 120);
+    ASSERT_EQ(window->FModel.getviewscale(1), 250);
+    EXPECT_NEAR(bars.XValues.front() - (bars.XValues[1] - bars.XValues[0]) / 2, -250, 1e-9);
 
     chart.DataRangeAct->trigger();
     EXPECT_EQ(window->FView.HistogramRange(), THistogramRange::Data);
