@@ -56,7 +56,7 @@ BENCHMARK(BM_StatsSummariesBuild)->Unit(benchmark::kMillisecond);
 // One refresh of the statistics row: the view's share of the record, in percent.
 void BM_StatsView(benchmark::State &state) {
     const LongRecord &r = Record();
-    static const TRecordStats stats(r.da, r.po, r.po2);
+    static const TRecordStats stats(r.da, r.po, r.po2, {});
     const double share = static_cast<double>(state.range(0)) / 100.0;
     const double mid = r.da[kSamples / 2];
     const double half = (r.da.back() - r.da.front()) * share / 2;
@@ -67,6 +67,27 @@ void BM_StatsView(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_StatsView)->Arg(100)->Arg(10)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The histogram of the view, as Chart2 asks for it on every refresh while it
+// is shown: one pass over every sample in view. `state.range(1)`: 0 bins over
+// the data, 1 over the scale -100..100.
+void BM_HistogramView(benchmark::State &state) {
+    const LongRecord &r = Record();
+    static const TRecordStats stats(r.da, r.po, r.po2, {});
+    const double share = static_cast<double>(state.range(0)) / 100.0;
+    const THistogramRange range = state.range(1) == 0 ? THistogramRange::Data : THistogramRange::Scale;
+    const double mid = r.da[kSamples / 2];
+    const double half = (r.da.back() - r.da.front()) * share / 2;
+    std::int64_t taken = 0;
+    for (auto _ : state) {
+        THistogram h;
+        stats.MakeHistogram(0, false, mid - half, mid + half, range, 100, h);
+        taken = h.Taken;
+        benchmark::DoNotOptimize(h.Counts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * taken);
+}
+BENCHMARK(BM_HistogramView)->Args({100, 0})->Args({100, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 
 // Level choice and the drawn index range of one refresh.
 void BM_ChooseLevel(benchmark::State &state) {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -20,6 +24,7 @@ namespace {
 constexpr double kPercentMax = kHistogramPercentMax;
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 2;
+constexpr double kLeastOutlinedBar = 4;  // pixels
 
 TDragButton DragButtonOf(Qt::MouseButton button) {
     if (button == Qt::LeftButton) return TDragButton::Left;
@@ -36,12 +41,29 @@ THistogramChart::THistogramChart(TViewController &view, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
     connect(&FView, &TViewController::Changed, this, &THistogramChart::Follow);
+
+    FMenu = new QMenu(this);
+    FMenu->setObjectName(QStringLiteral("HistogramMenu"));
+    auto *ranges = new QActionGroup(this);
+    const auto addRange = [&](const QString &text, const char *name, THistogramRange range) {
+        QAction *a = FMenu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        a->setChecked(FView.HistogramRange() == range);
+        ranges->addAction(a);
+        connect(a, &QAction::triggered, this, [this, range] { FView.SetHistogramRange(range); });
+        return a;
+    };
+    DataRangeAct = addRange(QStringLiteral("Интервал: данные в окне"), "HistogramDataRangeAct", THistogramRange::Data);
+    ScaleRangeAct =
+        addRange(QStringLiteral("Интервал: шкала канала"), "HistogramScaleRangeAct", THistogramRange::Scale);
 }
 
 void THistogramChart::Follow(TViewChanges changes) {
     if (changes & TViewChange::Theme) FColors = FView.Colors();
     if (changes & TViewChange::Channels) setVisible(FView.Model().ViewMode == TViMo::vmHist);
     if (changes & TViewChange::HistogramReset) FZoom.reset();
+    (FView.HistogramRange() == THistogramRange::Data ? DataRangeAct : ScaleRangeAct)->setChecked(true);
     update();
 }
 
@@ -73,6 +95,18 @@ void THistogramChart::UndoZoom() {
 
 void THistogramChart::mousePressEvent(QMouseEvent *event) {
     FDrag.Press(DragButtonOf(event->button()), {event->position().x(), event->position().y()});
+    if (event->button() == Qt::RightButton) FRightPress = event->position().toPoint();
+    event->accept();
+}
+
+// The right button also pans: the menu waits for a release that did not
+// move (see mouseReleaseEvent); only the keyboard's request comes here.
+void THistogramChart::contextMenuEvent(QContextMenuEvent *event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        event->accept();
+        return;
+    }
+    FMenu->popup(event->globalPos());
     event->accept();
 }
 
@@ -94,6 +128,12 @@ void THistogramChart::mouseReleaseEvent(QMouseEvent *event) {
     case TLeftDrag::None: break;
     }
     if (event->button() == Qt::LeftButton) update();
+    if (event->button() == Qt::RightButton && FRightPress) {
+        if ((pos.toPoint() - *FRightPress).manhattanLength() < QApplication::startDragDistance()) {
+            FMenu->popup(event->globalPosition().toPoint());
+        }
+        FRightPress.reset();
+    }
     event->accept();
 }
 
@@ -128,7 +168,9 @@ void THistogramChart::paintEvent(QPaintEvent *) {
         const double lo = xr.Min;
         const double hi = xr.Max;
         const auto mapX = [&](double v) { return plot.left() + (v - lo) / (hi - lo) * plot.width(); };
-        const double labelWidth = fm.horizontalAdvance(QStringLiteral("-100")) + fm.averageCharWidth() * 2;
+        const double labelWidth =
+            std::max(fm.horizontalAdvance(AxisValueText(lo)), fm.horizontalAdvance(AxisValueText(hi))) +
+            fm.averageCharWidth() * 2;
         for (double v : ValueAxisLabels(lo, hi, 0, plot.width(), labelWidth)) {
             const double x = mapX(v);
             p.setPen(gridPen);
@@ -140,6 +182,8 @@ void THistogramChart::paintEvent(QPaintEvent *) {
                 QPointF(x - fm.horizontalAdvance(text) / 2.0, plot.bottom() + kTickLength + kLabelGap + fm.ascent()),
                 text);
         }
+        // Narrow bars (many bins) drawn without their outline, which would cover them.
+        const bool outlined = mapX(barWidth) - mapX(0) >= kLeastOutlinedBar;
         p.save();
         p.setClipRect(plot);
         for (int k = 0; k < FChannels.GetCount(); ++k) {
@@ -152,6 +196,7 @@ void THistogramChart::paintEvent(QPaintEvent *) {
                 const double top = mapY(std::clamp(s.YValues[i], 0.0, kPercentMax));
                 const QRectF bar(QPointF(left, top), QPointF(right, mapY(0)));
                 p.fillRect(bar, colour);
+                if (!outlined) continue;
                 p.setPen(QPen(Qt::black, 0));
                 p.drawRect(bar);
             }

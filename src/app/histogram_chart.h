@@ -12,12 +12,16 @@
 #include "core/viewer/histogram_view.h"
 #include "core/viewer/mouse_drag.h"
 
+class QAction;
+class QMenu;
+
 namespace velinta {
 
 // Chart2: the histogram of the shown channel, bars in percent of the samples
 // on a fixed 0..100 axis, the bin centres along the bottom. A left drag from
 // left to right zooms both axes to the rectangle, one from right to left
-// undoes it, a right drag pans; the wheel belongs to the time axis. It
+// undoes it, a right drag pans, a right click (or the context-menu key)
+// offers where the bins lie; the wheel belongs to the time axis. It
 // repaints when the controller reports a change.
 class THistogramChart : public QWidget {
     Q_OBJECT
@@ -42,6 +46,11 @@ public:
     // Both axes back to their own ranges.
     void UndoZoom();
 
+    // The context menu and its two exclusive choices of the bins' range.
+    QMenu *ContextMenu() const { return FMenu; }
+    QAction *DataRangeAct = nullptr;   // "Интервал: данные в окне"
+    QAction *ScaleRangeAct = nullptr;  // "Интервал: шкала канала"
+
 signals:
     // The wheel turned with the mouse at `globalPos`; it acts on the time
     // axis of the channel chart, as over that chart.
@@ -53,6 +62,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void Follow(TViewChanges changes);
@@ -65,6 +75,9 @@ private:
     TChartColors FColors;
     std::optional<THistogramRanges> FZoom;  // both axes zoom and pan together
     TMouseDrag FDrag;
+    QMenu *FMenu = nullptr;
+    // Where the right button went down: a release there is a click, not a pan.
+    std::optional<QPoint> FRightPress;
 };
 
 }  // namespace velinta

@@ -81,7 +81,7 @@ TMainFrm::TMainFrm(std::unique_ptr<TUserDialogs> dialogs, QWidget *parent)
     CreateControls();
     CreateActions();
     FormCreate();
-    SettingsFrm = new TSettingsFrm(this);
+    SettingsFrm = new TSettingsFrm(this, FDialogs.get());
 }
 
 TMainFrm::~TMainFrm() {
@@ -715,6 +715,7 @@ void TMainFrm::DarkThemeActUpdate() { DarkThemeAct->setChecked(IsDarkTheme(FThem
 void TMainFrm::SettingsActExecute() {
     SaveToSettings();
     SettingsFrm->SetSettings(FSettings);
+    SettingsFrm->SetChannelNames(JEXData && !JEXData->da.empty() ? JEXData->Channels : std::vector<std::string>{});
     if (SettingsFrm->Execute()) {
         SetSettings(SettingsFrm->Settings());
         LoadFromSettings();

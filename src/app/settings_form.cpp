@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/user_dialogs.h"
 #include "app/vizier_settings_form.h"
 
 namespace velinta {
@@ -19,13 +21,22 @@ constexpr int kButtonHeight = 26;
 
 }  // namespace
 
-TSettingsFrm::TSettingsFrm(QWidget *parent) : QDialog(parent) {
+TSettingsFrm::TSettingsFrm(QWidget *parent, TUserDialogs *dialogs)
+    : QDialog(parent),
+      FOwnDialogs(dialogs != nullptr ? nullptr : std::make_unique<TQtUserDialogs>()),
+      FDialogs(dialogs != nullptr ? dialogs : FOwnDialogs.get()) {
     setObjectName(QStringLiteral("SettingsFrm"));
     setWindowTitle(QStringLiteral("Параметры"));
     // Fixed single border with only the close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     FormCreate();
+}
+
+TSettingsFrm::~TSettingsFrm() = default;
+
+QString VizierValueError(int vizier, const QString &typed) {
+    return QStringLiteral("Визир %1: не число «%2»").arg(QString::number(vizier), typed);
 }
 
 void TSettingsFrm::FormCreate() {
@@ -47,9 +58,9 @@ void TSettingsFrm::FormCreate() {
         auto *frame = new TVizierSettingsFrm(TabItem1);
         frame->setObjectName(QStringLiteral("VizierSettings%1").arg(i + 1));
         frame->move(0, i * frame->height());
-        frame->CheckBox1->setText(QStringLiteral("Визир %1").arg(i + 1));
         Frames[static_cast<std::size_t>(i)] = frame;
     }
+    SetChannelNames({});
     TabControl1->setCurrentWidget(TabItem2);
 
     const int stripTop = kClientHeight - kButtonStripHeight;
@@ -100,7 +111,30 @@ void TSettingsFrm::SaveToSettings() {
     FSettings.Downsampling = DownsamplingChk->isChecked();
 }
 
-void TSettingsFrm::OKActExecute() { accept(); }
+void TSettingsFrm::SetChannelNames(const std::vector<std::string> &names) {
+    for (std::size_t i = 0; i < Frames.size(); ++i) {
+        // Two viziers per channel: 1 and 2 on channel 1, 3 and 4 on channel 2, 5 and 6 on channel 3.
+        const std::size_t channel = i / 2;
+        const QString name = channel < names.size() && !names[channel].empty()
+                                 ? QString::fromStdString(names[channel])
+                                 : QStringLiteral("Канал %1").arg(channel + 1);
+        Frames[i]->SetTitles(QStringLiteral("Визир %1").arg(i + 1), name);
+    }
+}
+
+// Nothing is taken while a level is not a number: the user corrects it, or cancels.
+void TSettingsFrm::OKActExecute() {
+    for (std::size_t i = 0; i < Frames.size(); ++i) {
+        TVizierSettingsFrm &row = *Frames[i];
+        if (row.ReadVizierValue()) continue;
+        TabControl1->setCurrentWidget(TabItem1);
+        FDialogs->ShowError(this, VizierValueError(static_cast<int>(i) + 1, row.Edit1->text()));
+        row.Edit1->setFocus();
+        row.Edit1->selectAll();
+        return;
+    }
+    accept();
+}
 
 void TSettingsFrm::CancelActExecute() { reject(); }
 

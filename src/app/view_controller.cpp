@@ -32,6 +32,12 @@ void TViewController::Flush() {
     TViewChanges changes = FPending;
     FPending = {};
     if (!changes) return;
+    // Bins over the channel's scale follow its rung.
+    if (changes & TViewChange::Scales && !(changes & TViewChange::Statistics) && FModel.ViewMode == TViMo::vmHist &&
+        FHistogramRange == THistogramRange::Scale) {
+        FForce = false;
+        changes |= TViewChange::Statistics;
+    }
     if (changes & TViewChange::Statistics) RunStatistics(FForce);
     // Whatever moves the view or changes what is shown picks the level anew,
     // so a zoomed-out view never draws every sample.
@@ -52,7 +58,13 @@ void TViewController::RunStatistics(bool Force) {
         FModel.MakeBins(c, Force, D);
         TBarSeries &bars = FModel.FChannels.GetItem(c).HistogramSeries;
         bars.Clear();
-        for (const THistogramBar &b : HistogramBars(D)) bars.Add(b.X, b.Percent);
+        // The histogram reads every sample in view: only while it is shown,
+        // so that the line chart's refreshes stay cheap on long records.
+        if (FModel.ViewMode == TViMo::vmHist) {
+            THistogram h;
+            FModel.MakeHistogram(c, Force, FHistogramRange, h);
+            for (const THistogramBar &b : HistogramBars(h)) bars.Add(b.X, b.Percent);
+        }
     }
     const TJEXData *r = FModel.Record();
     FStatTexts = r != nullptr ? StatLabels(D, r->Date, r->DurHour, r->DurMin, r->DurSec, LocaleDecimalSeparator())
@@ -175,6 +187,12 @@ void TViewController::RequestStatistics(bool Force) {
 }
 
 void TViewController::RequestLevel() { Mark(TViewChange::Level); }
+
+void TViewController::SetHistogramRange(THistogramRange range) {
+    if (range == FHistogramRange) return;
+    FHistogramRange = range;
+    RequestStatistics(false);
+}
 
 void TViewController::SetDownsampling(bool on) {
     FModel.FDownsampling = on;

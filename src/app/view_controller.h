@@ -103,6 +103,10 @@ public:
     void RequestStatistics(bool Force);
     // A new level-of-detail choice.
     void RequestLevel();
+    // Where the histogram's bins lie: over the data in view (at start) or over
+    // the channel's scale. A change refreshes the statistics over the view.
+    void SetHistogramRange(THistogramRange range);
+    THistogramRange HistogramRange() const { return FHistogramRange; }
     // Level-of-detail drawing on or off; switched on over a record loaded
     // without coarser levels, they are built now.
     void SetDownsampling(bool on);
@@ -148,6 +152,7 @@ private:
     int FDepth = 0;
     TViewChanges FPending;
     bool FForce = false;
+    THistogramRange FHistogramRange = THistogramRange::Data;
 };
 
 }  // namespace velinta

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QStyleOptionButton>
 
+#include "core/common/decimal.h"
 #include "core/common/delphi_format.h"
 
 namespace velinta {
@@ -51,13 +53,13 @@ QString FormatVizierValue(double value, const QLocale &locale) {
 }
 
 std::optional<double> ParseVizierValue(const QString &text, const QLocale &locale) {
+    // "." and "," are read whatever the locale; a locale with a separator or
+    // minus of its own gets back what FormatVizierValue showed.
+    QString normal = text;
     const QString point = locale.decimalPoint();
-    QString normal = text.trimmed();
-    // A point typed where the locale wants another separator is not a number here.
-    if (point != QLatin1String(".") && normal.contains(QLatin1Char('.'))) return std::nullopt;
-    normal.replace(point, QStringLiteral("."));
+    if (point != QLatin1String(".") && point != QLatin1String(",")) normal.replace(point, QStringLiteral("."));
     if (locale.negativeSign() != QLatin1String("-")) normal.replace(locale.negativeSign(), QStringLiteral("-"));
-    return ParseIniDouble(normal.toStdString());
+    return ParseTypedNumber(normal.toStdString());
 }
 
 TVizierSettingsFrm::TVizierSettingsFrm(QWidget *parent) : QFrame(parent) {
@@ -71,15 +73,25 @@ TVizierSettingsFrm::TVizierSettingsFrm(QWidget *parent) : QFrame(parent) {
     ComboColorBox1 = new TComboColorBox(this);
     ComboColorBox1->setObjectName(QStringLiteral("ComboColorBox1"));
     ComboColorBox1->setGeometry(232, 8, 60, 22);
+    ChannelLabel = new QLabel(this);
+    ChannelLabel->setObjectName(QStringLiteral("ChannelLabel"));
+    ChannelLabel->setGeometry(300, 8, kWidth - 300 - 8, 22);
+}
+
+void TVizierSettingsFrm::SetTitles(const QString &title, const QString &channel) {
+    CheckBox1->setText(title);
+    ChannelLabel->setText(channel);
+    Edit1->setAccessibleName(QStringLiteral("%1: уровень, %2").arg(title, channel));
+    ComboColorBox1->setAccessibleName(QStringLiteral("%1: цвет").arg(title));
 }
 
 bool TVizierSettingsFrm::GetVizierVisible() const { return CheckBox1->isChecked(); }
 
 void TVizierSettingsFrm::SetVizierVisible(bool value) { CheckBox1->setChecked(value); }
 
-double TVizierSettingsFrm::GetVizierValue() const {
-    return ParseVizierValue(Edit1->text(), QLocale()).value_or(FVizierValue);
-}
+std::optional<double> TVizierSettingsFrm::ReadVizierValue() const { return ParseVizierValue(Edit1->text(), QLocale()); }
+
+double TVizierSettingsFrm::GetVizierValue() const { return ReadVizierValue().value_or(FVizierValue); }
 
 void TVizierSettingsFrm::SetVizierValue(double value) {
     FVizierValue = value;

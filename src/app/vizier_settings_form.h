@@ -8,6 +8,7 @@
 #include "core/settings/ini_file.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QLocale;
 
@@ -35,27 +36,35 @@ private:
     TAlphaColor FColor = 0xFFFFFFFFu;  // white until set
 };
 
-// One row of the "Визиры" tab: visibility, level and colour of a vizier.
+// One row of the "Визиры" tab: visibility, level and colour of a vizier, and
+// the channel whose axis the level is read on.
 class TVizierSettingsFrm : public QFrame {
     Q_OBJECT
 public:
     explicit TVizierSettingsFrm(QWidget *parent = nullptr);
 
-    static constexpr int kWidth = 297;
+    static constexpr int kWidth = 460;
     static constexpr int kHeight = 38;
 
     bool GetVizierVisible() const;
     void SetVizierVisible(bool value);
-    // The level typed in the user's number format; a text that is not such a
-    // number gives the level the row was last given.
+    // The level as typed (either decimal separator); nothing when the text is
+    // not a number.
+    std::optional<double> ReadVizierValue() const;
+    // The level typed, or the level the row was last given when the text is
+    // not a number.
     double GetVizierValue() const;
     void SetVizierValue(double value);
     TAlphaColor GetVizierColor() const;
     void SetVizierColor(TAlphaColor value);
+    // The row's title ("Визир 3") and its channel's name ("Канал 2" or the record's "Uк2 [В]"),
+    // shown and given to the level and colour fields as their accessible names.
+    void SetTitles(const QString &title, const QString &channel);
 
     QCheckBox *CheckBox1;
     QLineEdit *Edit1;
     TComboColorBox *ComboColorBox1;
+    QLabel *ChannelLabel;
 
 private:
     double FVizierValue = 0;
@@ -64,8 +73,9 @@ private:
 // The level as the row shows it: general format, 15 significant digits, the
 // locale's decimal separator.
 QString FormatVizierValue(double value, const QLocale &locale);
-// Reads a level in the locale's number format: its decimal separator only,
-// no group separators, finite values only.
+// Reads a typed level: "." or "," as the decimal separator whatever the
+// locale (see ParseTypedNumber), and the locale's own separator and minus
+// sign as FormatVizierValue shows them.
 std::optional<double> ParseVizierValue(const QString &text, const QLocale &locale);
 
 }  // namespace velinta

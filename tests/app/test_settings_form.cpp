@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -72,8 +73,18 @@ TEST_F(SettingsFormTest, LayoutAndNames) {
         EXPECT_EQ(row->parentWidget(), Form.TabItem1);
         EXPECT_EQ(row->objectName(), QStringLiteral("VizierSettings%1").arg(i + 1));
         EXPECT_EQ(row->CheckBox1->text(), QStringLiteral("Визир %1").arg(i + 1));
-        EXPECT_EQ(row->geometry(), QRect(0, i * 38, 297, 38));
+        EXPECT_EQ(row->geometry(), QRect(0, i * 38, TVizierSettingsFrm::kWidth, 38));
+        // Without a record each row names its channel by number; the fields carry their row's names.
+        const QString channel = QStringLiteral("Канал %1").arg(i / 2 + 1);
+        EXPECT_EQ(row->ChannelLabel->text(), channel);
+        EXPECT_EQ(row->Edit1->accessibleName(), QStringLiteral("Визир %1: уровень, ").arg(i + 1) + channel);
+        EXPECT_EQ(row->ComboColorBox1->accessibleName(), QStringLiteral("Визир %1: цвет").arg(i + 1));
     }
+    // A record without a name for channel 3 keeps its number there.
+    Form.SetChannelNames({"Uк1 [В]", "Uк2 [В]", ""});
+    EXPECT_EQ(Form.Frames[1]->ChannelLabel->text(), QStringLiteral("Uк1 [В]"));
+    EXPECT_EQ(Form.Frames[3]->ChannelLabel->text(), QStringLiteral("Uк2 [В]"));
+    EXPECT_EQ(Form.Frames[4]->ChannelLabel->text(), QStringLiteral("Канал 3"));
 }
 
 TEST_F(SettingsFormTest, OkTakesTheEditsAndPassesTheRestThrough) {
@@ -130,7 +141,7 @@ TEST_F(SettingsFormTest, CancelAndCloseBoxReportNoOk) {
     EXPECT_EQ(Form.Settings(), original);
 }
 
-TEST_F(SettingsFormTest, LevelWithTheWrongSeparatorKeepsThePreviousValue) {
+TEST_F(SettingsFormTest, LevelTakesEitherSeparatorWhateverTheLocale) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     TSettings original = SampleSettings();
     original._Viziers[3].Value = 12.5;
@@ -143,7 +154,7 @@ TEST_F(SettingsFormTest, LevelWithTheWrongSeparatorKeepsThePreviousValue) {
         },
         [&] { Form.Button1->click(); });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(Form.Settings()._Viziers[3].Value, 12.5);
+    EXPECT_EQ(Form.Settings()._Viziers[3].Value, 12.75);
     EXPECT_EQ(Form.Settings()._Viziers[4].Value, 13.25);
 }
 
@@ -158,7 +169,7 @@ struct LevelCase {
 TEST(VizierRow, LevelTextInTheUsersNumberFormat) {
     const QLocale saved;
     const LevelCase cases[] = {
-        {"ru_RU", 12.5, "12,5", "12.75", 12.5},
+        {"ru_RU", 12.5, "12,5", "12.75", 12.75},
         {"ru_RU", 12.5, "12,5", "13,25", 13.25},
         {"ru_RU", 12.5, "12,5", " -7 ", -7},
         {"ru_RU", 12.5, "12,5", "1,5E-6", 1.5e-6},
@@ -166,9 +177,9 @@ TEST(VizierRow, LevelTextInTheUsersNumberFormat) {
         {"ru_RU", 12.5, "12,5", "", 12.5},
         {"ru_RU", 12.5, "12,5", "1 000", 12.5},
         {"ru_RU", 0.000001, "1E-6", "inf", 0.000001},
-        {"C", 12.5, "12.5", "12,75", 12.5},
+        {"C", 12.5, "12.5", "12,75", 12.75},
         {"C", 12.5, "12.5", "12.75", 12.75},
-        {"C", -1.0 / 3.0, "-0.333333333333333", "1,000", -1.0 / 3.0},
+        {"C", -1.0 / 3.0, "-0.333333333333333", "1,000", 1.0},  // a comma is a decimal separator
         {"en_US", 2.0, "2", "1,000.5", 2.0},
     };
     for (const LevelCase &c : cases) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -180,7 +182,7 @@ TEST_F(ViewerWindowTest, KeyboardNavigationMovesTheViewAndTheStatisticsFollow) {
 }
 
 TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
-    // Four samples in the bin centred at -10, six in the one at 30.
+    // Ten samples: the fewest bins, ten of 3.5 over -5..30; four samples in the first, six in the last.
     window->TakeOverRecord(Recording(10, {-5, -5, -5, -5, 30, 30, 30, 30, 30, 30}));
     Key(Qt::Key_3);
     Key(Qt::Key_5);
@@ -188,8 +190,10 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     ASSERT_FALSE(window->Chart1->isVisible());
 
     const TBarSeries &bars = window->FModel.FChannels.GetItem(1).HistogramSeries;
-    EXPECT_EQ(bars.XValues, (std::vector<double>{-90, -70, -50, -30, -10, 10, 30, 50, 70, 90}));
-    EXPECT_EQ(bars.YValues, (std::vector<double>{0, 0, 0, 0, 40, 0, 60, 0, 0, 0}));
+    std::vector<double> centres;
+    for (int k = 0; k < 10; ++k) centres.push_back(-5 + 3.5 * (k + 0.5));
+    EXPECT_EQ(bars.XValues, centres);
+    EXPECT_EQ(bars.YValues, (std::vector<double>{40, 0, 0, 0, 0, 0, 0, 0, 0, 60}));
     EXPECT_EQ(Label(4), QStringLiteral("max: ") + Fixed2(30));
     EXPECT_EQ(Label(9), QStringLiteral("min: ") + Fixed2(-5));
     EXPECT_EQ(Label(8), QStringLiteral("Ср: ") + Fixed2(16));
@@ -199,11 +203,11 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     const QImage image = Grab(window->Chart2);
     const QRectF plot = window->Chart2->PlotRectF();
     const QRgb colour = window->Chart2->Colors().Series[1] | 0xFF000000u;
-    const auto column = [&](double x) { return static_cast<int>(plot.left() + (x + 100) / 200 * plot.width()); };
+    const auto column = [&](double x) { return static_cast<int>(plot.left() + (x + 5) / 35 * plot.width()); };
     const auto expectedTop = [&](double percent) { return plot.bottom() - percent / 100 * plot.height(); };
-    EXPECT_NEAR(TopmostRow(image, colour, column(-10) - 2, column(-10) + 2), expectedTop(40), 2);
-    EXPECT_NEAR(TopmostRow(image, colour, column(30) - 2, column(30) + 2), expectedTop(60), 2);
-    EXPECT_EQ(TopmostRow(image, colour, column(10) - 2, column(10) + 2), -1);
+    EXPECT_NEAR(TopmostRow(image, colour, column(centres[0]) - 2, column(centres[0]) + 2), expectedTop(40), 2);
+    EXPECT_NEAR(TopmostRow(image, colour, column(centres[9]) - 2, column(centres[9]) + 2), expectedTop(60), 2);
+    EXPECT_EQ(TopmostRow(image, colour, column(centres[5]) - 2, column(centres[5]) + 2), -1);
 
     // The histogram zooms and pans on its own; the next refresh undoes that.
     using TRange = THistogramChart::TRange;
@@ -213,26 +217,98 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
         QTest::mouseRelease(window->Chart2, button, Qt::NoModifier, to.toPoint());
     };
     const auto at = [&](double x, double percent) { return QPointF(column(x), expectedTop(percent)); };
-    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-100, 100}));
+    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-5, 30}));
     EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
-    drag(Qt::LeftButton, at(-40, 80), at(40, 20));
-    EXPECT_NEAR(window->Chart2->BottomRange().Min, -40, 1);
-    EXPECT_NEAR(window->Chart2->BottomRange().Max, 40, 1);
+    drag(Qt::LeftButton, at(0, 80), at(20, 20));
+    EXPECT_NEAR(window->Chart2->BottomRange().Min, 0, 0.5);
+    EXPECT_NEAR(window->Chart2->BottomRange().Max, 20, 0.5);
     EXPECT_NEAR(window->Chart2->LeftRange().Min, 20, 1);
     EXPECT_NEAR(window->Chart2->LeftRange().Max, 80, 1);
     const TRange zoomed = window->Chart2->BottomRange();
-    drag(Qt::RightButton, at(0, 50), at(-10, 50));  // the bars move left: the range moves right
+    drag(Qt::RightButton, at(10, 50), at(5, 50));  // the bars move left: the range moves right
     EXPECT_GT(window->Chart2->BottomRange().Min, zoomed.Min);
     EXPECT_NEAR(window->Chart2->BottomRange().Max - window->Chart2->BottomRange().Min, zoomed.Max - zoomed.Min, 1e-9);
-    drag(Qt::LeftButton, at(40, 50), at(-40, 50));  // right to left: undo
-    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-100, 100}));
-    drag(Qt::LeftButton, at(-40, 80), at(40, 20));
+    EXPECT_FALSE(window->Chart2->ContextMenu()->isVisible()) << "a pan is no click";
+    drag(Qt::LeftButton, at(20, 50), at(0, 50));  // right to left: undo
+    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-5, 30}));
+    drag(Qt::LeftButton, at(0, 80), at(20, 20));
     Key(Qt::Key_3);  // a statistics refresh
     EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
 
     // Pressing it again returns to the line chart of channel 2.
     Key(Qt::Key_5);
     EXPECT_TRUE(window->Chart1->isVisible());
+}
+
+TEST_F(ViewerWindowTest, MainsVoltageSpreadsOverManyBarsAndTheMenuPicksTheRange) {
+    // A UVK-like recording: 230 V mains wandering by a few volts, with noise.
+    auto r = std::make_unique<TJEXData>();
+    r->Channels = {"Uк1 [В]", "Uк2 [В]", "Iп [А]"};
+    r->Scales = {{250, 400}, {250, 400}, {10}};
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 0.5f);
+    for (int i = 0; i < 20000; ++i) {
+        r->da.push_back(kStart + i * kSecond);
+        r->po.push_back(230.0f + 4.0f * static_cast<float>(std::sin(i / 300.0)) + noise(rng));
+        r->po2.push_back(0);
+    }
+    const auto [lowest, highest] = std::minmax_element(r->po.begin(), r->po.end());
+    const double lo = *lowest, hi = *highest;
+    window->TakeOverRecord(std::move(r));
+    Key(Qt::Key_2);
+    Key(Qt::Key_5);
+    ASSERT_TRUE(window->Chart2->isVisible());
+
+    const TBarSeries &bars = window->FModel.FChannels.GetItem(0).HistogramSeries;
+    const auto filled = [&] {
+        return std::count_if(bars.YValues.begin(), bars.YValues.end(), [](double y) { return y > 0; });
+    };
+    EXPECT_GE(filled(), 20);  // the fixed bins of old gave one or two
+    ASSERT_GE(bars.XValues.size(), 2u);
+    const double half = (bars.XValues[1] - bars.XValues[0]) / 2;
+    EXPECT_NEAR(bars.XValues.front() - half, lo, 1e-3);
+    EXPECT_NEAR(bars.XValues.back() + half, hi, 1e-3);
+
+    // Painted: many separate bars stand on the bottom of the plot.
+    const QImage image = Grab(window->Chart2);
+    const QRectF plot = window->Chart2->PlotRectF();
+    const QRgb colour = window->Chart2->Colors().Series[0] | 0xFF000000u;
+    int runs = 0;
+    bool inBar = false;
+    for (int x = static_cast<int>(plot.left()) + 1; x < static_cast<int>(plot.right()); ++x) {
+        const bool hit = image.pixel(x, static_cast<int>(plot.bottom()) - 2) == colour;
+        runs += hit && !inBar ? 1 : 0;
+        inBar = hit;
+    }
+    EXPECT_GE(runs, 15);
+
+    // A right click offers the two ranges, the data's checked; the scale's puts the bins over -400..400.
+    THistogramChart &chart = *window->Chart2;
+    QTest::mouseClick(&chart, Qt::RightButton, Qt::NoModifier, plot.center().toPoint());
+    ASSERT_TRUE(chart.ContextMenu()->isVisible());
+    EXPECT_EQ(chart.DataRangeAct->text(), QStringLiteral("Интервал: данные в окне"));
+    EXPECT_EQ(chart.ScaleRangeAct->text(), QStringLiteral("Интервал: шкала канала"));
+    EXPECT_TRUE(chart.DataRangeAct->isChecked());
+    EXPECT_FALSE(chart.ScaleRangeAct->isChecked());
+    chart.ScaleRangeAct->trigger();
+    chart.ContextMenu()->close();
+    EXPECT_EQ(window->FView.HistogramRange(), THistogramRange::Scale);
+    EXPECT_FALSE(chart.DataRangeAct->isChecked());
+    const double scaleHalf = (bars.XValues[1] - bars.XValues[0]) / 2;
+    EXPECT_NEAR(bars.XValues.front() - scaleHalf, -400, 1e-9);
+    EXPECT_NEAR(bars.XValues.back() + scaleHalf, 400, 1e-9);
+    EXPECT_LE(filled(), 4) << "the same samples in 200 bins of 4 V";
+    double total = 0;
+    for (const double y : bars.YValues) total += y;
+    EXPECT_NEAR(total, 100, 1e-9);
+    // The bins follow the channel's scale when its rung steps (the wheel over its axis zone).
+    window->FView.MouseWheel(TViewModel::kPlotMarginLeft / 2.0, window->FModel.ChartHeight() / 2.0, 120);
+    ASSERT_EQ(window->FModel.getviewscale(1), 250);
+    EXPECT_NEAR(bars.XValues.front() - (bars.XValues[1] - bars.XValues[0]) / 2, -250, 1e-9);
+
+    chart.DataRangeAct->trigger();
+    EXPECT_EQ(window->FView.HistogramRange(), THistogramRange::Data);
+    EXPECT_NEAR(bars.XValues.front() - (bars.XValues[1] - bars.XValues[0]) / 2, lo, 1e-3);
 }
 
 TEST_F(ViewerWindowTest, DarkThemePaintsAnOpaqueBlackBackWallAndTogglesBack) {
@@ -379,18 +455,27 @@ TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window->Chart2, &e);
     EXPECT_NEAR(Width() / whole, 1 / 1.2, 0.01);
-    // Channel 1 climbs 0.01 a sample: below 20 is the bin centred at 10, the rest at 30.
+    // Channel 1 climbs 0.01 a sample: the bars cover the values in view, their share below 20 as it is.
     const TJEXData &r = *window->JEXData;
     int low = 0, all = 0;
+    double lowest = 1e9, highest = -1e9;
     for (std::size_t i = 0; i < r.po.size(); ++i) {
         if (r.da[i] < View().ViewMin || r.da[i] > View().ViewMax) continue;
         ++all;
         low += r.po[i] < 20 ? 1 : 0;
+        lowest = std::min<double>(lowest, r.po[i]);
+        highest = std::max<double>(highest, r.po[i]);
     }
     const TBarSeries &bars = m.FChannels.GetItem(0).HistogramSeries;
-    ASSERT_EQ(bars.YValues.size(), 10u);
-    EXPECT_NEAR(bars.YValues[5], 100.0 * low / all, 1e-3);
-    EXPECT_NEAR(bars.YValues[6], 100.0 * (all - low) / all, 1e-3);
+    ASSERT_GE(bars.XValues.size(), 10u);
+    double below20 = 0;
+    for (std::size_t k = 0; k < bars.XValues.size(); ++k) below20 += bars.XValues[k] < 20 ? bars.YValues[k] : 0;
+    // The bins lie over the data in view; 20 is an edge of theirs only by chance, so one bin may straddle it.
+    const double binShare = 100.0 / static_cast<double>(bars.XValues.size());
+    EXPECT_NEAR(below20, 100.0 * low / all, binShare);
+    const double half = (bars.XValues[1] - bars.XValues[0]) / 2;
+    EXPECT_NEAR(bars.XValues.front() - half, lowest, 1e-3);
+    EXPECT_NEAR(bars.XValues.back() + half, highest, 1e-3);
 }
 
 TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {

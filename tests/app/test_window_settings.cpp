@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +21,7 @@
 #include "app/settings_form.h"
 #include "app/vizier_settings_form.h"
 #include "app_test_support.h"
+#include "core/data/jex_data.h"
 
 namespace velinta {
 namespace {
@@ -137,6 +139,67 @@ TEST_F(WindowSettingsTest, OkAppliesTheDialogAtOnceAndCancelDiscardsIt) {
         EXPECT_EQ(w->FDownsampling, !ok);
         EXPECT_EQ(w->FSettings._Viziers[2].Visible, !ok);
     }
+}
+
+TEST_F(WindowSettingsTest, ALevelThatIsNoNumberIsRefusedByNameAndNothingIsApplied) {
+    auto dialogs = std::make_unique<test::TFakeDialogs>();
+    test::TFakeDialogs &shown = *dialogs;
+    auto w = std::make_unique<TMainFrm>(std::move(dialogs));
+    auto record = std::make_unique<TJEXData>();
+    record->Channels = {"Uк1 [В]", "Uк2 [В]", "Iп [А]"};
+    record->Scales = {{250}, {250}, {10}};
+    for (int i = 0; i < 3; ++i) {
+        record->da.push_back(45000 + i / 86400.0);
+        record->po.push_back(230);
+        record->po2.push_back(231);
+    }
+    w->TakeOverRecord(std::move(record));
+
+    bool stayedOpen = false;
+    RunSettingsDialog(
+        *w,
+        [&](TSettingsFrm &f) {
+            // Each row names the channel its level is read on.
+            EXPECT_EQ(f.Frames[1]->ChannelLabel->text(), QStringLiteral("Uк1 [В]"));
+            EXPECT_EQ(f.Frames[2]->ChannelLabel->text(), QStringLiteral("Uк2 [В]"));
+            EXPECT_EQ(f.Frames[5]->ChannelLabel->text(), QStringLiteral("Iп [А]"));
+            f.Frames[0]->Edit1->setText(QStringLiteral("12.75"));
+            f.Frames[2]->Edit1->setText(QStringLiteral("12.7.5"));
+            f.DownsamplingChk->setChecked(false);
+            f.Button1->click();
+            stayedOpen = f.isVisible();
+            EXPECT_EQ(f.TabControl1->currentWidget(), f.TabItem1);
+            EXPECT_EQ(f.Frames[2]->Edit1->selectedText(), QStringLiteral("12.7.5"));
+        },
+        false);
+    EXPECT_EQ(shown.Errors, QStringList{QStringLiteral("Визир 3: не число «12.7.5»")});
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(w->FViziers->GetItem(0).FValue, 0);
+    EXPECT_EQ(w->FSettings._Viziers[0].Value, 0);
+    EXPECT_TRUE(w->FDownsampling);
+
+    // Corrected, with either separator, "ОК" takes every field.
+    RunSettingsDialog(
+        *w,
+        [](TSettingsFrm &f) {
+            f.Frames[0]->Edit1->setText(QStringLiteral("12.75"));
+            f.Frames[2]->Edit1->setText(QStringLiteral("-3,5"));
+        },
+        true);
+    EXPECT_EQ(w->FViziers->GetItem(0).FValue, 12.75);
+    EXPECT_EQ(w->FViziers->GetItem(2).FValue, -3.5);
+    EXPECT_EQ(shown.Errors.size(), 1);
+
+    // An empty level is no number either.
+    RunSettingsDialog(
+        *w,
+        [](TSettingsFrm &f) {
+            f.Frames[5]->Edit1->clear();
+            f.Button1->click();
+        },
+        false);
+    EXPECT_EQ(shown.Errors.last(), QStringLiteral("Визир 6: не число «»"));
+    EXPECT_EQ(w->FViziers->GetItem(0).FValue, 12.75);
 }
 
 TEST_F(WindowSettingsTest, MaximisedAtExitKeepsTheNormalPosition) {

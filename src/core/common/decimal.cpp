@@ -1,7 +1,9 @@
 #include "core/common/decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <system_error>
 
 namespace velinta {
@@ -40,6 +42,24 @@ std::optional<double> ParseDecimal(std::string_view text) {
     const auto [end, ec] = std::from_chars(first, last, value);
     if (ec != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::optional<double> ParseTypedNumber(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    std::string t;
+    constexpr std::string_view kMinusSign = "\u2212";
+    if (text.starts_with(kMinusSign)) {
+        t = "-";
+        text.remove_prefix(kMinusSign.size());
+    }
+    t.append(text);
+    // One separator, of either kind: with two the text could be 1,000.5 or 1.000,5, and we
+    // would rather ask than guess.
+    if (std::count(t.begin(), t.end(), '.') + std::count(t.begin(), t.end(), ',') > 1) return std::nullopt;
+    std::replace(t.begin(), t.end(), ',', '.');
+    return ParseDecimal(t);
 }
 
 }  // namespace velinta

@@ -18,6 +18,12 @@ namespace velinta {
 // magnitude the double range cannot hold ("1e309", "1e-400"); subnormal results are kept.
 std::optional<double> ParseDecimal(std::string_view text);
 
+// A number as a user types it into a field, whatever the locale: blanks around it are ignored, and
+// either "." or "," is the decimal separator (at most one of them, once); otherwise as
+// ParseDecimal, exponent included ("1e3" is 1000), and a leading "−" (U+2212) counts as "-".
+// "12.75", "12,75", " 5 " are numbers; "", "12.7.5", "1,000.5", "1 000", "abc", "inf" are not.
+std::optional<double> ParseTypedNumber(std::string_view text);
+
 namespace detail {
 // 10^0 .. 10^22: every one of them is exact in a double.
 inline constexpr std::size_t kExactPowersOfTen = 23;

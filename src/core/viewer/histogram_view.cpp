@@ -29,7 +29,11 @@ std::optional<TBarExtent> BarExtent(const TChannelList &channels) {
 THistogramRanges OwnHistogramRanges(const std::optional<TBarExtent> &bars) {
     THistogramRanges r;
     r.Left = {0, kHistogramPercentMax};
-    if (bars) r.Bottom = {bars->Min - bars->Spacing / 2, bars->Max + bars->Spacing / 2};
+    if (!bars) return r;
+    // A lone bar (every sample alike) stands as one bin of the fewest the
+    // histogram lays out, not across the whole plot.
+    const double half = bars->Min == bars->Max ? kLoneBarRoom / 2 * bars->Spacing : bars->Spacing / 2;
+    r.Bottom = {bars->Min - half, bars->Max + half};
     return r;
 }
 

@@ -41,7 +41,9 @@ struct TBarExtent {
 std::optional<TBarExtent> BarExtent(const TChannelList &channels);
 
 // The axes' own ranges: half a spacing beyond the outer bars (nothing along
-// the bottom without bars), 0..100 up the left.
+// the bottom without bars), 0..100 up the left. A single bar gets room for
+// kLoneBarRoom spacings around it.
+inline constexpr double kLoneBarRoom = 10;
 THistogramRanges OwnHistogramRanges(const std::optional<TBarExtent> &bars);
 
 // A pixel of the plot in axis values.

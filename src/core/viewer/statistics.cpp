@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/common/delphi_format.h"
 #include "core/common/errors.h"
@@ -10,9 +11,6 @@
 namespace velinta {
 
 namespace {
-
-// Lower edges of bins 1..9: a value at or above edge k lies in bin k or higher.
-constexpr std::array<float, kHistogramBins - 1> kBinEdges = {-80, -60, -40, -20, 0, 20, 40, 60, 80};
 
 // Lanes of the summary kernel: independent accumulators the compiler maps
 // onto vector registers.
@@ -23,8 +21,6 @@ struct TLanes {
     float mn[kLanes], mx[kLanes];
     double sum[kLanes], sumP[kLanes], sumN[kLanes];
     std::int32_t cntP[kLanes], cntN[kLanes];
-    // ge[e][j]: samples of lane j at or above kBinEdges[e]
-    std::int32_t ge[kBinEdges.size()][kLanes];
 };
 
 // One sample into lane j. Straight-line code with selects only, so that the
@@ -38,15 +34,6 @@ inline void Take(TLanes &a, std::size_t j, float v) {
     a.sumN[j] += v < 0 ? dv : 0.0;
     a.cntP[j] += v > 0;
     a.cntN[j] += v < 0;
-    a.ge[0][j] += v >= kBinEdges[0];
-    a.ge[1][j] += v >= kBinEdges[1];
-    a.ge[2][j] += v >= kBinEdges[2];
-    a.ge[3][j] += v >= kBinEdges[3];
-    a.ge[4][j] += v >= kBinEdges[4];
-    a.ge[5][j] += v >= kBinEdges[5];
-    a.ge[6][j] += v >= kBinEdges[6];
-    a.ge[7][j] += v >= kBinEdges[7];
-    a.ge[8][j] += v >= kBinEdges[8];
 }
 
 // Summary of at most TChannelSummary::kBlockSize samples: small enough for
@@ -58,7 +45,6 @@ TBlockSummary SummariseChunk(const float *p, std::size_t n) {
         a.mx[j] = -std::numeric_limits<float>::infinity();
         a.sum[j] = a.sumP[j] = a.sumN[j] = 0;
         a.cntP[j] = a.cntN[j] = 0;
-        for (auto &edge : a.ge) edge[j] = 0;
     }
     std::size_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
@@ -68,7 +54,6 @@ TBlockSummary SummariseChunk(const float *p, std::size_t n) {
 
     TBlockSummary s;
     s.Count = static_cast<std::int64_t>(n);
-    std::array<std::int64_t, kBinEdges.size()> atLeast{};
     for (std::size_t j = 0; j < kLanes; ++j) {
         s.Min = a.mn[j] < s.Min ? a.mn[j] : s.Min;
         s.Max = a.mx[j] > s.Max ? a.mx[j] : s.Max;
@@ -77,23 +62,31 @@ TBlockSummary SummariseChunk(const float *p, std::size_t n) {
         s.SumN += a.sumN[j];
         s.CountP += a.cntP[j];
         s.CountN += a.cntN[j];
-        for (std::size_t e = 0; e < kBinEdges.size(); ++e) atLeast[e] += a.ge[e][j];
     }
-    s.Bins[0] = s.Count - atLeast[0];
-    for (std::size_t k = 1; k + 1 < kHistogramBins; ++k) s.Bins[k] = atLeast[k - 1] - atLeast[k];
-    s.Bins[kHistogramBins - 1] = atLeast.back();
     return s;
 }
 
-}  // namespace
+// Bin indices are worked out a chunk at a time into a small buffer (a loop
+// that stores only there, and vectorises), then counted into several count
+// arrays in turn, so that runs of equal indices do not wait on each other's
+// increments.
+constexpr std::size_t kIndexChunk = 1024;
+constexpr std::size_t kCountLanes = 4;
 
-// The edges themselves, as the pass counts them: (v + 100) / 20 would round a
-// tiny negative v up to the bin of 0.
-int HistogramBin(float value) {
-    int bin = 0;  // below -80, and NaN
-    for (const float edge : kBinEdges) bin += value >= edge;
-    return bin;
+// Smallest and largest finite value; nothing when there is none.
+std::optional<std::pair<double, double>> FiniteRange(std::span<const float> values) {
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    for (const float v : values) {
+        const bool finite = std::isfinite(v);
+        lo = finite && v < lo ? v : lo;
+        hi = finite && v > hi ? v : hi;
+    }
+    if (!(lo <= hi)) return std::nullopt;
+    return std::pair<double, double>{lo, hi};
 }
+
+}  // namespace
 
 std::pair<std::size_t, std::size_t> ViewIndexRange(std::span<const double> times, double viewMin, double viewMax) {
     const auto first = std::lower_bound(times.begin(), times.end(), viewMin);
@@ -110,7 +103,6 @@ void TBlockSummary::Merge(const TBlockSummary &other) {
     Sum += other.Sum;
     SumP += other.SumP;
     SumN += other.SumN;
-    for (std::size_t k = 0; k < Bins.size(); ++k) Bins[k] += other.Bins[k];
 }
 
 TBlockSummary Summarise(std::span<const float> values) {
@@ -142,8 +134,10 @@ TBlockSummary TChannelSummary::Range(std::size_t first, std::size_t last) const 
     return s;
 }
 
-TRecordStats::TRecordStats(std::span<const double> da, std::span<const float> po, std::span<const float> po2)
-    : FTimes(da.first(std::min(da.size(), po.size()))), FChannel{TChannelSummary(po), TChannelSummary(po2)} {}
+TRecordStats::TRecordStats(std::span<const double> da, std::span<const float> po, std::span<const float> po2,
+                           std::span<const float> po3)
+    : FTimes(da.first(std::min(da.size(), po.size()))),
+      FChannel{TChannelSummary(po), TChannelSummary(po2), TChannelSummary(po3)} {}
 
 void FillBinData(const TBlockSummary &s, TBinData &Result) {
     Result.Count = static_cast<std::int32_t>(s.Count);
@@ -155,24 +149,159 @@ void FillBinData(const TBlockSummary &s, TBinData &Result) {
     const double denominator =
         std::fabs(static_cast<double>(Result.AvgP)) + std::fabs(static_cast<double>(Result.AvgN));
     Result.Beta = denominator > 0 ? static_cast<float>(Result.AvgP / denominator) : 0.0f;
-    Result.Bins.assign(kHistogramBins, 0);
-    for (std::size_t k = 0; k < kHistogramBins; ++k) Result.Bins[k] = static_cast<std::int32_t>(s.Bins[k]);
+}
+
+std::pair<std::size_t, std::size_t> TRecordStats::Taken(bool Force, double viewMin, double viewMax) const {
+    return Force ? std::pair<std::size_t, std::size_t>{0, FTimes.size()} : ViewIndexRange(FTimes, viewMin, viewMax);
 }
 
 void TRecordStats::MakeBins(int n, bool Force, double viewMin, double viewMax, TBinData &Result) const {
-    if (n < 0 || n > 2) throw ERangeError();
-    auto [first, last] =
-        Force ? std::pair<std::size_t, std::size_t>{0, FTimes.size()} : ViewIndexRange(FTimes, viewMin, viewMax);
-    if (n == 2) {
-        // Channel 3 has no samples in the viewer: each one in view counts as 0.
+    if (n < 0 || n >= kChannels) throw ERangeError();
+    const auto [first, last] = Taken(Force, viewMin, viewMax);
+    const TChannelSummary &channel = FChannel[n];
+    if (n == 2 && channel.size() == 0) {
+        // A channel 3 without samples: each one in view counts as 0.
         TBlockSummary zeros;
         zeros.Count = static_cast<std::int64_t>(last - first);
         zeros.Min = zeros.Max = 0;
-        zeros.Bins[HistogramBin(0.0f)] = zeros.Count;
         FillBinData(zeros, Result);
         return;
     }
-    FillBinData(FChannel[n].Range(first, last), Result);
+    FillBinData(channel.Range(first, last), Result);
+}
+
+void TRecordStats::MakeHistogram(int n, bool Force, double viewMin, double viewMax, THistogramRange range, double scale,
+                                 THistogram &Result) const {
+    if (n < 0 || n >= kChannels) throw ERangeError();
+    const auto [first, last] = Taken(Force, viewMin, viewMax);
+    const bool onScale = range == THistogramRange::Scale && std::isfinite(scale) && scale > 0;
+    const TChannelSummary &channel = FChannel[n];
+    if (n == 2 && channel.size() == 0) {
+        // Every sample in view is a 0.
+        const auto count = static_cast<std::int64_t>(last - first);
+        Result = onScale     ? HistogramLayout(-scale, scale, count, 0)
+                 : count > 0 ? HistogramLayout(0, 0, count, 0)
+                             : THistogram{};
+        Result.Taken = count;
+        const int bin = HistogramBinOf(Result, 0.0);
+        if (bin >= 0) Result.Counts[static_cast<std::size_t>(bin)] = count;
+        return;
+    }
+    const std::size_t from = std::min(first, channel.size());
+    const std::span<const float> values = channel.Values().subspan(from, std::min(last, channel.size()) - from);
+    const auto count = static_cast<std::int64_t>(values.size());
+    if (onScale) {
+        Result = HistogramLayout(-scale, scale, count, ApproximateIqr(values));
+    } else {
+        // The summaries know the range without reading the view; only an
+        // infinite sample sends us looking for the finite ones.
+        const TBlockSummary s = channel.Range(from, from + values.size());
+        std::optional<std::pair<double, double>> lohi;
+        if (std::isfinite(s.Min) && std::isfinite(s.Max)) {
+            lohi = std::pair<double, double>{s.Min, s.Max};
+        } else if (s.Min <= s.Max) {
+            lohi = FiniteRange(values);
+        }
+        Result = lohi ? HistogramLayout(lohi->first, lohi->second, count, ApproximateIqr(values)) : THistogram{};
+    }
+    CountIntoBins(values, Result);
+}
+
+int HistogramBinCount(double span, std::int64_t n, double iqr) {
+    const auto clampBins = [](double bins) {
+        if (!(bins >= kHistogramMinBins)) return kHistogramMinBins;  // NaN too
+        if (bins >= kHistogramMaxBins) return kHistogramMaxBins;
+        return static_cast<int>(bins);
+    };
+    const double samples = static_cast<double>(std::max<std::int64_t>(n, 0));
+    if (iqr > 0 && std::isfinite(iqr) && span > 0 && std::isfinite(span) && samples > 0) {
+        return clampBins(std::ceil(span / (2 * iqr / std::cbrt(samples))));
+    }
+    return clampBins(std::ceil(std::sqrt(samples)));
+}
+
+// The quartiles come from an evenly strided sample of the view rather than
+// from every sample: the cost stays fixed however long the view is, and a
+// record that drifts is still sampled over its whole length.
+double ApproximateIqr(std::span<const float> values) {
+    const std::size_t stride = std::max<std::size_t>(1, values.size() / kIqrSample);
+    std::vector<float> sample;
+    sample.reserve(std::min(values.size(), kIqrSample + 1));
+    for (std::size_t i = 0; i < values.size(); i += stride) {
+        if (std::isfinite(values[i])) sample.push_back(values[i]);
+    }
+    if (sample.size() < 2) return 0;
+    const auto at = [&](std::size_t k) {
+        std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k), sample.end());
+        return static_cast<double>(sample[k]);
+    };
+    const double q1 = at(sample.size() / 4);
+    const double q3 = at(sample.size() * 3 / 4);
+    return q3 - q1;
+}
+
+THistogram HistogramLayout(double lo, double hi, std::int64_t n, double iqr) {
+    THistogram h;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) return h;
+    h.Min = lo;
+    h.Max = hi;
+    h.Counts.assign(lo == hi ? 1 : static_cast<std::size_t>(HistogramBinCount(hi - lo, n, iqr)), 0);
+    return h;
+}
+
+int HistogramBinOf(const THistogram &h, double v) {
+    if (h.Counts.empty() || !(v >= h.Min && v <= h.Max)) return -1;
+    if (h.Max == h.Min) return 0;
+    const auto bins = static_cast<double>(h.Counts.size());
+    const double k = std::floor((v - h.Min) * (bins / (h.Max - h.Min)));
+    return static_cast<int>(std::min(k, bins - 1));
+}
+
+void CountIntoBins(std::span<const float> values, THistogram &h) {
+    h.Taken += static_cast<std::int64_t>(values.size());
+    const std::size_t bins = h.Counts.size();
+    if (bins == 0) return;
+    const double lo = h.Min;
+    const double hi = h.Max;
+    // A single bin of width 0 takes every value equal to lo: the scale only
+    // has to stay finite.
+    const double scale = hi > lo ? static_cast<double>(bins) / (hi - lo) : 0.0;
+    const double last = static_cast<double>(bins - 1);
+    const auto outside = static_cast<std::int32_t>(bins);  // an extra bin for NaN and what lies outside
+    const std::size_t stride = bins + 1;
+
+    std::vector<std::int64_t> lanes(kCountLanes * stride, 0);
+    std::array<std::int32_t, kIndexChunk> index;
+    for (std::size_t from = 0; from < values.size(); from += kIndexChunk) {
+        const std::size_t n = std::min(kIndexChunk, values.size() - from);
+        const float *p = values.data() + from;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = p[i];
+            const bool in = v >= lo && v <= hi;  // false for NaN
+            const double x = in ? std::min((v - lo) * scale, last) : 0.0;
+            index[i] = in ? static_cast<std::int32_t>(x) : outside;
+        }
+        std::size_t i = 0;
+        for (; i + kCountLanes <= n; i += kCountLanes) {
+            for (std::size_t j = 0; j < kCountLanes; ++j) ++lanes[j * stride + static_cast<std::size_t>(index[i + j])];
+        }
+        for (; i < n; ++i) ++lanes[static_cast<std::size_t>(index[i])];
+    }
+    for (std::size_t j = 0; j < kCountLanes; ++j) {
+        for (std::size_t k = 0; k < bins; ++k) h.Counts[k] += lanes[j * stride + k];
+    }
+}
+
+THistogram MakeHistogram(std::span<const float> values, THistogramRange range, double scale) {
+    const auto n = static_cast<std::int64_t>(values.size());
+    THistogram h;
+    if (range == THistogramRange::Scale && std::isfinite(scale) && scale > 0) {
+        h = HistogramLayout(-scale, scale, n, ApproximateIqr(values));
+    } else if (const auto lohi = FiniteRange(values)) {
+        h = HistogramLayout(lohi->first, lohi->second, n, ApproximateIqr(values));
+    }
+    CountIntoBins(values, h);
+    return h;
 }
 
 TStatLabels StatLabels(const TBinData &D, TDateTime Date, int DurHour, int DurMin, int DurSec, char decimalSeparator) {
@@ -202,12 +331,12 @@ TStatLabels StatLabels(const TBinData &D, TDateTime Date, int DurHour, int DurMi
     return t;
 }
 
-std::array<THistogramBar, kHistogramBins> HistogramBars(const TBinData &D) {
-    std::array<THistogramBar, kHistogramBins> bars;
-    for (std::size_t k = 0; k < kHistogramBins; ++k) {
-        bars[k].X = 20.0 * static_cast<double>(k) - 90.0;
-        const double count = k < D.Bins.size() ? D.Bins[k] : 0;
-        bars[k].Percent = D.Count > 0 ? count / D.Count * 100.0 : 0.0;
+std::vector<THistogramBar> HistogramBars(const THistogram &h) {
+    std::vector<THistogramBar> bars(h.Counts.size());
+    const double width = h.Width();
+    for (std::size_t k = 0; k < bars.size(); ++k) {
+        bars[k].X = h.Min + (static_cast<double>(k) + 0.5) * width;
+        bars[k].Percent = h.Taken > 0 ? static_cast<double>(h.Counts[k]) / static_cast<double>(h.Taken) * 100.0 : 0.0;
     }
     return bars;
 }

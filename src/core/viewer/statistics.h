@@ -5,21 +5,26 @@
 // How the window uses it:
 //
 //   // UpdateData, once per load (the summaries refer to the record's arrays):
-//   FStats = TRecordStats(record.da, record.po, record.po2);
+//   FStats = TRecordStats(record.da, record.po, record.po2, record.po3);
 //
 //   // DrawStats(Force):
 //   TBinData D;
 //   const int c = FChannels.ActiveChannelIndex();
 //   if (c != -1) {
 //       FStats.MakeBins(c, Force, viewMin, viewMax, D);
-//       bars = HistogramBars(D);            // Chart2: x = 20k - 90, height in percent
+//       if (histogramShown) {               // Chart2 only: its pass reads every sample in view
+//           THistogram h;
+//           FStats.MakeHistogram(c, Force, viewMin, viewMax, range, viewScale, h);
+//           bars = HistogramBars(h);        // bin centres, height in percent
+//       }
 //   }
 //   const TStatLabels text = StatLabels(D, record.Date, record.DurHour, record.DurMin,
 //                                       record.DurSec, QLocale().decimalPoint());
 //   Label1->setText(text.Label[0]); ... Label11->setText(text.Label[10]);
 //
-// A refresh costs a binary search in `da` and a merge of per-block summaries:
-// at most two partial blocks of samples are read, whatever the view.
+// A statistics refresh costs a binary search in `da` and a merge of per-block
+// summaries: at most two partial blocks of samples are read, whatever the
+// view. The histogram's bins depend on the range, so it reads the view whole.
 
 #include <array>
 #include <cstddef>
@@ -34,11 +39,9 @@
 
 namespace velinta {
 
-inline constexpr int kHistogramBins = 10;
 inline constexpr int kStatLabels = 11;
 
-// Result of one statistics pass. The fields the pass leaves alone stay 0;
-// Bins is empty until a pass ran.
+// Result of one statistics pass. The fields the pass leaves alone stay 0.
 struct TBinData {
     float Min = 0;
     float Max = 0;
@@ -53,16 +56,10 @@ struct TBinData {
     float AvgP = 0;
     float AvgN = 0;
     double d = 0;
-    std::vector<std::int32_t> Bins;
     std::int32_t BinIndex = 0;
     float BinValue = 0;
     float Beta = 0;
 };
-
-// Bin of a value: trunc((v + 100) / 20) limited to 0..9, taken exactly: edges
-// fall at -80, -60, ..., 80, so every negative value lies below bin 5; NaN
-// lands in bin 0.
-int HistogramBin(float value);
 
 // Indices [first, last) of the samples whose time lies in [viewMin, viewMax],
 // both ends included, in an ascending time axis.
@@ -78,7 +75,6 @@ struct TBlockSummary {
     double Sum = 0;
     double SumP = 0;
     double SumN = 0;
-    std::array<std::int64_t, kHistogramBins> Bins{};
 
     void Merge(const TBlockSummary &other);
 };
@@ -98,29 +94,87 @@ public:
 
     TBlockSummary Range(std::size_t first, std::size_t last) const;
     std::size_t size() const { return FValues.size(); }
+    std::span<const float> Values() const { return FValues; }
 
 private:
     std::span<const float> FValues;
     std::vector<TBlockSummary> FBlocks;
 };
 
-// Statistics over the record's channels 1 and 2 (channel 3 is not shown by
-// the viewer: its samples count as 0). Keeps views of the record's arrays.
+// Where the histogram's bins lie: over the data in view, or over the
+// channel's vertical scale -s..+s.
+enum class THistogramRange : std::uint8_t { Data, Scale };
+
+inline constexpr int kHistogramMinBins = 10;
+inline constexpr int kHistogramMaxBins = 200;
+
+// Equal bins over [Min, Max]: a value v lies in bin floor((v - Min) / width),
+// Max itself in the last bin. Min == Max is a single bin holding that value.
+// No bins at all when the range is unknown (no finite sample in view).
+struct THistogram {
+    double Min = 0;
+    double Max = 0;
+    std::vector<std::int64_t> Counts;
+    // Samples taken, also those in no bin (NaN, or outside a scale range):
+    // the bars are percent of these.
+    std::int64_t Taken = 0;
+
+    double Width() const { return Counts.empty() ? 0 : (Max - Min) / static_cast<double>(Counts.size()); }
+};
+
+// How many bins suit n samples over a span: Freedman-Diaconis
+// (width 2 * iqr / cbrt(n)), or sqrt(n) when the interquartile range is 0 or
+// unknown; never fewer than kHistogramMinBins nor more than kHistogramMaxBins.
+int HistogramBinCount(double span, std::int64_t n, double iqr);
+
+// Interquartile range of the finite values, estimated from at most
+// kIqrSample of them taken at an even stride; 0 with fewer than two.
+inline constexpr std::size_t kIqrSample = 4096;
+double ApproximateIqr(std::span<const float> values);
+
+// Empty bins over [lo, hi] laid out for n samples (see HistogramBinCount);
+// a single bin when lo == hi, none when the range is not finite or reversed.
+THistogram HistogramLayout(double lo, double hi, std::int64_t n, double iqr);
+
+// The bin of v, or -1 for NaN, a value outside [Min, Max] or no bins.
+int HistogramBinOf(const THistogram &h, double v);
+
+// Adds the values to h's bins and to Taken; NaN and values outside the range
+// are taken but counted in no bin.
+void CountIntoBins(std::span<const float> values, THistogram &h);
+
+// The histogram of a run of values over their own range, or over -scale..+scale.
+THistogram MakeHistogram(std::span<const float> values, THistogramRange range, double scale);
+
+// Statistics over the record's three channels. A channel 3 without samples
+// (every record but UVK) counts each sample in view as 0. Keeps views of the
+// record's arrays.
 class TRecordStats {
 public:
+    static constexpr int kChannels = 3;
+
     TRecordStats() = default;
-    TRecordStats(std::span<const double> da, std::span<const float> po, std::span<const float> po2);
+    TRecordStats(std::span<const double> da, std::span<const float> po, std::span<const float> po2,
+                 std::span<const float> po3);
 
     // One statistics pass over channel n (0-based): every sample when Force,
     // else the samples whose time lies in [viewMin, viewMax]. Sums are kept in
     // double and only the results are rounded to 32-bit floats, so a long
-    // record averages right. Fills Count, Min, Max, Avg, AvgP, AvgN, Beta and
-    // ten Bins; the other fields keep their values.
+    // record averages right. Fills Count, Min, Max, Avg, AvgP, AvgN and Beta;
+    // the other fields keep their values.
     void MakeBins(int n, bool Force, double viewMin, double viewMax, TBinData &Result) const;
 
+    // The histogram of channel n over the same samples: its range from their
+    // smallest and largest value, or -scale..+scale (the data's range again
+    // when scale is not a positive number). Reads every sample in view.
+    void MakeHistogram(int n, bool Force, double viewMin, double viewMax, THistogramRange range, double scale,
+                       THistogram &Result) const;
+
 private:
+    std::pair<std::size_t, std::size_t> Taken(bool Force, double viewMin, double viewMax) const;
+
     std::span<const double> FTimes;  // cut to the samples of channel 1
-    TChannelSummary FChannel[2];
+    TChannelSummary FChannel[kChannels];
 };
 
 // Turns merged sums into the result fields of a pass.
@@ -137,10 +191,10 @@ struct TStatLabels {
 TStatLabels StatLabels(const TBinData &D, TDateTime Date, int DurHour, int DurMin, int DurSec, char decimalSeparator);
 
 struct THistogramBar {
-    double X = 0;        // bin centre: 20k - 90
+    double X = 0;        // bin centre
     double Percent = 0;  // share of the samples taken
 };
-// The ten bars of Chart2 (all 0 % when no sample was taken).
-std::array<THistogramBar, kHistogramBins> HistogramBars(const TBinData &D);
+// The bars of Chart2, one per bin (all 0 % when no sample was taken).
+std::vector<THistogramBar> HistogramBars(const THistogram &h);
 
 }  // namespace velinta

@@ -73,7 +73,7 @@ void TViewModel::RefillSeries() {
             }
         }
         time = RangeOf(std::span<const double>(da.data(), timed));
-        FStats = TRecordStats(da, FRecord->po, FRecord->po2);
+        FStats = TRecordStats(da, FRecord->po, FRecord->po2, FRecord->po3);
     }
     for (int k = 0; k < kChannels; ++k) FChannels.GetItem(k).Series.Active = true;
     Time.SetRecord(time.Valid, time.Min, time.Max);
@@ -280,6 +280,10 @@ int TViewModel::ActiveLevel(int k) const {
 
 void TViewModel::MakeBins(int n, bool Force, TBinData &Result) const {
     FStats.MakeBins(n, Force, Time.ViewMin, Time.ViewMax, Result);
+}
+
+void TViewModel::MakeHistogram(int n, bool Force, THistogramRange range, THistogram &Result) const {
+    FStats.MakeHistogram(n, Force, Time.ViewMin, Time.ViewMax, range, getviewscale(n + 1), Result);
 }
 
 TWheelAction TViewModel::MouseWheel(double x, double y, int wheelDelta) {

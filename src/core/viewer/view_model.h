@@ -183,6 +183,9 @@ public:
     // One statistics pass over channel n (0-based): the whole record when
     // Force, else the samples in view.
     void MakeBins(int n, bool Force, TBinData &Result) const;
+    // The histogram of channel n over the same samples, over their own range
+    // or over the channel's current scale.
+    void MakeHistogram(int n, bool Force, THistogramRange range, THistogram &Result) const;
 
     // The mouse wheel at (x, y) in chart pixels: over a visible channel's
     // axis zone it steps that channel's scale, elsewhere it zooms time.

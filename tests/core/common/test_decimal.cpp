@@ -138,5 +138,36 @@ TEST(Decimal, ShortDecimalToFloatAgreesWithTheParserWhereItAnswers) {
     }
 }
 
+// Levels typed into the settings dialog: either separator, nothing else of the locale's.
+TEST(Decimal, ParseTypedNumberTakesEitherSeparatorAndRefusesTheRest) {
+    const DecimalCase cases[] = {
+        {"12.75", 12.75},
+        {"12,75", 12.75},
+        {"-3", -3.0},
+        {"-0,25", -0.25},
+        {" 5 ", 5.0},
+        {"\t7\t", 7.0},
+        {"1e3", 1000.0},
+        {"1,5E-6", 1.5e-6},
+        {",5", 0.5},
+        {"\u22122,5", -2.5},  // the typographic minus some locales type
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"12.7.5", std::nullopt},
+        {"12,7,5", std::nullopt},
+        {"1,000.5", std::nullopt},
+        {"1.000,5", std::nullopt},
+        {"1 000", std::nullopt},
+        {"abc", std::nullopt},
+        {"12.5abc", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e999", std::nullopt},
+        {",", std::nullopt},
+        {"-", std::nullopt},
+        {"2\u2212", std::nullopt},
+    };
+    for (const DecimalCase &c : cases) EXPECT_EQ(ParseTypedNumber(c.text), c.value) << Shown(c.text);
+}
+
 }  // namespace
 }  // namespace velinta

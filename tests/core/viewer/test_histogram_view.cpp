@@ -27,10 +27,10 @@ TEST(HistogramView, BarExtentCoversTheShownBarsOnly) {
     EXPECT_EQ(e->Spacing, 20);
     EXPECT_EQ(OwnHistogramRanges(e), kOwn);
 
-    // A single bar has no neighbour: a spacing of 1.
+    // A single bar has no neighbour: a spacing of 1, with room for ten around it.
     shown.Clear();
     shown.Add(30, 100);
-    EXPECT_EQ(OwnHistogramRanges(BarExtent(channels)), (THistogramRanges{{29.5, 30.5}, {0, 100}}));
+    EXPECT_EQ(OwnHistogramRanges(BarExtent(channels)), (THistogramRanges{{25, 35}, {0, 100}}));
     // Without bars only the percent axis has a range.
     shown.Clear();
     EXPECT_EQ(OwnHistogramRanges(BarExtent(channels)), (THistogramRanges{{0, 0}, {0, 100}}));

@@ -15,22 +15,40 @@ namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
 // A channel-1 record with one sample per second from t = 0.
 struct Record {
     TTimeVector da;
-    TSampleVector po, po2;
-    explicit Record(const std::vector<float> &values, const std::vector<float> &values2 = {}) {
+    TSampleVector po, po2, po3;
+    explicit Record(const std::vector<float> &values, const std::vector<float> &values2 = {},
+                    const std::vector<float> &values3 = {}) {
         da.resize(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) da[i] = static_cast<double>(i) * kSecond;
         po.assign(values.begin(), values.end());
         po2.assign(values2.begin(), values2.end());
+        po3.assign(values3.begin(), values3.end());
     }
+    TRecordStats Stats() const { return TRecordStats(da, po, po2, po3); }
     TBinData Pass(int n, bool force, double fromSecond, double toSecond) const {
         TBinData d;
-        TRecordStats(da, po, po2).MakeBins(n, force, fromSecond * kSecond, toSecond * kSecond, d);
+        Stats().MakeBins(n, force, fromSecond * kSecond, toSecond * kSecond, d);
         return d;
     }
+    THistogram Histogram(int n, bool force, double fromSecond, double toSecond,
+                         THistogramRange range = THistogramRange::Data, double scale = 0) const {
+        THistogram h;
+        Stats().MakeHistogram(n, force, fromSecond * kSecond, toSecond * kSecond, range, scale, h);
+        return h;
+    }
 };
+
+std::vector<double> Percents(const THistogram &h) {
+    std::vector<double> p;
+    for (const THistogramBar &b : HistogramBars(h)) p.push_back(b.Percent);
+    return p;
+}
 
 TEST(MakeBins, WorkedExample) {
     const Record r({10, -5, 20, 0, -15});
@@ -42,51 +60,17 @@ TEST(MakeBins, WorkedExample) {
     EXPECT_FLOAT_EQ(d.AvgP, 15);
     EXPECT_FLOAT_EQ(d.AvgN, -10);
     EXPECT_FLOAT_EQ(d.Beta, 0.6f);
-    EXPECT_EQ(d.Bins, (std::vector<std::int32_t>{0, 0, 0, 0, 2, 2, 1, 0, 0, 0}));
     // Fields the pass does not fill stay 0.
     EXPECT_EQ(d.CountP, 0);
     EXPECT_EQ(d.Sum, 0);
 
-    const auto bars = HistogramBars(d);
-    const double x[] = {-90, -70, -50, -30, -10, 10, 30, 50, 70, 90};
-    const double percent[] = {0, 0, 0, 0, 40, 40, 20, 0, 0, 0};
+    // Five samples: the fewest bins, ten of 3.5 over -15..20; the largest value in the last.
+    const auto bars = HistogramBars(r.Histogram(0, false, 0, 4));
+    ASSERT_EQ(bars.size(), 10u);
+    const double percent[] = {20, 0, 20, 0, 20, 0, 0, 20, 0, 20};
     for (std::size_t k = 0; k < bars.size(); ++k) {
-        EXPECT_DOUBLE_EQ(bars[k].X, x[k]);
+        EXPECT_DOUBLE_EQ(bars[k].X, -15 + 3.5 * (static_cast<double>(k) + 0.5)) << k;
         EXPECT_DOUBLE_EQ(bars[k].Percent, percent[k]) << k;
-    }
-}
-
-TEST(MakeBins, BinEdges) {
-    struct Case {
-        float value;
-        int bin;
-    } cases[] = {
-        {-150, 0},
-        {-100, 0},
-        {-80.00001f, 0},
-        {-80, 1},
-        {-60.00001f, 1},
-        {-0.00001f, 4},
-        {0, 5},
-        {79.99999f, 8},
-        {80, 9},
-        {100, 9},
-        {250, 9},
-        {std::numeric_limits<float>::quiet_NaN(), 0},
-        // Below 0 by less than 100 can hold: (v + 100) rounds to 100, yet v is negative.
-        {-1e-20f, 4},
-        {-std::numeric_limits<float>::denorm_min(), 4},
-        {-0.0f, 5},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(HistogramBin(c.value), c.bin) << c.value;
-        // The same through a whole pass: a lone sample, and enough copies to
-        // fill the vector lanes.
-        for (std::size_t copies : {1u, 37u}) {
-            const TBinData d = Record(std::vector<float>(copies, c.value)).Pass(0, true, 0, 0);
-            ASSERT_EQ(d.Bins.size(), 10u);
-            EXPECT_EQ(d.Bins[static_cast<std::size_t>(c.bin)], static_cast<std::int32_t>(copies)) << c.value;
-        }
     }
 }
 
@@ -106,8 +90,6 @@ TEST(MakeBins, SignsDecideTheSideMeansAndBeta) {
         EXPECT_FLOAT_EQ(d.AvgN, c.avgN);
         EXPECT_FLOAT_EQ(d.Beta, c.beta);
     }
-    const TBinData zeros = Record({0, 0, 0, 0}).Pass(0, true, 0, 0);
-    EXPECT_EQ(zeros.Bins[5], 4);
 }
 
 TEST(MakeBins, ViewEndsAreIncludedAndAnEmptyViewTakesNothing) {
@@ -123,7 +105,9 @@ TEST(MakeBins, ViewEndsAreIncludedAndAnEmptyViewTakesNothing) {
     EXPECT_EQ(empty.Max, 0);
     EXPECT_EQ(empty.Avg, 0);
     EXPECT_EQ(empty.Beta, 0);
-    for (const auto &bar : HistogramBars(empty)) EXPECT_EQ(bar.Percent, 0);
+    // Nothing in view, no range to lay bins over; a scale range keeps its empty bins.
+    EXPECT_TRUE(r.Histogram(0, false, 2.2, 2.8).Counts.empty());
+    EXPECT_EQ(Percents(r.Histogram(0, false, 2.2, 2.8, THistogramRange::Scale, 5)), std::vector<double>(10, 0.0));
 
     // Force takes every sample whatever the view.
     EXPECT_EQ(r.Pass(0, true, 2.2, 2.8).Count, 6);
@@ -135,21 +119,44 @@ TEST(MakeBins, ChannelsTwoAndThree) {
     EXPECT_EQ(two.Count, 3);
     EXPECT_FLOAT_EQ(two.Avg, -2);
 
-    // Channel 3 alone: every sample in view counts as 0.
+    // Channel 3 without samples: every sample in view counts as 0, one bar of 100 % at 0.
     const TBinData three = r.Pass(2, false, 1, 3);
     EXPECT_EQ(three.Count, 3);
     EXPECT_EQ(three.Min, 0);
     EXPECT_EQ(three.Max, 0);
     EXPECT_EQ(three.Avg, 0);
-    const auto bars = HistogramBars(three);
-    for (std::size_t k = 0; k < bars.size(); ++k) EXPECT_DOUBLE_EQ(bars[k].Percent, bars[k].X == 10 ? 100 : 0);
+    const auto bars = HistogramBars(r.Histogram(2, false, 1, 3));
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0].X, 0);
+    EXPECT_EQ(bars[0].Percent, 100);
+    // Over a scale the zeros fill the bin that holds 0.
+    const THistogram onScale = r.Histogram(2, false, 1, 3, THistogramRange::Scale, 1);
+    ASSERT_EQ(onScale.Counts.size(), 10u);
+    EXPECT_EQ(onScale.Counts[5], 3);
+    EXPECT_EQ(onScale.Taken, 3);
 
-    // A channel 2 shorter than channel 1 is read only as far as it goes.
-    const Record shorter({1, 2, 3, 4}, {5, 6});
+    // Channel 3 with samples (a UVK record) is a channel like the others.
+    const Record uvk({1, 2, 3, 4}, {0, 0, 0, 0}, {2, 4, 6, 8});
+    const TBinData current = uvk.Pass(2, false, 1, 3);
+    EXPECT_EQ(current.Count, 3);
+    EXPECT_FLOAT_EQ(current.Min, 4);
+    EXPECT_FLOAT_EQ(current.Max, 8);
+    EXPECT_FLOAT_EQ(current.Avg, 6);
+    const THistogram currentBins = uvk.Histogram(2, false, 1, 3);
+    EXPECT_EQ(currentBins.Min, 4);
+    EXPECT_EQ(currentBins.Max, 8);
+    EXPECT_EQ(currentBins.Taken, 3);
+
+    // A channel shorter than channel 1 is read only as far as it goes.
+    const Record shorter({1, 2, 3, 4}, {5, 6}, {7});
     EXPECT_EQ(shorter.Pass(1, true, 0, 0).Count, 2);
+    EXPECT_EQ(shorter.Histogram(1, true, 0, 0).Taken, 2);
+    EXPECT_EQ(shorter.Pass(2, true, 0, 0).Count, 1);
 
     TBinData d;
-    EXPECT_THROW(TRecordStats(r.da, r.po, r.po2).MakeBins(3, true, 0, 0, d), std::exception);
+    THistogram h;
+    EXPECT_THROW(r.Stats().MakeBins(3, true, 0, 0, d), std::exception);
+    EXPECT_THROW(r.Stats().MakeHistogram(-1, true, 0, 0, THistogramRange::Data, 0, h), std::exception);
 }
 
 TEST(MakeBins, AnyViewOfALongRecordMatchesADirectPass) {
@@ -159,7 +166,7 @@ TEST(MakeBins, AnyViewOfALongRecordMatchesADirectPass) {
     std::vector<float> values(5 * TChannelSummary::kBlockSize + 123);
     for (auto &v : values) v = u(rng);
     const Record r(values);
-    const TRecordStats stats(r.da, r.po, r.po2);
+    const TRecordStats stats = r.Stats();
 
     const std::size_t B = TChannelSummary::kBlockSize;
     const std::pair<std::size_t, std::size_t> views[] = {
@@ -176,7 +183,6 @@ TEST(MakeBins, AnyViewOfALongRecordMatchesADirectPass) {
         double sum = 0, sumP = 0, sumN = 0;
         int count = 0, countP = 0, countN = 0;
         float mn = values[from], mx = values[from];
-        std::vector<std::int32_t> bins(10);
         for (std::size_t i = from; i <= to; ++i) {
             const float v = values[i];
             mn = std::min(mn, v);
@@ -185,7 +191,6 @@ TEST(MakeBins, AnyViewOfALongRecordMatchesADirectPass) {
             ++count;
             if (v > 0) sumP += v, ++countP;
             if (v < 0) sumN += v, ++countN;
-            ++bins[static_cast<std::size_t>(std::clamp(static_cast<int>(std::trunc((v + 100.0) / 20.0)), 0, 9))];
         }
         TBinData d;
         stats.MakeBins(0, false, r.da[from], r.da[to], d);
@@ -195,7 +200,15 @@ TEST(MakeBins, AnyViewOfALongRecordMatchesADirectPass) {
         EXPECT_FLOAT_EQ(d.Avg, static_cast<float>(sum / count));
         EXPECT_FLOAT_EQ(d.AvgP, countP > 0 ? static_cast<float>(sumP / countP) : 0.0f);
         EXPECT_FLOAT_EQ(d.AvgN, countN > 0 ? static_cast<float>(sumN / countN) : 0.0f);
-        EXPECT_EQ(d.Bins, bins);
+        // The histogram's range from the summaries is the view's own.
+        THistogram h;
+        stats.MakeHistogram(0, false, r.da[from], r.da[to], THistogramRange::Data, 0, h);
+        const THistogram direct =
+            MakeHistogram(std::span(values).subspan(from, to - from + 1), THistogramRange::Data, 0);
+        EXPECT_EQ(h.Min, direct.Min);
+        EXPECT_EQ(h.Max, direct.Max);
+        EXPECT_EQ(h.Counts, direct.Counts);
+        EXPECT_EQ(h.Taken, count);
     }
 }
 
@@ -211,7 +224,7 @@ TEST(MakeBins, LongConstantRecordAveragesExactly) {
         po[i] = 1.0f;
         po2[i] = -0.1f;
     }
-    const TRecordStats stats(da, po, po2);
+    const TRecordStats stats(da, po, po2, {});
 
     TBinData whole;
     stats.MakeBins(0, true, 0, 0, whole);
@@ -229,6 +242,139 @@ TEST(MakeBins, LongConstantRecordAveragesExactly) {
     stats.MakeBins(1, false, da[3], da[n - 1], second);
     EXPECT_EQ(second.Avg, -0.1f);
     EXPECT_EQ(second.AvgN, -0.1f);
+}
+
+TEST(Histogram, BinCountSuitsTheNumberOfSamples) {
+    struct Case {
+        double span;
+        std::int64_t n;
+        double iqr;
+        int bins;
+    } cases[] = {
+        {100, 1000, 10, 50},       // Freedman-Diaconis: width 2 * 10 / cbrt(1000) = 2
+        {100, 1000, 10.01, 50},    // a width a hair over 2 still needs 50 bins
+        {60, 8000, 3, 200},        // width 0.3 would give 200 exactly
+        {1000, 8000, 1, 200},      // 5000 bins: capped
+        {1, 1'000'000, 100, 10},   // wide quartiles, narrow span: at least ten
+        {100, 400, 0, 20},         // no spread between the quartiles: sqrt(n)
+        {100, 401, 0, 21},         // sqrt rounds up
+        {100, 4, 0, 10},           // few samples: at least ten
+        {100, 1'000'000, 0, 200},  // sqrt(n) capped too
+        {100, 0, 0, 10},          {100, 1000, std::numeric_limits<double>::quiet_NaN(), 32},
+        {0, 1000, 10, 32},  // no span: the sqrt rule (the caller makes it a single bin)
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(HistogramBinCount(c.span, c.n, c.iqr), c.bins) << c.span << ' ' << c.n << ' ' << c.iqr;
+    }
+}
+
+TEST(Histogram, BinsOverTheDataOrTheScale) {
+    std::vector<float> ramp;  // 0, 1, ..., 10: eleven samples, ten bins of 1
+    for (int i = 0; i <= 10; ++i) ramp.push_back(static_cast<float>(i));
+    using R = THistogramRange;
+    struct Case {
+        const char *what;
+        std::vector<float> values;
+        R range;
+        double scale;
+        double min, max;
+        std::vector<std::int64_t> counts;
+    } cases[] = {
+        {"the largest value lands in the last bin", ramp, R::Data, 0, 0, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+        {"all equal: one bar", {230, 230, 230}, R::Data, 0, 230, 230, {3}},
+        {"one sample", {-7.5f}, R::Data, 0, -7.5, -7.5, {1}},
+        {"NaN is in no bin", {kNaN, 1, 2, kNaN}, R::Data, 0, 1, 2, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"infinities are in no bin and leave the range alone",
+         {kInf, 1, 2, -kInf},
+         R::Data,
+         0,
+         1,
+         2,
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"no finite sample: no bins", {kNaN, kNaN}, R::Data, 0, 0, 0, {}},
+        {"nothing taken", {}, R::Data, 0, 0, 0, {}},
+        {"scale: both ends in, outside in no bin",
+         {-5, -3, 0, 0.5f, 5, 7, -5.5f},
+         R::Scale,
+         5,
+         -5,
+         5,
+         {1, 0, 1, 0, 0, 2, 0, 0, 0, 1}},
+        {"scale over an empty view keeps its bins", {}, R::Scale, 5, -5, 5, std::vector<std::int64_t>(10, 0)},
+        {"scale 0 falls back to the data", {1, 2}, R::Scale, 0, 1, 2, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const THistogram h = MakeHistogram(c.values, c.range, c.scale);
+        EXPECT_EQ(h.Counts, c.counts);
+        EXPECT_EQ(h.Taken, static_cast<std::int64_t>(c.values.size()));
+        if (c.counts.empty()) continue;
+        EXPECT_EQ(h.Min, c.min);
+        EXPECT_EQ(h.Max, c.max);
+        // Bars: percent of every sample taken, NaN and outsiders included; centres inside the range.
+        const auto bars = HistogramBars(h);
+        ASSERT_EQ(bars.size(), c.counts.size());
+        for (std::size_t k = 0; k < bars.size(); ++k) {
+            const double taken = static_cast<double>(c.values.size());
+            EXPECT_DOUBLE_EQ(bars[k].Percent, taken > 0 ? 100.0 * static_cast<double>(c.counts[k]) / taken : 0.0);
+            EXPECT_GE(bars[k].X, c.min);
+            EXPECT_LE(bars[k].X, c.max);
+        }
+    }
+    // A single bar stands at the value itself.
+    EXPECT_EQ(HistogramBars(MakeHistogram(std::vector<float>{230, 230}, R::Data, 0))[0].X, 230);
+}
+
+// The counting kernel against the plain rule, over runs long enough for its
+// index chunks and count lanes, with values on the bin edges and outside.
+TEST(Histogram, KernelCountsAsThePlainRule) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-12.0f, 12.0f);
+    std::vector<float> values(3000 + 13);
+    for (auto &v : values) v = u(rng);
+    for (std::size_t i = 0; i < values.size(); i += 97) values[i] = static_cast<float>(static_cast<int>(i % 21) - 10);
+    values[5] = kNaN;
+    for (const double scale : {10.0, 0.0}) {
+        THistogram h = scale > 0 ? HistogramLayout(-scale, scale, 0, 0) : HistogramLayout(-12, 12, 0, 0);
+        const THistogram layout = h;
+        CountIntoBins(values, h);
+        std::vector<std::int64_t> expected(layout.Counts.size());
+        for (const float v : values) {
+            const int k = HistogramBinOf(layout, v);
+            if (k >= 0) ++expected[static_cast<std::size_t>(k)];
+        }
+        EXPECT_EQ(h.Counts, expected) << scale;
+        EXPECT_EQ(h.Taken, static_cast<std::int64_t>(values.size()));
+    }
+    // Edges as the rule puts them: bin k from -10 + 2k up to, not including, the next edge.
+    const THistogram tenBins = HistogramLayout(-10, 10, 0, 0);
+    ASSERT_EQ(tenBins.Counts.size(), 10u);
+    EXPECT_EQ(HistogramBinOf(tenBins, -10), 0);
+    EXPECT_EQ(HistogramBinOf(tenBins, -8.000001), 0);
+    EXPECT_EQ(HistogramBinOf(tenBins, -8), 1);
+    EXPECT_EQ(HistogramBinOf(tenBins, 10), 9);
+    EXPECT_EQ(HistogramBinOf(tenBins, 10.000001), -1);
+    EXPECT_EQ(HistogramBinOf(tenBins, std::nan("")), -1);
+}
+
+// The estimate from a fixed-size sample lands near the true interquartile
+// range, and the bin count of a long normal record follows from it.
+TEST(Histogram, ApproximateQuartilesOfALongRecord) {
+    std::mt19937 rng(3);
+    std::normal_distribution<float> noise(230.0f, 4.0f);  // a mains voltage with its ripple
+    std::vector<float> values(1'000'000);
+    for (auto &v : values) v = noise(rng);
+    const double iqr = ApproximateIqr(values);
+    EXPECT_NEAR(iqr, 2 * 0.6745 * 4.0, 0.4);  // 1.349 sigma
+    const THistogram h = MakeHistogram(values, THistogramRange::Data, 0);
+    const auto span = static_cast<double>(*std::max_element(values.begin(), values.end()) -
+                                          *std::min_element(values.begin(), values.end()));
+    EXPECT_EQ(static_cast<int>(h.Counts.size()), HistogramBinCount(span, 1'000'000, iqr));
+    EXPECT_GT(h.Counts.size(), 100u);
+
+    EXPECT_EQ(ApproximateIqr(std::vector<float>{}), 0);
+    EXPECT_EQ(ApproximateIqr(std::vector<float>{5}), 0);
+    EXPECT_EQ(ApproximateIqr(std::vector<float>{kNaN, 1, kNaN, 1, 1}), 0);
 }
 
 TEST(StatLabels, TextsOfTheStatisticsRow) {
