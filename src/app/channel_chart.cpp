@@ -256,8 +256,10 @@ TTimeAxis TChannelChart::TimeAxis() const {
     const auto textWidth = [&fm](std::string_view text) {
         return fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     };
+    const TTimeBase &base = FView.TimeBase();
     return TimeAxisTicks(FModel.Time.ViewMin, FModel.Time.ViewMax, PlotRectF().width(), textWidth,
-                         kTimeLabelGapChars * fm.averageCharWidth(), QLocale().decimalPoint().toStdString());
+                         kTimeLabelGapChars * fm.averageCharWidth(), QLocale().decimalPoint().toStdString(),
+                         base.Elapsed ? std::optional<double>(base.Origin) : std::nullopt);
 }
 
 void TChannelChart::DrawTimeAxis(QPainter &p) {

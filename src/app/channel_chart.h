@@ -41,7 +41,8 @@ public:
     // Pixel row of value v on channel k's axis.
     double ValueToPixel(int k, double v) const;
     // The time axis' ticks and labels as painted now: the view, the plot's
-    // width, the chart's font and the user's decimal separator.
+    // width, the chart's font, the user's decimal separator, and for a record
+    // without a date the time since its first sample.
     TTimeAxis TimeAxis() const;
     // Where a time label `width` wide, centred on column x, starts.
     static double TimeLabelLeft(double x, double width) { return std::round(x - width / 2); }

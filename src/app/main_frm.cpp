@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -153,12 +154,15 @@ void TMainFrm::CreateControls() {
 }
 
 void TMainFrm::CreateMeasureLabel() {
-    MeasureLabel = new QLabel(StatusBar1);
+    MeasureLabel = new TStatLabel(StatusBar1);
     MeasureLabel->setObjectName(QStringLiteral("MeasureLabel"));
     MeasureLabel->setAccessibleName(QStringLiteral("Измерение"));
     // The read-out is long: it may be cut at the bar's end rather than widen the window.
     MeasureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    MeasureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The read-out picks its channel from the same menu as "Вид" offers.
+    MeasureLabel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MeasureLabel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { MeasureChannelMenu->popup(MeasureLabel->mapToGlobal(at)); });
     QFont font = MeasureLabel->font();
     font.setPointSizeF(font.pointSizeF() * TStatsRow::kFontScale);
     MeasureLabel->setFont(font);
@@ -281,6 +285,13 @@ void TMainFrm::CreateActions() {
     MenuRecent->setObjectName(QStringLiteral("MenuRecent"));
     const QList<QAction *> fileItems = MenuFile->actions();
     const qsizetype exportAt = fileItems.indexOf(ExportAct);
+    // "Канал измерения" right after "Статистика между A и B".
+    MeasureChannelMenu = new QMenu(QStringLiteral("Канал измерения"), this);
+    MeasureChannelMenu->setObjectName(QStringLiteral("MeasureChannelMenu"));
+    MeasureChannelMenu->setEnabled(false);
+    const QList<QAction *> viewItems = MenuView->actions();
+    const qsizetype statsAt = viewItems.indexOf(MeasureStatsAct);
+    MenuView->insertMenu(statsAt + 1 < viewItems.size() ? viewItems[statsAt + 1] : nullptr, MeasureChannelMenu);
     MenuFile->insertMenu(exportAt + 1 < fileItems.size() ? fileItems[exportAt + 1] : nullptr, MenuRecent);
     RecentFiles = new TRecentFilesMenu(
         MenuRecent, FSettings.RecentFiles,
@@ -574,7 +585,7 @@ void TMainFrm::DrawStats(bool Force) { FView.RequestStatistics(Force); }
 
 void TMainFrm::ShowStatTexts() {
     const TStatLabels &text = FView.StatTexts();
-    for (std::size_t i = 0; i < Labels.size(); ++i) Labels[i]->setText(QString::fromStdString(text.Label[i]));
+    for (std::size_t i = 0; i < Labels.size(); ++i) Labels[i]->SetPlainText(QString::fromStdString(text.Label[i]));
 }
 
 void TMainFrm::DoDoSa() { FView.RequestLevel(); }
@@ -647,8 +658,8 @@ void TMainFrm::Chart1MouseWheel(QPoint globalPos, int WheelDelta) {
 void TMainFrm::Chart1MouseMove(QPointF pos) {
     const std::optional<TPointReadout> r = FView.PointReadoutAt(pos.x() - Chart1->PlotRectF().left());
     if (!r) return;
-    Labels[1]->setText(QString::fromStdString(r->Time));
-    Labels[2]->setText(QString::fromStdString(r->Value));
+    Labels[1]->SetPlainText(QString::fromStdString(r->Time));
+    Labels[2]->SetReadout(r->Values);
 }
 
 // --- Viziers and themes --------------------------------------------------
@@ -671,19 +682,46 @@ void TMainFrm::MeasureActExecute() {
 void TMainFrm::MeasureActUpdate() {
     MeasureAct->setChecked(FView.Measuring());
     MeasureStatsAct->setEnabled(FView.Measuring());
+    MeasureChannelMenu->setEnabled(FView.Measuring());
 }
 
 void TMainFrm::MeasureStatsActExecute() { ShowMeasureText(FView.MeasureStatisticsText()); }
 
 void TMainFrm::ShowMeasureReadout() {
     MeasureLabel->setVisible(FView.Measuring());
+    FillMeasureChannelMenu();
     ShowMeasureText(FView.MeasureReadoutText());
 }
 
-// The tip holds the whole text where the bar cuts it off.
-void TMainFrm::ShowMeasureText(const std::string &text) {
-    MeasureLabel->setText(QString::fromStdString(text));
-    MeasureLabel->setToolTip(MeasureLabel->text());
+// A bar too narrow for the whole read-out leaves out its least important parts; the tip holds all.
+void TMainFrm::ShowMeasureText(const TReadoutText &text) { MeasureLabel->SetReadout(text); }
+
+void TMainFrm::FillMeasureChannelMenu() {
+    // Made once: an item may be the one whose signal is running when the channels change.
+    if (MeasureChannelMenu->actions().isEmpty()) {
+        auto *group = new QActionGroup(MeasureChannelMenu);
+        for (int channel = -1; channel < TViewModel::kChannels; ++channel) {
+            auto *a = new QAction(QStringLiteral("Все каналы"), MeasureChannelMenu);
+            a->setObjectName(channel < 0 ? QStringLiteral("MeasureChannelAll")
+                                         : QStringLiteral("MeasureChannel%1").arg(channel + 1));
+            a->setData(channel);
+            a->setCheckable(true);
+            group->addAction(a);
+            MeasureChannelMenu->addAction(a);
+            connect(a, &QAction::triggered, this,
+                    [this, channel] { RunCommand([&] { FView.SetMeasureChannel(channel); }); });
+        }
+    }
+    const TViewModel &model = FView.Model();
+    const int chosen = FView.MeasureChannel();
+    for (QAction *a : MeasureChannelMenu->actions()) {
+        const int channel = a->data().toInt();
+        if (channel >= 0) {
+            a->setText(QString::fromStdString(ChannelShortName(model.Axes[static_cast<std::size_t>(channel)].Title)));
+            a->setVisible(model.FChannels.GetItem(channel).Visible);
+        }
+        a->setChecked(channel == chosen);
+    }
 }
 
 void TMainFrm::SetTheme(const std::string &Value) {

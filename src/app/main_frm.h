@@ -14,6 +14,7 @@
 #include "app/about_dialog.h"
 #include "app/file_name.h"
 #include "app/instrument_host.h"
+#include "app/stats_row.h"
 #include "app/user_dialogs.h"
 #include "app/view_controller.h"
 #include "core/settings/settings.h"
@@ -67,14 +68,17 @@ public:
 
     // --- Controls --------------------------------------------------------
     QWidget *Layout2 = nullptr;
-    std::array<QLabel *, kStatLabels> Labels{};  // Label1 .. Label11
+    std::array<TStatLabel *, kStatLabels> Labels{};  // Label1 .. Label11
     QWidget *Layout1 = nullptr;
     QWidget *Panel1 = nullptr;
     TOverviewStrip *PaintBox1 = nullptr;
     TChannelChart *Chart1 = nullptr;
     THistogramChart *Chart2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
-    QLabel *MeasureLabel = nullptr;       // in the status bar: the A and B read-out
+    TStatLabel *MeasureLabel = nullptr;  // in the status bar: the A and B read-out
+    // Which shown channel the A and B read-out covers, or all of them: in "Вид" and as the
+    // read-out's context menu.
+    QMenu *MeasureChannelMenu = nullptr;
     TSettingsFrm *SettingsFrm = nullptr;  // created once, reused
     // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
     // (Devices, Client_, the download and program dialogs).
@@ -184,7 +188,8 @@ public:
     void Chart1Zoom();
     // The wheel over Chart1 or Chart2, the mouse at `globalPos`.
     void Chart1MouseWheel(QPoint globalPos, int WheelDelta);
-    // Time and value of the channel-1 sample nearest to the mouse (Chart1 pixels).
+    // The time under the mouse (Chart1 pixels) and the values of the shown channels' samples
+    // nearest to it.
     void Chart1MouseMove(QPointF pos);
 
     // --- Viziers and themes ----------------------------------------------
@@ -239,7 +244,9 @@ private:
     void ShowStatTexts();
     void CreateMeasureLabel();
     void ShowMeasureReadout();
-    void ShowMeasureText(const std::string &text);
+    void ShowMeasureText(const TReadoutText &text);
+    // One checkable item per shown channel and "Все каналы".
+    void FillMeasureChannelMenu();
 
     std::unique_ptr<TUserDialogs> FDialogs;
 };

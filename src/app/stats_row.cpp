@@ -30,8 +30,48 @@ constexpr int kCells[2][TStatsRow::kColumns] = {{0, 1, 2, 3, 4, 10}, {5, 6, 7, 8
 
 }  // namespace
 
+void TStatLabel::SetReadout(const TReadoutText &readout) {
+    FReadout = readout;
+    FReadoutText = QString::fromStdString(readout.Full());
+    setText(FReadoutText);
+    setToolTip(FReadoutText);
+}
+
+void TStatLabel::SetPlainText(const QString &text) {
+    FReadout.reset();
+    setText(text);
+    setToolTip({});
+}
+
+const TReadoutText *TStatLabel::Readout() const { return FReadout && text() == FReadoutText ? &*FReadout : nullptr; }
+
+namespace {
+
+TTextWidth WidthIn(const QFontMetrics &fm) {
+    return [&fm](std::string_view text) {
+        return static_cast<double>(
+            fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    };
+}
+
+}  // namespace
+
 QString TStatLabel::ShownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const QFontMetrics fm = fontMetrics();
+    if (const TReadoutText *r = Readout()) {
+        return QString::fromStdString(FitReadout(*r, contentsRect().width(), WidthIn(fm)));
+    }
+    return fm.elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+int TStatLabel::NeedFull(const QFont &font) const { return QFontMetrics(font).horizontalAdvance(text()); }
+
+int TStatLabel::NeedLeast(const QFont &font) const {
+    const TReadoutText *r = Readout();
+    if (r == nullptr || r->Parts.size() < 2) return NeedFull(font);
+    // The first part with the mark of the rest: as short as it gets while it still says something.
+    const QFontMetrics fm(font);
+    return fm.horizontalAdvance(QString::fromStdString(r->Parts.front().Text + " " + kReadoutMore));
 }
 
 void TStatLabel::paintEvent(QPaintEvent *) {
@@ -100,15 +140,15 @@ std::vector<int> TStatsRow::ColumnWidths(const std::vector<int> &needs, int avai
     return out;
 }
 
-std::vector<int> TStatsRow::Needs(const QFont &font) const {
+std::vector<int> TStatsRow::Needs(const QFont &font, bool full) const {
     const QFontMetrics fm(font);
     std::vector<int> needs(kColumns, 0);
     for (const auto &row : kCells) {
         for (int c = 0; c < kColumns; ++c) {
             if (row[c] < 0) continue;
             const auto label = static_cast<std::size_t>(row[c]);
-            const int need =
-                std::max(fm.horizontalAdvance(kWidestTexts[label]), fm.horizontalAdvance(Labels[label]->text())) + 1;
+            const int text = full ? Labels[label]->NeedFull(font) : Labels[label]->NeedLeast(font);
+            const int need = std::max(fm.horizontalAdvance(kWidestTexts[label]), text) + 1;
             needs[static_cast<std::size_t>(c)] = std::max(needs[static_cast<std::size_t>(c)], need);
         }
     }
@@ -129,6 +169,15 @@ void TStatsRow::LayOut() {
         needs = Needs(chosen);
     }
     for (TStatLabel *label : Labels) label->setFont(chosen);
+    // Room left over goes to read-outs that could show more, left to right.
+    const std::vector<int> full = Needs(chosen, true);
+    int spare = available - std::accumulate(needs.begin(), needs.end(), 0) - kColumns * kGap;
+    for (std::size_t c = 0; c < needs.size() && spare > 0; ++c) {
+        const int more = std::min(spare, full[c] - needs[c]);
+        if (more <= 0) continue;
+        needs[c] += more;
+        spare -= more;
+    }
 
     const std::vector<int> widths = ColumnWidths(needs, available);
     const int rowHeight = height() / 2;

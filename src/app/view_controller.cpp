@@ -78,9 +78,18 @@ void TViewController::SetUpAxes() {
     Mark(TViewChange::Scales);
 }
 
+std::vector<TReadoutChannel> TViewController::ShownChannels(int only) const {
+    std::vector<TReadoutChannel> out;
+    for (int k = 0; k < TViewModel::kChannels; ++k) {
+        const TChannel &c = FModel.FChannels.GetItem(k);
+        if (!c.Visible || c.Series.SampleCount() == 0 || (only >= 0 && k != only)) continue;
+        out.push_back({FModel.Axes[static_cast<std::size_t>(k)].Title, c.Series.XValues, c.Series.YValues});
+    }
+    return out;
+}
+
 std::optional<TPointReadout> TViewController::PointReadoutAt(double x) const {
-    const TLineSeries &s = FModel.FChannels.GetItem(0).Series;
-    return PointReadout(s.XValues, s.YValues, FModel.Time.PixelToTime(x), LocaleDecimalSeparator());
+    return PointReadout(ShownChannels(), FModel.Time.PixelToTime(x), FTimeBase, LocaleDecimalSeparator());
 }
 
 void TViewController::TakeRecord() {
@@ -89,6 +98,8 @@ void TViewController::TakeRecord() {
     FModel.DeactivateSeries();
     FModel.ResetScales();
     FModel.UpdateVS();
+    const TJEXData *r = FModel.Record();
+    FTimeBase = r != nullptr ? TimeBaseOf(r->Date, r->da) : TTimeBase{};
     TViewChanges changes = TViewChange::ViewRange | TViewChange::Scales | TViewChange::Level;
     if (FMeasure) {
         // The old record's moments mean nothing in the new one.
@@ -223,33 +234,35 @@ void TViewController::MoveMeasureCursor(TMeasureCursor which, double x) {
     Mark(TViewChange::Measure);
 }
 
+void TViewController::SetMeasureChannel(int channel) {
+    FMeasureChannel = channel;
+    Mark(TViewChange::Measure);
+}
+
+int TViewController::MeasureChannel() const {
+    if (FMeasureChannel < 0 || FMeasureChannel >= TViewModel::kChannels) return -1;
+    return FModel.FChannels.GetItem(FMeasureChannel).Visible ? FMeasureChannel : -1;
+}
+
 namespace {
 
-// The channel the cursors read: the single shown one, else channel 1.
-int MeasuredChannel(const TViewModel &model) {
-    const int c = model.FChannels.ActiveChannelIndex();
-    return c >= 0 ? c : 0;
-}
+// A text with one part.
+TReadoutText Single(std::string text) { return TReadoutText{{{std::move(text), 0}}}; }
 
 }  // namespace
 
-std::string TViewController::MeasureReadoutText() const {
+TReadoutText TViewController::MeasureReadoutText() const {
     if (!FMeasure) return {};
-    const int c = MeasuredChannel(FModel);
-    const TLineSeries &s = FModel.FChannels.GetItem(c).Series;
-    const std::optional<TMeasureReadout> r = MeasureReadout(s.XValues, s.YValues, *FMeasure);
-    if (!r) return kMeasureNoSamples;
-    return MeasureText(*r, ChannelUnit(FModel.Axes[static_cast<std::size_t>(c)].Title), LocaleDecimalSeparator());
+    const std::vector<TReadoutChannel> channels = ShownChannels(MeasureChannel());
+    std::optional<TReadoutText> text = MeasureText(channels, *FMeasure, FTimeBase, LocaleDecimalSeparator());
+    return text ? *text : Single(kMeasureNoSamples);
 }
 
-std::string TViewController::MeasureStatisticsText() const {
+TReadoutText TViewController::MeasureStatisticsText() const {
     if (!FMeasure) return {};
-    const int c = MeasuredChannel(FModel);
-    const TLineSeries &s = FModel.FChannels.GetItem(c).Series;
-    const std::optional<TMeasureStats> st = MeasureStatistics(s.XValues, s.YValues, *FMeasure);
-    if (!st) return kMeasureNoSamples;
-    return velinta::MeasureStatisticsText(*st, ChannelUnit(FModel.Axes[static_cast<std::size_t>(c)].Title),
-                                          LocaleDecimalSeparator());
+    const std::vector<TReadoutChannel> channels = ShownChannels(MeasureChannel());
+    std::optional<TReadoutText> text = velinta::MeasureStatisticsText(channels, *FMeasure, LocaleDecimalSeparator());
+    return text ? *text : Single(kMeasureNoSamples);
 }
 
 }  // namespace velinta

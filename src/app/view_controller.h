@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QFlags>
 #include <QObject>
@@ -9,7 +10,9 @@
 #include "app/chart_colors.h"
 #include "core/viewer/measure.h"
 #include "core/viewer/nearest.h"
+#include "core/viewer/readout_text.h"
 #include "core/viewer/statistics.h"
+#include "core/viewer/time_text.h"
 #include "core/viewer/view_model.h"
 
 namespace velinta {
@@ -117,7 +120,15 @@ public:
     // The level lines' own settings changed.
     void ViziersChanged();
 
-    // Time and value of the channel-1 sample nearest to column x of the plot.
+    // How the record's times read: elapsed for a record without a date, with
+    // milliseconds for fast samples. Follows each record taken.
+    const TTimeBase &TimeBase() const { return FTimeBase; }
+    // The shown channels that hold samples, in order, named as the record
+    // names them; only channel `only` (0-based) of them unless it is -1.
+    std::vector<TReadoutChannel> ShownChannels(int only = -1) const;
+
+    // The time under column x of the plot and the value of every shown
+    // channel's sample nearest to it.
     std::optional<TPointReadout> PointReadoutAt(double x) const;
 
     // A and B measuring cursors: switched on they stand a third and two
@@ -128,10 +139,14 @@ public:
     const std::optional<TMeasureCursors> &MeasureCursors() const { return FMeasure; }
     // Puts a cursor at column x of the plot (kept inside the plot).
     void MoveMeasureCursor(TMeasureCursor which, double x);
-    // The read-out and the statistics between the cursors, over the single
-    // shown channel (channel 1 while several are shown); empty while off.
-    std::string MeasureReadoutText() const;
-    std::string MeasureStatisticsText() const;
+    // The channel the cursors read (0-based), or -1 for every shown one. A
+    // channel that is not shown reads as -1.
+    void SetMeasureChannel(int channel);
+    int MeasureChannel() const;
+    // The read-out and the statistics between the cursors, over the measured
+    // channels; no parts while off, kMeasureNoSamples alone without samples.
+    TReadoutText MeasureReadoutText() const;
+    TReadoutText MeasureStatisticsText() const;
 
     // The texts of the last statistics refresh, Label1 to Label11.
     const TStatLabels &StatTexts() const { return FStatTexts; }
@@ -149,6 +164,8 @@ private:
     TChartColors FColors;
     TStatLabels FStatTexts;
     std::optional<TMeasureCursors> FMeasure;
+    int FMeasureChannel = -1;
+    TTimeBase FTimeBase;
     int FDepth = 0;
     TViewChanges FPending;
     bool FForce = false;

@@ -247,10 +247,11 @@ TEST_F(ChartPaintTest, TimeLabelsStayInsideTheChart) {
     EXPECT_EQ(DarkPixels(image, rightOfPlot), 0);
 }
 
-// `n` samples evenly over `seconds` from 24.12.2023 09:15:30.
-std::unique_ptr<TJEXData> Spanning(double seconds, std::size_t n) {
+// `n` samples evenly over `seconds` from 24.12.2023 09:15:30, the record dated so or (UVK) not.
+std::unique_ptr<TJEXData> Spanning(double seconds, std::size_t n, bool dated = true) {
     auto r = FullSwing(n);
     const double start = EncodeDate(2023, 12, 24) + EncodeTime(9, 15, 30);
+    r->Date = dated ? start : 0;
     for (std::size_t i = 0; i < n; ++i) r->da[i] = start + seconds / 86400 * static_cast<double>(i) / (n - 1);
     return r;
 }
@@ -276,7 +277,7 @@ bool ShowsTimeLabel(const QImage &image, const TChannelChart &chart, double x, c
     return false;
 }
 
-TEST_F(ChartPaintTest, TimeAxisDatesALongRecordAndShowsMillisecondsOfAShortOne) {
+TEST_F(ChartPaintTest, TimeAxisDatesALongRecordShowsMillisecondsOfAShortOneAndElapsedTimeOfAnUndatedOne) {
     // The Russian decimal comma, whatever the machine's locale.
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -285,15 +286,20 @@ TEST_F(ChartPaintTest, TimeAxisDatesALongRecordAndShowsMillisecondsOfAShortOne) 
         double seconds;
         TTimeLabelForm form;
         QRegularExpression text;
+        bool dated = true;
     };
     const Case cases[] = {
         {"194 days", 194 * 86400.0, TTimeLabelForm::Dated, QRegularExpression("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d$")},
         {"0.6 s", 0.6, TTimeLabelForm::Milliseconds, QRegularExpression("^\\d\\d,\\d\\d\\d$")},
         {"1 h", 3600.0, TTimeLabelForm::Clock, QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")},
+        // Without a date: the time since the first sample, never a calendar day.
+        {"3 days undated", 3 * 86400.0, TTimeLabelForm::ElapsedDays, QRegularExpression("^\\d+ д \\d\\d:\\d\\d$"),
+         false},
+        {"40 h undated", 40 * 3600.0, TTimeLabelForm::Elapsed, QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        window->TakeOverRecord(Spanning(c.seconds, 2000));
+        window->TakeOverRecord(Spanning(c.seconds, 2000, c.dated));
         const QImage image = Chart1Image();
         const TTimeAxis axis = window->Chart1->TimeAxis();
         EXPECT_EQ(axis.Form, c.form);

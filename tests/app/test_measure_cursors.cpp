@@ -26,6 +26,7 @@ std::unique_ptr<TJEXData> Sine(int n) {
     auto r = std::make_unique<TJEXData>();
     r->Channels = {"Ur [В]", "Us [В]", "I [А]"};
     r->Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    r->Date = kStart;
     for (int i = 0; i < n; ++i) {
         r->da.push_back(kStart + i * kStep * kSecond);
         r->po.push_back(static_cast<float>(10 * std::sin(2 * std::numbers::pi * i / kPerPeriod)));
@@ -89,8 +90,8 @@ TEST_F(MeasureCursorsTest, DraggingBOnePeriodAfterAReadsThePeriodAndItsFrequency
     const double crest = kStart + 2.5 * kSecond;
     Drag(QPoint(Column(Cursors().A), y), QPoint(Column(crest), y));
     Drag(QPoint(Column(Cursors().B), y), QPoint(Column(crest + 2 * kSecond), y));
-    EXPECT_EQ(label->text(), Decimal("A: 12:00:02,500 10,00 В; B: 12:00:04,500 10,00 В; Δt = 2,000 с; "
-                                     "ΔU = 0,00 В; 1/Δt = 0,5000 Гц"));
+    EXPECT_EQ(label->text(), Decimal("A: 12:00:02,500 Ur = 10,00 В; B: 12:00:04,500 Ur = 10,00 В; Δt = 2,000 с; "
+                                     "ΔUr = 0,00 В; 1/Δt = 0,5000 Гц"));
     EXPECT_EQ(label->toolTip(), label->text());
 
     // The cursors keep their moments while the view moves.
@@ -104,7 +105,8 @@ TEST_F(MeasureCursorsTest, DraggingBOnePeriodAfterAReadsThePeriodAndItsFrequency
     // One full period and the next crest: 21 samples. A period sums to 0 and its squares to
     // 20 x 100 / 2, so the mean is 10 / 21 and the RMS sqrt((1000 + 100) / 21) = 7.237.
     window->MeasureStatsAct->trigger();
-    EXPECT_EQ(label->text(), Decimal("Между A и B отсчетов: 21; min: -10,00 В; max: 10,00 В; Ср: 0,48 В; СКЗ: 7,24 В"));
+    EXPECT_EQ(label->text(), QStringLiteral("Между A и B отсчетов: 21; Ur: min %1 В, max %2 В, Ср %3 В, СКЗ %4 В")
+                                 .arg(Decimal("-10,00"), Decimal("10,00"), Decimal("0,48"), Decimal("7,24")));
 
     // "ь" is M on the Russian layout: off again, the cursors go.
     QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x042C), QStringLiteral("ь"), Qt::NoModifier);

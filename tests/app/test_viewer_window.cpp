@@ -514,14 +514,14 @@ TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
     Drag(Qt::LeftButton, QPoint(400, 100), QPoint(200, 200));
     EXPECT_DOUBLE_EQ(Width(), whole);
 
-    // The read-out: the channel-1 sample nearest to the mouse.
+    // The read-out: the sample of the shown channel 1 nearest to the mouse, under its name.
     const QPointF at(plot.left() + plot.width() / 4, plot.center().y());
     QTest::mouseMove(window->Chart1, at.toPoint());
     const double t = View().PixelToTime(at.toPoint().x() - plot.left());
     const auto i = static_cast<std::size_t>(std::lround((t - kStart) / kSecond));
     EXPECT_EQ(Label(2),
               QStringLiteral("Время: ") + QString::fromStdString(FormatDateTime("hh:nn:ss", window->JEXData->da[i])));
-    EXPECT_EQ(Label(3), QStringLiteral("U: ") + Fixed2(window->JEXData->po[i]));
+    EXPECT_EQ(Label(3), QStringLiteral("Ur: ") + Fixed2(window->JEXData->po[i]) + QStringLiteral(" В"));
 }
 
 TEST_F(ViewerWindowTest, LongRecordDrawsACoarseLevelUntilZoomedIn) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/common/date_time.h"
+#include "core/viewer/time_text.h"
 
 namespace velinta {
 
@@ -113,6 +114,8 @@ constexpr std::array<std::int64_t, 30> kFixedSteps = {
 constexpr std::array<std::int64_t, 5> kMonthSteps = {1, 2, 3, 6, 12};
 constexpr std::array<std::int64_t, 3> kYearMantissas = {2, 5, 10};
 constexpr std::int64_t kLastYear = 9999;
+// Elapsed time has no months: days along 20, 50, 100, 200 ... follow the fortnight.
+constexpr std::array<std::int64_t, 3> kElapsedDayMantissas = {2, 5, 10};
 // The first step of each form: "ss,mmm" from 1 ms, "hh:nn:ss" from 1 s, "dd.mm hh:nn" from 1 min.
 constexpr std::size_t kFirstMillisecondStep = 0;
 constexpr std::size_t kFirstClockStep = 9;
@@ -145,9 +148,17 @@ struct TStep {
     std::int64_t Months = 0;
 };
 
-TStep StepAt(std::size_t rung) {
+TStep StepAt(std::size_t rung, bool elapsed) {
     if (rung < kFixedSteps.size()) return {kFixedSteps[rung], 0};
     rung -= kFixedSteps.size();
+    if (elapsed) {
+        std::int64_t days = 10 * kElapsedDayMantissas[rung % kElapsedDayMantissas.size()];
+        // Past any span a view can have: the ladder ends there.
+        for (std::size_t d = 0; d < rung / kElapsedDayMantissas.size() && days <= 10 * (kLastYear + 1) * 366; ++d) {
+            days *= 10;
+        }
+        return {days * kMsPerDay, 0};
+    }
     if (rung < kMonthSteps.size()) return {0, kMonthSteps[rung]};
     rung -= kMonthSteps.size();
     std::int64_t years = kYearMantissas[rung % kYearMantissas.size()];
@@ -163,6 +174,9 @@ struct TTickRange {
     std::int64_t LastMs = 0;
     double WidthPx = 0;
     double SpanMs = 0;
+    // Elapsed: milliseconds since the first sample, at Origin days.
+    bool Elapsed = false;
+    double Origin = 0;
 };
 
 // The ticks of `step` in the range into `out`; false when they would be more than maxTicks.
@@ -171,7 +185,7 @@ bool StepTicks(const TTickRange &range, TStep step, std::size_t maxTicks, std::v
     if (step.Ms > 0) {
         // Sub-day steps divide the day, so multiples from the count's start fall on whole
         // seconds, minutes and hours; weeks are counted from a Monday.
-        const std::int64_t origin = step.Ms % kMsPerWeek == 0 ? kMondayMs : 0;
+        const std::int64_t origin = step.Ms % kMsPerWeek == 0 && !range.Elapsed ? kMondayMs : 0;
         const std::int64_t first = origin + FloorDiv(range.FirstMs - origin + step.Ms - 1, step.Ms) * step.Ms;
         if (first > range.LastMs) return true;
         const std::int64_t count = (range.LastMs - first) / step.Ms + 1;
@@ -202,6 +216,22 @@ void AppendPadded(std::string &out, std::int64_t value, int digits) {
 // The label of a tick `ms` milliseconds after 30.12.1899 00:00. Times before
 // that day run forward like any other, unlike the TDateTime fraction.
 std::string TimeLabel(TTimeLabelForm form, std::int64_t ms, std::string_view decimalSeparator) {
+    if (form == TTimeLabelForm::Elapsed || form == TTimeLabelForm::ElapsedDays) {
+        // A view may begin before the first sample: those times count back from it.
+        std::string out = ms < 0 ? "-" : "";
+        const std::int64_t abs = ms < 0 ? -ms : ms;
+        const std::int64_t days = form == TTimeLabelForm::ElapsedDays ? abs / kMsPerDay : 0;
+        const std::int64_t rest = abs - days * kMsPerDay;
+        if (form == TTimeLabelForm::ElapsedDays) out += std::to_string(days) + " д ";
+        AppendPadded(out, rest / kMsPerHour, 2);
+        out += ':';
+        AppendPadded(out, rest / kMsPerMinute % 60, 2);
+        if (form == TTimeLabelForm::Elapsed) {
+            out += ':';
+            AppendPadded(out, rest / kMsPerSecond % 60, 2);
+        }
+        return out;
+    }
     const std::int64_t day = FloorDiv(ms, kMsPerDay);
     const std::int64_t ofDay = ms - day * kMsPerDay;
     std::string out;
@@ -218,6 +248,8 @@ std::string TimeLabel(TTimeLabelForm form, std::int64_t ms, std::string_view dec
         out += ':';
         AppendPadded(out, ofDay / kMsPerSecond % 60, 2);
         break;
+    case TTimeLabelForm::Elapsed:
+    case TTimeLabelForm::ElapsedDays: break;
     case TTimeLabelForm::Dated: {
         const DateTimeParts date = DecodeDateTime(static_cast<double>(day));
         AppendPadded(out, date.day, 2);
@@ -242,7 +274,7 @@ TTimeAxis ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t 
     std::vector<std::int64_t> ms;
     std::vector<double> widths;
     for (;; ++rung) {
-        const TStep step = StepAt(rung);
+        const TStep step = StepAt(rung, range.Elapsed);
         if (!StepTicks(range, step, maxTicks, ms)) continue;
         if (ms.size() >= 2) {
             // Cheap refusals before measuring every label: even the longest spacing is too short.
@@ -266,7 +298,7 @@ TTimeAxis ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t 
         for (std::size_t k = 0; k < ms.size() && fits; ++k) {
             const double t =
                 std::clamp(static_cast<double>(ms[k]) / static_cast<double>(kMsPerDay), range.Min, range.Max);
-            axis.Ticks.push_back({t, TimeLabel(form, ms[k], decimalSeparator)});
+            axis.Ticks.push_back({t + range.Origin, TimeLabel(form, ms[k], decimalSeparator)});
             widths.push_back(textWidth(axis.Ticks.back().Text));
             if (k > 0) {
                 const double spacing = static_cast<double>(ms[k] - ms[k - 1]) * pxPerMs;
@@ -284,24 +316,40 @@ bool LabelsOnDifferentDays(const TTimeAxis &axis) {
 }  // namespace
 
 TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth, double minGapPx,
-                        std::string_view decimalSeparator) {
-    if (!std::isfinite(viewMin) || !std::isfinite(viewMax) || !(viewMax > viewMin) || !(widthPx > 0) ||
-        !std::isfinite(widthPx) || viewMin < kFirstCalendarDay || viewMax > kLastCalendarDay) {
+                        std::string_view decimalSeparator, std::optional<double> elapsedFrom) {
+    const double origin = elapsedFrom.value_or(0);
+    // Ticks are found in the time since the first sample and put back in record time.
+    const double from = viewMin - origin;
+    const double to = viewMax - origin;
+    if (!std::isfinite(from) || !std::isfinite(to) || !(to > from) || !(widthPx > 0) || !std::isfinite(widthPx) ||
+        from < kFirstCalendarDay || to > kLastCalendarDay) {
         return {};
     }
     const double day = static_cast<double>(kMsPerDay);
-    const TTickRange range{viewMin,
-                           viewMax,
-                           static_cast<std::int64_t>(std::ceil(viewMin * day - kEndToleranceMs)),
-                           static_cast<std::int64_t>(std::floor(viewMax * day + kEndToleranceMs)),
+    const TTickRange range{from,
+                           to,
+                           static_cast<std::int64_t>(std::ceil(from * day - kEndToleranceMs)),
+                           static_cast<std::int64_t>(std::floor(to * day + kEndToleranceMs)),
                            widthPx,
-                           (viewMax - viewMin) * day};
+                           (to - from) * day,
+                           elapsedFrom.has_value(),
+                           origin};
     if (range.SpanMs < kMillisecondViewMs) {
         return ChooseTicks(range, TTimeLabelForm::Milliseconds, kFirstMillisecondStep, textWidth, minGapPx,
                            decimalSeparator);
     }
-    TTimeAxis clock = ChooseTicks(range, TTimeLabelForm::Clock, kFirstClockStep, textWidth, minGapPx, decimalSeparator);
     const bool longView = range.SpanMs >= day;
+    if (range.Elapsed) {
+        TTimeAxis hours =
+            ChooseTicks(range, TTimeLabelForm::Elapsed, kFirstClockStep, textWidth, minGapPx, decimalSeparator);
+        if (to < kElapsedDaysFrom) return hours;
+        TTimeAxis days =
+            ChooseTicks(range, TTimeLabelForm::ElapsedDays, kFirstDatedStep, textWidth, minGapPx, decimalSeparator);
+        // Seconds far into a record: the hours keep them apart.
+        if (!longView && days.Ticks.size() < 2) return hours;
+        return days;
+    }
+    TTimeAxis clock = ChooseTicks(range, TTimeLabelForm::Clock, kFirstClockStep, textWidth, minGapPx, decimalSeparator);
     if (!longView && !LabelsOnDifferentDays(clock)) return clock;
     TTimeAxis dated = ChooseTicks(range, TTimeLabelForm::Dated, kFirstDatedStep, textWidth, minGapPx, decimalSeparator);
     // Seconds around midnight would keep at most one dated label on the

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ enum class TTimeLabelForm {
     Milliseconds,  // "ss,mmm" (the separator is the locale's): views under two seconds
     Clock,         // "hh:nn:ss": shorter views whose labels share one day
     Dated,         // "dd.mm hh:nn": views whose labels fall on different days
+    // A record without a date counts from its first sample:
+    Elapsed,      // "47:30:00": hours run on past a day, for views ending before two days
+    ElapsedDays,  // "2 д 03:00": views reaching further
 };
 
 struct TTimeTick {
@@ -57,7 +61,12 @@ using TTextWidth = std::function<double(std::string_view)>;
 //   0.6 s from 09:15:30 on 400 px       ->  "30,000", "30,100", ... "30,600"       (100 ms)
 //   1 h from 09:15:30 on 640 px         ->  "09:20:00", "09:30:00", ... "10:10:00" (10 min)
 //   194 days from 24.12.2023 on 640 px  ->  "01.01 00:00", "01.02 00:00", ...      (1 month)
+//
+// With elapsedFrom (the first sample of a record without a date) the labels
+// give the time since that moment instead, on the same round steps counted
+// from it (weeks and then 20, 50, 100 ... days instead of months):
+//   3 days from the first sample on 640 px  ->  "0 д 00:00", "0 д 12:00", ... "3 д 00:00"
 TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth, double minGapPx,
-                        std::string_view decimalSeparator);
+                        std::string_view decimalSeparator, std::optional<double> elapsedFrom = std::nullopt);
 
 }  // namespace velinta

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/common/date_time.h"
 #include "core/common/delphi_format.h"
@@ -22,23 +23,6 @@ std::string FormatFixed(double value, int decimals, char decimalSeparator) {
     std::string text(buffer);
     std::replace(text.begin(), text.end(), '.', decimalSeparator);
     return text;
-}
-
-std::string WithUnit(std::string text, std::string_view unit) {
-    if (!unit.empty()) {
-        text += ' ';
-        text += unit;
-    }
-    return text;
-}
-
-// A sample's time of day to the millisecond, as cursors are set closer than a second; with its day
-// ("dd.mm") when the two cursors stand on different days, as they do over a long recording.
-std::string TimeText(double t, char decimalSeparator, bool withDay) {
-    std::string pattern = withDay ? "dd.mm hh:nn:ss" : "hh:nn:ss";
-    pattern += decimalSeparator;
-    pattern += "zzz";
-    return FormatDateTime(pattern, t);
 }
 
 // The samples that have both a time and a value.
@@ -103,14 +87,6 @@ std::optional<TMeasureStats> MeasureStatistics(std::span<const double> da, std::
     return s;
 }
 
-std::string ChannelUnit(std::string_view channelName) {
-    const std::size_t open = channelName.rfind('[');
-    if (open == std::string_view::npos) return {};
-    const std::size_t close = channelName.find(']', open);
-    if (close == std::string_view::npos) return {};
-    return std::string(channelName.substr(open + 1, close - open - 1));
-}
-
 std::string FormatFrequency(double hz, char decimalSeparator) {
     int decimals = kFrequencyDigits - 1;
     if (hz > 0 && std::isfinite(hz)) {
@@ -122,24 +98,80 @@ std::string FormatFrequency(double hz, char decimalSeparator) {
     return FormatFixed(hz, std::clamp(decimals, 0, kFrequencyMaxDecimals), decimalSeparator);
 }
 
-std::string MeasureText(const TMeasureReadout &r, std::string_view unit, char decimalSeparator) {
-    const bool withDay = OnDifferentDays(r.TimeA, r.TimeB);
-    std::string text = "A: " + TimeText(r.TimeA, decimalSeparator, withDay) + " " +
-                       WithUnit(FormatFixed2(r.ValueA, decimalSeparator), unit) +
-                       "; B: " + TimeText(r.TimeB, decimalSeparator, withDay) + " " +
-                       WithUnit(FormatFixed2(r.ValueB, decimalSeparator), unit) +
-                       "; Δt = " + FormatFixed(r.Dt, kDtDecimals, decimalSeparator) +
-                       " с; ΔU = " + WithUnit(FormatFixed2(r.DU, decimalSeparator), unit) + "; 1/Δt = ";
-    text += r.Frequency ? FormatFrequency(*r.Frequency, decimalSeparator) + " Гц" : std::string("—");
+namespace {
+
+// The channels that have samples, with their read-outs.
+struct TMeasured {
+    const TReadoutChannel *Channel;
+    TMeasureReadout Readout;
+};
+
+std::vector<TMeasured> ReadOut(std::span<const TReadoutChannel> channels, const TMeasureCursors &cursors) {
+    std::vector<TMeasured> out;
+    for (const TReadoutChannel &c : channels) {
+        if (auto r = MeasureReadout(c.XValues, c.YValues, cursors)) out.push_back({&c, *r});
+    }
+    return out;
+}
+
+// "Ur = 1,23 В, Us = 0,50 В" with `prefix` before each name.
+template <class Value>
+std::string ChannelValues(const std::vector<TMeasured> &m, std::string_view prefix, Value value, char sep) {
+    std::string out;
+    for (const TMeasured &x : m) {
+        if (!out.empty()) out += ", ";
+        out += std::string(prefix) + ChannelShortName(x.Channel->Name) + " = " +
+               ChannelValueText(value(x.Readout), x.Channel->Name, sep);
+    }
+    return out;
+}
+
+// Least important last: these ranks are the order in which a short line drops them.
+enum TMeasureRank { kRankA, kRankB, kRankDt, kRankDU, kRankFrequency };
+
+}  // namespace
+
+std::optional<TReadoutText> MeasureText(std::span<const TReadoutChannel> channels, const TMeasureCursors &cursors,
+                                        const TTimeBase &base, char decimalSeparator) {
+    const std::vector<TMeasured> m = ReadOut(channels, cursors);
+    if (m.empty()) return std::nullopt;
+    const TMeasureReadout &r = m.front().Readout;
+    const bool withDay = !base.Elapsed && OnDifferentDays(r.TimeA, r.TimeB);
+    const char sep = decimalSeparator;
+    TReadoutText text;
+    text.Parts.push_back({"A: " + ReadoutTimeText(r.TimeA, base, sep, withDay) + " " +
+                              ChannelValues(
+                                  m, "", [](const TMeasureReadout &x) { return x.ValueA; }, sep),
+                          kRankA});
+    text.Parts.push_back({"B: " + ReadoutTimeText(r.TimeB, base, sep, withDay) + " " +
+                              ChannelValues(
+                                  m, "", [](const TMeasureReadout &x) { return x.ValueB; }, sep),
+                          kRankB});
+    std::string dt = "Δt = " + FormatFixed(r.Dt, base.Milliseconds ? kDtDecimals : 0, sep) + " с";
+    if (const std::string days = DaysText(r.Dt); !days.empty()) dt += " (" + days + ")";
+    text.Parts.push_back({dt, kRankDt});
+    text.Parts.push_back({ChannelValues(
+                              m, "Δ", [](const TMeasureReadout &x) { return x.DU; }, sep),
+                          kRankDU});
+    text.Parts.push_back(
+        {"1/Δt = " + (r.Frequency ? FormatFrequency(*r.Frequency, sep) + " Гц" : std::string("—")), kRankFrequency});
     return text;
 }
 
-std::string MeasureStatisticsText(const TMeasureStats &s, std::string_view unit, char decimalSeparator) {
-    return "Между A и B отсчетов: " + std::to_string(s.Count) +
-           "; min: " + WithUnit(FormatFixed2(s.Min, decimalSeparator), unit) +
-           "; max: " + WithUnit(FormatFixed2(s.Max, decimalSeparator), unit) +
-           "; Ср: " + WithUnit(FormatFixed2(s.Mean, decimalSeparator), unit) +
-           "; СКЗ: " + WithUnit(FormatFixed2(s.Rms, decimalSeparator), unit);
+std::optional<TReadoutText> MeasureStatisticsText(std::span<const TReadoutChannel> channels,
+                                                  const TMeasureCursors &cursors, char decimalSeparator) {
+    TReadoutText text;
+    for (const TReadoutChannel &c : channels) {
+        const std::optional<TMeasureStats> s = MeasureStatistics(c.XValues, c.YValues, cursors);
+        if (!s) continue;
+        if (text.Parts.empty()) text.Parts.push_back({"Между A и B отсчетов: " + std::to_string(s->Count), 0});
+        const auto value = [&](double v) { return ChannelValueText(v, c.Name, decimalSeparator); };
+        text.Parts.push_back({ChannelShortName(c.Name) + ": min " + value(s->Min) + ", max " + value(s->Max) + ", Ср " +
+                                  value(s->Mean) + ", СКЗ " + value(s->Rms),
+                              static_cast<int>(text.Parts.size())});
+    }
+    if (text.Parts.empty()) return std::nullopt;
+    return text;
 }
 
 }  // namespace velinta

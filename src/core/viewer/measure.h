@@ -7,14 +7,17 @@
 //
 //   cursors = InitialCursors(view.ViewMin, view.ViewMax);          // switched on
 //   switch (HitMeasureCursor(mouseX, TimeToPixel(A), TimeToPixel(B))) ...  // a press near a line drags it
-//   if (auto r = MeasureReadout(series.XValues, series.YValues, cursors))
-//       status = MeasureText(*r, ChannelUnit(axisTitle), decimalSeparator);
+//   if (auto text = MeasureText(shownChannels, cursors, timeBase, decimalSeparator))
+//       status = text->Full();   // or FitReadout(*text, width, textWidth) where room is short
 
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "core/viewer/readout_text.h"
+#include "core/viewer/time_text.h"
 
 namespace velinta {
 
@@ -68,16 +71,20 @@ struct TMeasureStats {
 std::optional<TMeasureStats> MeasureStatistics(std::span<const double> da, std::span<const float> values,
                                                const TMeasureCursors &cursors);
 
-// The unit in the brackets of a channel name: "Ur [В]" gives "В"; empty
-// without brackets.
-std::string ChannelUnit(std::string_view channelName);
-
-// "A: 12:00:01,250 1,23 В; B: 12:00:01,750 2,35 В; Δt = 0,500 с; ΔU = 1,12 В; 1/Δt = 2,000 Гц"
-// (1/Δt = — when both cursors fall on one sample)
-std::string MeasureText(const TMeasureReadout &r, std::string_view unit, char decimalSeparator);
-// "Между A и B отсчетов: 501; min: -1,00 В; max: 1,00 В; Ср: 0,00 В; СКЗ: 0,71 В" (СКЗ: root mean square)
-std::string MeasureStatisticsText(const TMeasureStats &s, std::string_view unit, char decimalSeparator);
-// Shown instead when the channel holds no samples.
+// The read-out over the channels (the first one with samples gives the
+// times), its parts dropped in the order 1/Δt, ΔU, Δt, B:
+// "A: 12:00:01,250 Ur = 1,23 В, Us = 0,50 В; B: 12:00:01,750 Ur = 2,35 В, Us = 0,40 В; Δt = 0,500 с;
+//  ΔUr = 1,12 В, ΔUs = -0,10 В; 1/Δt = 2,000 Гц"
+// Times read as the base says; Δt carries milliseconds as the times do, and
+// from a day on also its days: "Δt = 273906 с (3 д 04:05:06)"; 1/Δt = — when
+// both cursors fall on one sample. Nothing when no channel has samples.
+std::optional<TReadoutText> MeasureText(std::span<const TReadoutChannel> channels, const TMeasureCursors &cursors,
+                                        const TTimeBase &base, char decimalSeparator);
+// "Между A и B отсчетов: 501; Ur: min -1,00 В, max 1,00 В, Ср 0,00 В, СКЗ 0,71 В; Us: ..." (СКЗ: root
+// mean square), the later channels dropped first; nothing when no channel has samples.
+std::optional<TReadoutText> MeasureStatisticsText(std::span<const TReadoutChannel> channels,
+                                                  const TMeasureCursors &cursors, char decimalSeparator);
+// Shown instead when the channels hold no samples.
 inline constexpr const char *kMeasureNoSamples = "Измерение: в канале нет отсчетов";
 
 // A frequency with four significant digits (at least none, at most nine

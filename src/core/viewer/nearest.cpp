@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "core/common/date_time.h"
-#include "core/common/delphi_format.h"
-
 namespace velinta {
 
 std::int32_t FindClosestIndex(std::span<const double> A, double Value) {
@@ -24,13 +21,23 @@ std::int32_t FindClosestIndex(std::span<const double> A, double Value) {
     return static_cast<std::int32_t>(Value - A[lo] <= A[hi] - Value ? lo : hi);
 }
 
-std::optional<TPointReadout> PointReadout(std::span<const double> da, std::span<const float> po, double t,
+std::optional<TPointReadout> PointReadout(std::span<const TReadoutChannel> channels, double t, const TTimeBase &base,
                                           char decimalSeparator) {
-    // Channel 1's series holds one point per sample of po.
-    const std::int32_t i = FindClosestIndex(da.first(std::min(da.size(), po.size())), t);
-    if (i < 0) return std::nullopt;
-    const auto k = static_cast<std::size_t>(i);
-    return TPointReadout{"Время: " + FormatDateTime("hh:nn:ss", da[k]), "U: " + FormatFixed2(po[k], decimalSeparator)};
+    TPointReadout r;
+    r.Values.Separator = kPointReadoutSeparator;
+    for (const TReadoutChannel &c : channels) {
+        // A series holds one point per sample that has both a time and a value.
+        const std::span<const double> times = c.XValues.first(std::min(c.XValues.size(), c.YValues.size()));
+        const std::int32_t i = FindClosestIndex(times, t);
+        if (i < 0) continue;
+        const auto k = static_cast<std::size_t>(i);
+        if (r.Values.Parts.empty()) r.Time = "Время: " + ReadoutTimeText(times[k], base, decimalSeparator);
+        r.Values.Parts.push_back(
+            {ChannelShortName(c.Name) + ": " + ChannelValueText(c.YValues[k], c.Name, decimalSeparator),
+             static_cast<int>(r.Values.Parts.size())});
+    }
+    if (r.Values.Parts.empty()) return std::nullopt;
+    return r;
 }
 
 }  // namespace velinta

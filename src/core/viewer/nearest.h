@@ -1,20 +1,23 @@
 #pragma once
 
-// Point read-out of the statistics row: the channel-1 sample nearest in time
-// to the mouse.
+// Point read-out of the statistics row: the time under the mouse and, for
+// every shown channel, the value of its sample nearest to that time.
 //
 // How the window uses it (Chart1MouseMove):
 //
 //   const double t = view.PixelToTime(mouseX - plotLeft);            // navigation.h
-//   if (auto r = PointReadout(record.da, record.po, t, QLocale().decimalPoint())) {
-//       Label2->setText(r->Time);    // "Время: 12:34:56"
-//       Label3->setText(r->Value);   // "U: 3,14"
-//   }                                // no sample: the labels stay as they are
+//   if (auto r = PointReadout(shownChannels, t, timeBase, QLocale().decimalPoint())) {
+//       Label2->setText(r->Time);            // "Время: 12:34:56"
+//       Label3->setText(r->Values.Full());   // "Uк1: 3,14 В  Uк2: 0,11 В"
+//   }                                        // no sample: the labels stay as they are
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "core/viewer/readout_text.h"
+#include "core/viewer/time_text.h"
 
 namespace velinta {
 
@@ -23,13 +26,16 @@ namespace velinta {
 std::int32_t FindClosestIndex(std::span<const double> A, double Value);
 
 struct TPointReadout {
-    std::string Time;   // "Время: hh:nn:ss"
-    std::string Value;  // "U: %f" with two decimals
+    std::string Time;     // "Время: hh:nn:ss", of the first channel's nearest sample
+    TReadoutText Values;  // one "name: value unit" part per channel with samples, the later ones dropped first
 };
 
-// Read-out of the sample of channel 1 (times `da`, values `po`) nearest to
-// time t; nothing when the channel has no samples.
-std::optional<TPointReadout> PointReadout(std::span<const double> da, std::span<const float> po, double t,
+// Read-out of the samples nearest to time t of the given channels (in their
+// order); a channel without samples is left out, nothing when none has any.
+std::optional<TPointReadout> PointReadout(std::span<const TReadoutChannel> channels, double t, const TTimeBase &base,
                                           char decimalSeparator);
+
+// Between the channels of the point read-out.
+inline constexpr const char *kPointReadoutSeparator = "  ";
 
 }  // namespace velinta

@@ -97,6 +97,9 @@ std::string ExpectedLabel(TTimeLabelForm form, double t, const std::string &sepa
     case TTimeLabelForm::Milliseconds: return FormatDateTime("ss", t) + separator + FormatDateTime("zzz", t);
     case TTimeLabelForm::Clock: return FormatDateTime("hh:nn:ss", t);
     case TTimeLabelForm::Dated: return FormatDateTime("dd.mm hh:nn", t);
+    // Not calendar forms: the elapsed cases spell theirs.
+    case TTimeLabelForm::Elapsed:
+    case TTimeLabelForm::ElapsedDays: break;
     }
     return {};
 }
@@ -151,6 +154,8 @@ TEST(TimeAxis, EverySpanAndWidthGetsRoundSpacedReadableLabels) {
                 case Milliseconds: EXPECT_TRUE(step >= 1 && step <= 500) << step; break;
                 case Clock: EXPECT_TRUE(step >= 1000 && step <= 12 * 3600000) << step; break;
                 case Dated: EXPECT_TRUE(step >= 60000 || axis.StepMonths > 0) << step; break;
+                case Elapsed:
+                case ElapsedDays: ADD_FAILURE() << "a dated view with an elapsed form"; break;
                 }
                 const std::int64_t origin = step % (7 * kDay) == 0 ? 2 * kDay : 0;  // a Monday
                 double widest = 0;
@@ -251,6 +256,52 @@ TEST(TimeAxis, TimeRunsOnThroughTheStartOfTheCount) {
     EXPECT_EQ(axis.Ticks.front().Text, "59,500");
     EXPECT_EQ(axis.Ticks[5].Text, "00,000");
     EXPECT_EQ(axis.Ticks.back().Text, "01,000");
+}
+
+TEST(TimeAxis, ARecordWithoutADateCountsFromItsFirstSample) {
+    // UVK time stamps start at an arbitrary zero (here 0.37 days); a calendar would read 1899.
+    const double first = 0.37;
+    const auto texts = [](const TTimeAxis &axis) {
+        std::vector<std::string> out;
+        for (const TTimeTick &tick : axis.Ticks) out.push_back(tick.Text);
+        return out;
+    };
+    const auto axis = [&](double fromSeconds, double seconds, double width) {
+        const double start = first + fromSeconds * kSecond;
+        return TimeAxisTicks(start, start + seconds * kSecond, width, EvenDigits, kGap, ",", first);
+    };
+    // Three days on 640 px: days and hours from the first sample.
+    const TTimeAxis three = axis(0, 3 * 86400, 640);
+    EXPECT_EQ(three.Form, TTimeLabelForm::ElapsedDays);
+    EXPECT_EQ(texts(three), (std::vector<std::string>{"0 д 00:00", "0 д 12:00", "1 д 00:00", "1 д 12:00", "2 д 00:00",
+                                                      "2 д 12:00", "3 д 00:00"}));
+    EXPECT_DOUBLE_EQ(three.Ticks.front().Time, first);
+    EXPECT_NEAR(three.Ticks[1].Time, first + 0.5, 1e-9);
+    // Under two days the hours run on past 24.
+    EXPECT_EQ(texts(axis(46 * 3600, 3600 * 1.75, 640)),
+              (std::vector<std::string>{"46:00:00", "46:10:00", "46:20:00", "46:30:00", "46:40:00", "46:50:00",
+                                        "47:00:00", "47:10:00", "47:20:00", "47:30:00", "47:40:00"}));
+    EXPECT_EQ(texts(axis(0, 3600, 640)).front(), "00:00:00");
+    // Seconds far into the record keep them; fractions of a second as anywhere else.
+    EXPECT_EQ(texts(axis(3 * 86400 + 10, 8, 640)).front(), "72:00:10");
+    EXPECT_EQ(axis(5, 0.6, 400).Ticks.front().Text, "05,000");
+    // Left of the first sample the time counts back.
+    EXPECT_EQ(texts(axis(-1800, 3600, 640)).front(), "-00:30:00");
+
+    // No span or width shows a date, and every label is a round step from the first sample.
+    for (const double seconds : {2.5, 60.0, 3600.0, 86400.0, 3 * 86400.0, 30 * 86400.0, 400 * 86400.0}) {
+        for (const double width : {300.0, 640.0, 1920.0}) {
+            SCOPED_TRACE(testing::Message() << seconds << " s on " << width << " px");
+            const TTimeAxis a = axis(0, seconds, width);
+            ASSERT_GE(a.Ticks.size(), 2u);
+            EXPECT_TRUE(a.Form == TTimeLabelForm::Elapsed || a.Form == TTimeLabelForm::ElapsedDays);
+            EXPECT_EQ(a.StepMonths, 0);
+            for (const TTimeTick &tick : a.Ticks) {
+                EXPECT_EQ(tick.Text.find('.'), std::string::npos) << tick.Text;
+                EXPECT_EQ(Ms(tick.Time - first) % a.StepMs, 0) << tick.Text;
+            }
+        }
+    }
 }
 
 TEST(TimeAxis, DegenerateViewsAndNarrowAxes) {

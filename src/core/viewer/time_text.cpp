@@ -1,0 +1,92 @@
+#include "core/viewer/time_text.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace velinta {
+
+namespace {
+
+constexpr std::int64_t kMsPerSecond = 1000;
+constexpr std::int64_t kMsPerDay = 86400 * kMsPerSecond;
+// Time stamps in days carry rounding errors of microseconds.
+constexpr double kWholeSecondTolerance = 0.0005;
+
+void AppendPadded(std::string &out, std::int64_t value, int digits) {
+    const std::string text = std::to_string(value);
+    if (static_cast<int>(text.size()) < digits) out.append(static_cast<std::size_t>(digits) - text.size(), '0');
+    out += text;
+}
+
+// "hh:nn:ss" of a non-negative length; hours run past 24 unless days are split off.
+std::string ClockOf(std::int64_t ms) {
+    std::string out;
+    AppendPadded(out, ms / 3600000, 2);
+    out += ':';
+    AppendPadded(out, ms / 60000 % 60, 2);
+    out += ':';
+    AppendPadded(out, ms / 1000 % 60, 2);
+    return out;
+}
+
+}  // namespace
+
+double SamplePeriodSeconds(std::span<const double> da) {
+    double smallest = 0;
+    for (std::size_t i = 1; i < da.size(); ++i) {
+        const double step = da[i] - da[i - 1];
+        if (step > 0 && (smallest == 0 || step < smallest)) smallest = step;
+    }
+    return smallest * kSecondsPerDay;
+}
+
+TTimeBase TimeBaseOf(TDateTime date, std::span<const double> da) {
+    TTimeBase base;
+    base.Elapsed = date == 0;
+    base.Origin = base.Elapsed && !da.empty() ? da.front() : 0;
+    const double period = SamplePeriodSeconds(da);
+    // 1.5 s samples need their milliseconds as much as 0.5 s ones do, and so do whole seconds
+    // that a dated record counts from half past a second.
+    const bool offTheSecond = !base.Elapsed && !da.empty() && DecodeDateTime(da.front()).msec != 0;
+    base.Milliseconds = period > 0 && (std::round(period) == 0 ||
+                                       std::fabs(period - std::round(period)) > kWholeSecondTolerance || offTheSecond);
+    return base;
+}
+
+std::string ReadoutTimeText(double t, const TTimeBase &base, char decimalSeparator, bool withDay) {
+    std::string out;
+    if (base.Elapsed) {
+        // Before the first sample (a cursor left of it) counts back from it.
+        const std::int64_t ms = std::llround((t - base.Origin) * static_cast<double>(kMsPerDay));
+        const std::int64_t abs = ms < 0 ? -ms : ms;
+        if (ms < 0) out += '-';
+        const std::int64_t days = abs / kMsPerDay;
+        if (days >= kElapsedDaysFrom) {
+            out += std::to_string(days) + " д " + ClockOf(abs % kMsPerDay);
+        } else {
+            out += ClockOf(abs);
+        }
+        if (base.Milliseconds) {
+            out += decimalSeparator;
+            AppendPadded(out, abs % kMsPerSecond, 3);
+        }
+        return out;
+    }
+    std::string pattern = withDay ? "dd.mm hh:nn:ss" : "hh:nn:ss";
+    if (base.Milliseconds) {
+        pattern += decimalSeparator;
+        pattern += "zzz";
+    }
+    return FormatDateTime(pattern, t);
+}
+
+std::string DaysText(double seconds) {
+    const std::int64_t total = std::llround(std::fabs(seconds));
+    const std::int64_t days = total / 86400;
+    if (days < 1) return {};
+    std::string out = seconds < 0 ? "-" : "";
+    out += std::to_string(days) + " д " + ClockOf((total % 86400) * kMsPerSecond);
+    return out;
+}
+
+}  // namespace velinta
