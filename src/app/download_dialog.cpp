@@ -18,9 +18,21 @@ constexpr int kSpinnerStepMs = 80;
 
 }  // namespace
 
-TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t AA, std::int32_t BB) {
-    if (Kind == TDownloadKind::UVK && BB == -1) return {AA, AA + 1, QString::number(AA)};
-    return {AA, BB, QStringLiteral("%1 из %2").arg(AA).arg(BB)};
+QString StartWaitText(std::int32_t StartTry, std::int32_t StartTries) {
+    return QStringLiteral("Ожидание ответа прибора: попытка %1 из %2").arg(StartTry).arg(StartTries);
+}
+
+TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t AA, std::int32_t BB, std::int32_t StartTry,
+                                   std::int32_t StartTries) {
+    TDownloadProgress progress;
+    if (Kind == TDownloadKind::UVK && BB == -1) {
+        progress = {AA, AA + 1, QString::number(AA)};
+    } else {
+        progress = {AA, BB, QStringLiteral("%1 из %2").arg(AA).arg(BB)};
+    }
+    // A count that stands still for minutes reads as a hang; the try that runs does not.
+    if (StartTry > 0) progress.Text = StartWaitText(StartTry, StartTries);
+    return progress;
 }
 
 TBusyIndicator::TBusyIndicator(QWidget *parent) : QWidget(parent), FTimer(new QTimer(this)) {

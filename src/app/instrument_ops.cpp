@@ -81,7 +81,7 @@ void TInstrumentOps::StartDownload(TDownloadKind Kind, const std::string &Port) 
 void TInstrumentOps::DownloadResponse(TDownloadKind Kind, std::uint64_t Session, const TResponse &R) {
     const bool current = Session == FSession;
     if (!R.Done) {
-        if (current) DownloadFrm->SetProgress(DownloadProgress(Kind, R.AA, R.BB));
+        if (current) DownloadFrm->SetProgress(DownloadProgress(Kind, R.AA, R.BB, R.StartTry, R.StartTries));
         return;
     }
     if (current) FDownloadDone = true;

@@ -38,6 +38,7 @@
 #include "app/stats_row.h"
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
+#include "core/settings/settings_merge.h"
 #include "core/settings/window_placement.h"
 #include "core/viewer/nearest.h"
 #include "core/viewer/statistics.h"
@@ -371,7 +372,7 @@ void TMainFrm::FormCreate() {
             {KVR2Act, [this](const std::string &port) { RunCommand([&] { Instruments->KVR2ActExecute(port); }); }},
             {UVKDownloadAct,
              [this](const std::string &port) { RunCommand([&] { Instruments->UVKDownloadActExecute(port); }); }}},
-        [this] { return FSettings.ExtraPorts; });
+        [this] { return ExtraPorts(); });
     connect(DeviceMenu.get(), &TDeviceMenu::ScanFailed, this, [this](const QString &line) { Log(line); });
     UCPAll();
 }
@@ -768,13 +769,31 @@ void TMainFrm::LoadSettings() {
         // default, and the program starts with those. The window's log is not connected yet.
         qWarning("velinta: settings not read: %s", e.what());
     }
+    FSettingsAtStart = FSettings;
     LoadFromSettings();
 }
 
-// Saving stays silent: a read-only folder loses the settings, nothing more.
+// Other windows and the user may have written the file since it was read: what they changed is
+// kept unless this window changed the same value (see MergeSettings). Saving stays silent
+// otherwise: a read-only folder loses the settings, nothing more.
 void TMainFrm::SaveSettings() {
     SaveToSettings();
-    FSettings.SaveToFile(SettingsFileName());
+    try {
+        FSettings = SaveMergedSettings(SettingsFileName(), FSettingsAtStart, FSettings);
+        FSettingsAtStart = FSettings;
+    } catch (const Exception &e) {
+        // Not ours to replace with what this window holds: it may be the user's file in the wrong place.
+        qWarning("velinta: settings not saved, the file is left as it is: %s", e.what());
+    }
+}
+
+std::vector<std::string> TMainFrm::ExtraPorts() {
+    try {
+        FSettings.ExtraPorts = ReadExtraPorts(SettingsFileName());
+    } catch (const Exception &) {
+        // Unreadable for the moment: the list read last stands. The start and the exit say why.
+    }
+    return FSettings.ExtraPorts;
 }
 
 void TMainFrm::LoadFromSettings() {

@@ -58,6 +58,9 @@ public:
     // statistics row follow its notifications.
     TViewController FView{FModel};
     TSettings FSettings;
+    // The settings as the file held them when the window read it: what the window changed since
+    // is told apart from what other writers changed in the file.
+    TSettings FSettingsAtStart;
     std::unique_ptr<TVizierList> FViziers;
     std::string FTheme;  // "dark" or anything else
     int OptionPDM = 0;
@@ -216,6 +219,8 @@ public:
     // The window -> settings (the position only while the window is normal).
     void SaveToSettings();
     void SetSettings(const TSettings &Value);
+    // [Ports] Extra as the settings file holds it at this moment; asked for by every port scan.
+    std::vector<std::string> ExtraPorts();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -79,8 +79,17 @@ int TDeviceCliSession::Wait() {
 int TDeviceCliSession::Download(const TRequestFn &request, bool verbose, const TSaveFn &save) {
     std::int32_t shownAA = -1;
     std::int32_t shownBB = -1;
+    std::int32_t shownTry = 0;
     request(Logger(verbose), [&](const TResponse &r) {
         if (!r.Done) {
+            // An instrument that has not started yet: one line per try, the count only once it sends.
+            if (r.StartTry > 0) {
+                if (r.StartTry != shownTry) {
+                    std::fprintf(stderr, "Ожидание ответа прибора: попытка %d из %d\n", r.StartTry, r.StartTries);
+                }
+                shownTry = r.StartTry;
+                return;
+            }
             if (r.AA == shownAA && r.BB == shownBB) return;
             shownAA = r.AA;
             shownBB = r.BB;

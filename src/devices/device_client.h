@@ -29,6 +29,10 @@ struct TResponse {
     std::int32_t AA = 0;  // bytes received so far
     std::int32_t BB = 0;  // bytes expected in all, -1 when unknown
     bool Done = false;    // false: progress; true: the final report
+    // A progress report while the instrument has not started sending yet: the receiver's try at
+    // getting it to start (1 to StartTries). 0 when nothing is being waited for in this way.
+    std::int32_t StartTry = 0;
+    std::int32_t StartTries = 0;
 };
 
 // Receives one log line of a running request.

@@ -185,6 +185,8 @@ void TUVKClient::ReportOnMainThread(const TXModemSender &Sender, const std::stri
         ReadHeader();
         response.AA = static_cast<std::int32_t>(FReceiver->Stream.Position());
         response.BB = ExpectedTotal();
+        response.StartTry = FReceiver->StartTry();
+        if (response.StartTry > 0) response.StartTries = TXModem::kStartAttempts;
         response.Done = false;
         if (handler) handler(response);
     });

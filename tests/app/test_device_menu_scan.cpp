@@ -1,9 +1,11 @@
 // The "Прибор" menu's port scan runs beside the program: its result fills the menu, and a menu
 // (or window) that goes away while a scan runs does not wait for it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -11,12 +13,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/device_menu.h"
+#include "app/main_frm.h"
+#include "app_test_support.h"
+#include "support/pty.h"
 
 namespace velinta {
 namespace {
@@ -116,6 +123,31 @@ TEST(DeviceMenuScan, AMenuThatGoesDoesNotWaitForItsScan) {
     QApplication::processEvents();
     EXPECT_TRUE(Items(menu).isEmpty());
     EXPECT_EQ(TDeviceMenu::ScansRunning(), 0);
+}
+
+// The stand-ins' ports are listed in the settings file by hand, often while the window runs.
+TEST(DeviceMenuScan, APortAddedToTheSettingsWhileTheWindowRunsShowsAtTheNextTick) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    test::TPty pty;
+    const std::string link = dir.filePath(QStringLiteral("kvr-stand-in")).toStdString();
+    ASSERT_EQ(::symlink(pty.SlavePath().c_str(), link.c_str()), 0);
+    {
+        TMainFrm w(std::make_unique<test::TFakeDialogs>());
+        QSignalSpy scanned(w.DeviceMenu.get(), &TDeviceMenu::Scanned);
+        ASSERT_TRUE(scanned.wait(5000));
+        EXPECT_FALSE(Items(w.MenuItem24).contains(QStringLiteral("kvr-stand-in")));
+
+        std::ofstream("TALWENKO.ini", std::ios::binary) << "[Ports]\r\nExtra=" << link << "\r\n";
+        w.DeviceMenu->Timer1Timer();
+        ASSERT_TRUE(scanned.wait(5000));
+        EXPECT_TRUE(Items(w.MenuItem24).contains(QStringLiteral("kvr-stand-in")))
+            << Items(w.MenuItem24).join(u',').toStdString();
+        TDeviceMenu::WaitForScans();
+    }
+    QDir::setCurrent(previous);
 }
 
 }  // namespace

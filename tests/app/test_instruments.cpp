@@ -546,18 +546,20 @@ TEST(DownloadDialog, ProgressTextAndBar) {
         std::int32_t aa, bb;
         int value, maximum;
         const char *text;
+        std::int32_t startTry = 0;  // the instrument is being asked to start: try of 16
     };
     const Case cases[] = {
         {TDownloadKind::KVR, 1024, 65536, 1024, 65536, "1024 из 65536"},
         {TDownloadKind::UVK, 300, -1, 300, 301, "300"},
         {TDownloadKind::UVK, 0, 128, 0, 128, "0 из 128"},
         {TDownloadKind::UVK, 640, 1408, 640, 1408, "640 из 1408"},
+        {TDownloadKind::UVK, 0, 128, 0, 128, "Ожидание ответа прибора: попытка 3 из 16", 3},
     };
     TDownloadFrm dialog;
     for (const Case &c : cases) {
         // From a fresh bar, whose maximum (100) is below most values.
         dialog.DownloadPrB->setRange(0, 100);
-        dialog.SetProgress(DownloadProgress(c.kind, c.aa, c.bb));
+        dialog.SetProgress(DownloadProgress(c.kind, c.aa, c.bb, c.startTry, c.startTry > 0 ? 16 : 0));
         EXPECT_EQ(dialog.DownloadPrB->value(), c.value) << c.text;
         EXPECT_EQ(dialog.DownloadPrB->maximum(), c.maximum) << c.text;
         EXPECT_EQ(dialog.DownloadLbl->text(), QString::fromUtf8(c.text));

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +20,12 @@
 
 #include "app/channel_chart.h"
 #include "app/main_frm.h"
+#include "app/recent_files_menu.h"
 #include "app/settings_form.h"
 #include "app/vizier_settings_form.h"
 #include "app_test_support.h"
 #include "core/data/jex_data.h"
+#include "core/settings/settings.h"
 
 namespace velinta {
 namespace {
@@ -274,6 +278,48 @@ TEST_F(WindowSettingsTest, AFileThatCannotBeReadStartsWithTheDefaults) {
     w->show();
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(QFileInfo(QStringLiteral("TALWENKO.ini")).isDir());
+}
+
+TEST_F(WindowSettingsTest, WhatAnotherWriterSavedWhileTheWindowRanIsKept) {
+    WriteSettings("[General]\r\nMainFrmLeft=120\r\n");
+    auto w = MakeWindow();
+    w->show();
+    // Meanwhile the user adds a stand-in's port and another window saves simplified drawing off.
+    WriteSettings("[General]\r\nMainFrmLeft=120\r\nDownsampling=0\r\n\r\n[Ports]\r\nExtra=/tmp/kvr/pty\r\n");
+    w->DarkThemeAct->trigger();
+    EXPECT_TRUE(w->close());
+
+    const std::string file = ReadSettings();
+    EXPECT_NE(file.find("Theme=dark\r\nDownsampling=0\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\n[Ports]\r\nExtra=/tmp/kvr/pty\r\n"), std::string::npos) << file;
+    // Still the store's own form: [General] first, with every key in its place.
+    EXPECT_EQ(file.rfind("[General]\r\nMainFrmLeft=120\r\nMainFrmTop=100\r\nViziers=1\r\n", 0), 0u) << file;
+}
+
+TEST_F(WindowSettingsTest, TwoWindowsClosingOneAfterTheOtherKeepBothRecentFiles) {
+    WriteSettings("[Recent]\r\nFile1=/data/x.kvr\r\n");
+    auto first = MakeWindow();
+    auto second = MakeWindow();
+    first->RecentFiles->Add("/data/a.kvr");
+    second->RecentFiles->Add("/data/b.kvr");
+    second->ViziersAct->trigger();
+    EXPECT_TRUE(first->close());
+    EXPECT_TRUE(second->close());
+
+    TSettings saved;
+    saved.LoadFromFile(SettingsFileName());
+    EXPECT_EQ(saved.RecentFiles, (std::vector<std::string>{"/data/b.kvr", "/data/a.kvr", "/data/x.kvr"}));
+    EXPECT_FALSE(saved.Viziers);
+}
+
+TEST_F(WindowSettingsTest, AFileTooLargeToReadAtExitIsLeftAsItIs) {
+    auto w = MakeWindow();
+    w->show();
+    const std::string big = "[General]\r\n" + std::string(TIniFile::kMaxFileSize, ';');
+    WriteSettings(big);
+    w->DarkThemeAct->trigger();
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(ReadSettings(), big);
 }
 
 }  // namespace

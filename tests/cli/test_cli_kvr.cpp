@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/common/memory_stream.h"
@@ -110,6 +111,25 @@ TEST_F(CliKvr, CorruptBlockIsAnsweredFFAndTheDownloadGoesOn) {
     const auto info = RunProcess({kCli, "info", out});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("\"po2_samples\":"), std::string::npos);
+}
+
+TEST_F(CliKvr, ADownloadRightAfterAClientDiedInTheMiddleOfOneSucceeds) {
+    // 6000 words: 24 blocks, a few seconds over the pty, so the first client dies halfway.
+    KvrSim sim({"--words", "6000"});
+    ASSERT_FALSE(sim.Path().empty());
+    const auto killed = RunProcess({kCli, "download", "kvr", sim.Path(), Path("first.kvr")}, 1200ms);
+    ASSERT_EQ(killed.exitCode, -1) << "the first download was to be killed halfway: " << killed.err;
+    EXPECT_NE(sim.Output("block 3/24").find("block 3/24: answer 00"), std::string::npos);
+
+    std::this_thread::sleep_for(200ms);
+    const auto r = RunProcess({kCli, "download", "kvr", sim.Path(), Path("second.kvr")}, 30s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("12017 из 12017\n"), std::string::npos) << r.err;
+    // The logger abandons the old download for the new request and serves it at once.
+    const std::string log = sim.Output("download: done");
+    EXPECT_NE(log.find("a new request came instead of an answer, download abandoned"), std::string::npos) << log;
+    EXPECT_NE(log.find("block 24/24: answer 00"), std::string::npos) << log;
+    EXPECT_EQ(RunProcess({kCli, "info", Path("second.kvr")}).exitCode, 0);
 }
 
 struct FailureCase {

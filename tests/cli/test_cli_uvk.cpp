@@ -106,6 +106,20 @@ TEST_F(CliUvk, DownloadsFromTheStandInByteForByteWithProgressTotals) {
     EXPECT_EQ(record.po.size(), 40u);
 }
 
+TEST_F(CliUvk, AnInstrumentSlowToStartIsShownTryByTry) {
+    // The first request goes unanswered: 10 s of waiting that must not read as a hang.
+    TChildProcess sim = TChildProcess::Tool({kSim, "--records", "8", "--ignore-requests", "1"});
+    const std::string port = sim.FirstLine();
+    ASSERT_FALSE(port.empty());
+    const auto r = RunProcess({kCli, "download", "uvk", port, Path("got.uvk")}, 60s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string tries = "Ожидание ответа прибора: попытка 1 из 16\nОжидание ответа прибора: попытка 2 из 16\n";
+    const std::size_t at = r.err.find(tries);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("попытка", at + tries.size()), std::string::npos) << "once per try: " << r.err;
+    EXPECT_EQ(ParseProgress(r.err).lines.front(), "0 из 128");
+}
+
 TEST_F(CliUvk, HeaderWithoutRecordCountShowsTheByteCountAlone) {
     const std::string text = Path("plain.uvk");
     WriteFileAtomic(text, UvkText(30, false));

@@ -111,8 +111,11 @@ int TSimLogger::Run() {
         if (FOptions.Silent) {
             std::fprintf(FReport, "silent: no answer\n");
         } else if (request[0] == 0x00 && request[1] == kvr::kCommandGetData) {
-            if (!ServeDownload()) return 0;
-            AwaitClientClose();
+            const TDownloadEnd end = ServeDownload();
+            if (end == TDownloadEnd::HangUp) return 0;
+            // A client that gave up and asked again holds the port and waits for its header: the
+            // logger serves it at once, as it would any request.
+            if (end == TDownloadEnd::Served) AwaitClientClose();
         } else if (request[0] == 0x00 && (request[1] & kvr::kCommandSetProgram) != 0) {
             ServeProgram(request);
             AwaitClientClose();
@@ -125,7 +128,7 @@ int TSimLogger::Run() {
     return 0;
 }
 
-bool TSimLogger::ServeDownload() {
+TSimLogger::TDownloadEnd TSimLogger::ServeDownload() {
     const Bytes &payload = FRecording.Payload;
     const std::size_t blocks = (payload.size() + kvr::kBlockPayload - 1) / kvr::kBlockPayload;
     std::fprintf(FReport, "download: %zu words in %zu blocks\n", payload.size() / 2, blocks);
@@ -144,24 +147,28 @@ bool TSimLogger::ServeDownload() {
         Send(block);
         if (FOptions.HangUpAfterBlocks && *FOptions.HangUpAfterBlocks == static_cast<int>(i + 1)) {
             std::fprintf(FReport, "block %zu/%zu: hang-up\n", i + 1, blocks);
-            return false;
+            return TDownloadEnd::HangUp;
         }
         if (!Fill(1, FOptions.AnswerWait)) {
             std::fprintf(FReport, "block %zu/%zu: no answer, download abandoned\n", i + 1, blocks);
-            return true;
+            return TDownloadEnd::Served;
         }
         if (FInput.size() > 1) {
             // More than one byte: the client gave up on this download and sent a new request.
             std::fprintf(FReport, "block %zu/%zu: a new request came instead of an answer, download abandoned\n", i + 1,
                          blocks);
-            return true;
+            // An answer the old client sent just before it went may lie in front of the request.
+            if (FInput.size() > kvr::kRequestLength) {
+                FInput.erase(FInput.begin(), FInput.end() - static_cast<std::ptrdiff_t>(kvr::kRequestLength));
+            }
+            return TDownloadEnd::NewRequest;
         }
         const std::uint8_t answer = FInput.front();
         FInput.erase(FInput.begin());
         std::fprintf(FReport, "block %zu/%zu%s: answer %02X\n", i + 1, blocks, corrupt ? " (corrupted)" : "", answer);
     }
     std::fprintf(FReport, "download: done\n");
-    return true;
+    return TDownloadEnd::Served;
 }
 
 // 00 80|flags measure clock(4) start(4); the acknowledgement's content is not examined.

@@ -42,8 +42,12 @@ private:
     bool Fill(std::size_t count, std::optional<std::chrono::milliseconds> wait);
     void Send(std::span<const std::uint8_t> bytes);
     void PauseBeforeReply() const;
-    // False when the stand-in hangs up in the middle.
-    bool ServeDownload();
+    enum class TDownloadEnd {
+        Served,      // done, or abandoned for want of an answer
+        NewRequest,  // abandoned: a new request came instead of an answer; it is in FInput
+        HangUp,      // the stand-in hangs up in the middle
+    };
+    TDownloadEnd ServeDownload();
     void ServeProgram(const Bytes &frame);
     bool RestoreIdleSettings() const;
     // After a reply: lets the client take the last bytes and close the port.

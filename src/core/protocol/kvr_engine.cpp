@@ -160,6 +160,7 @@ void TKVRFrm::TimeoutTmrTimer() {
         const bool quietEnough = MTO.count() > 0 && elapsed > MTO;
         const bool longEnough = complete >= 1 && FBuffer.size() >= static_cast<std::size_t>(complete);
         if (!quietEnough && !longEnough) return;
+        if (State == sData && !SkipToDataHeader(elapsed)) return;
 
         std::size_t consumed = 0;
         try {
@@ -179,6 +180,16 @@ void TKVRFrm::TimeoutTmrTimer() {
         // has ended already, and the tick runs from the timer, which must not see it.
         if (!alive.expired()) LogUnreported(std::current_exception());
     }
+}
+
+bool TKVRFrm::SkipToDataHeader(TMonotonicClock::duration quiet) {
+    const std::optional<std::size_t> at = FindDataHeader(FBuffer);
+    if (!at) return quiet >= kHeaderSettle;
+    if (*at > 0) {
+        Log(Format("Пропущено байт перед заголовком: %d", static_cast<int>(*at)));
+        FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(*at));
+    }
+    return FBuffer.size() >= kKVRHeaderSize;
 }
 
 std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {

@@ -48,6 +48,10 @@ public:
     // a reply after this much quiet.
     static constexpr std::chrono::milliseconds MTO{0};
     static constexpr std::chrono::milliseconds kTickInterval{100};
+    // Bytes in which no data header can be found are handled as a damaged header only once the
+    // line has been quiet this long: what an earlier download left on the line is followed at once
+    // by the new header, a damaged header by nothing (the logger waits for the first answer).
+    static constexpr std::chrono::milliseconds kHeaderSettle{100};
 
     // `ports` opens the port of an exchange at 9600 baud, 8 data bits, even
     // parity, 1 stop bit, delivering on the engine's thread.
@@ -96,6 +100,9 @@ private:
     void ComPortCommandSetProgram(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
                                   std::int32_t ChannelsCount);
     void StartExchange(const std::function<void()> &request);
+    // In the state sData: drops what came before the data header. True when the buffer is to be
+    // handled now (it starts with the header, or the line has settled without one).
+    bool SkipToDataHeader(TMonotonicClock::duration quiet);
     std::size_t ComPortRead(std::span<const std::uint8_t> ReadBytes);
     std::size_t HandleDataHeader(std::span<const std::uint8_t> reply);
     std::size_t HandleDataBlock(std::span<const std::uint8_t> buffered);

@@ -1,5 +1,7 @@
 #include "core/protocol/kvr_frames.h"
 
+#include <algorithm>
+
 namespace velinta::kvr {
 namespace {
 
@@ -10,7 +12,42 @@ void PutClock(std::array<std::uint8_t, kRequestLength> &frame, std::size_t at, c
     frame[at + 3] = clock.Month;
 }
 
+// A clock byte whose masked value is two decimal digits in [low, high].
+bool ClockDigitsIn(std::uint8_t masked, int low, int high) {
+    if ((masked & 0x0F) > 9 || (masked >> 4) > 9) return false;
+    const int value = FromBCD(masked);
+    return value >= low && value <= high;
+}
+
+constexpr unsigned kLastIntervalCode = static_cast<unsigned>(TADCPeriod::apContinuous);
+
+bool PlausibleDataHeader(std::span<const std::uint8_t, kKVRHeaderSize> bytes) {
+    const TKVRHeader header = TKVRHeader::Decode(bytes);
+    return header.ChecksumValid && header.WordCount >= 1 && header.Measure.IntervalCode <= kLastIntervalCode &&
+           ClockDigitsIn(bytes[kKVRHeaderMinuteOffset], 0, 59) &&
+           ClockDigitsIn(bytes[kKVRHeaderHourOffset] & 0x3F, 0, 23) &&
+           ClockDigitsIn(bytes[kKVRHeaderDayOffset] & 0x3F, 1, 31) &&
+           ClockDigitsIn(bytes[kKVRHeaderMonthOffset] & 0x1F, 1, 12);
+}
+
+// The first block right behind a header at `at`, when it has come whole and its checksum holds.
+bool FirstBlockFollows(std::span<const std::uint8_t> received, std::size_t at, std::uint32_t words) {
+    const std::size_t payload = std::min<std::size_t>(2 * static_cast<std::size_t>(words), kBlockPayload);
+    const std::size_t from = at + kKVRHeaderSize;
+    if (received.size() < from + payload + 1) return false;
+    return crc8(received.subspan(from, payload)) == received[from + payload];
+}
+
 }  // namespace
+
+std::optional<std::size_t> FindDataHeader(std::span<const std::uint8_t> received) {
+    for (std::size_t at = 0; at + kKVRHeaderSize <= received.size(); ++at) {
+        const auto candidate = received.subspan(at).first<kKVRHeaderSize>();
+        if (!PlausibleDataHeader(candidate)) continue;
+        if (at == 0 || FirstBlockFollows(received, at, TKVRHeader::Decode(candidate).WordCount)) return at;
+    }
+    return std::nullopt;
+}
 
 char ByteToChar(std::uint8_t value) {
     const bool printable =

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -35,6 +36,16 @@ inline constexpr std::uint8_t kBlockBad = 0xFF;
 inline constexpr std::size_t kProgramAckLength = 4;
 inline constexpr std::size_t kProgramAckCheckedLength = 14;
 inline constexpr std::size_t kNoneReplyLength = 4;
+
+// Where the data header starts in what came after a download request, if it has come. A logger
+// that was serving a download to an earlier client (one that died) may still be sending the rest
+// of a block when our request reaches it; those bytes come before the new header and must not be
+// read as its start. The header is the first 17 bytes with a valid checksum, at least one word,
+// a known interval code and a possible start (minute, hour, day, month). Where other bytes came
+// before it, it must also be followed by its first block with a valid checksum (the logger sends
+// block 1 without waiting): among some hundred data bytes, 17 that look like a header by chance
+// are not rare enough otherwise.
+std::optional<std::size_t> FindDataHeader(std::span<const std::uint8_t> received);
 
 // The checksum of the header and the data blocks (KVRChecksum): 01 02 FF -> 02.
 inline std::uint8_t crc8(std::span<const std::uint8_t> Data) { return KVRChecksum(Data); }

@@ -87,6 +87,7 @@ bool TXModem::BufferHolds(std::size_t count) {
 void TXModem::Process() {
     Stream.Clear();
     FCancel = false;
+    FStartTry = 0;
     FComPort.reset();
     try {
         {
@@ -108,6 +109,7 @@ void TXModem::Process() {
         FComPort->SetOnLost(nullptr);
     }
     FComPort.reset();
+    FStartTry = 0;
 }
 
 std::string TXModem::Recv(std::size_t C, std::chrono::milliseconds t) {
@@ -172,6 +174,7 @@ void TXModem::ProcessIn() {
             Log("error_count reached " + std::to_string(errorCount) + ", aborting.");
             throw ETimeoutException();
         }
+        FStartTry = errorCount + 1;
         Send(crcRequest);
         h = Recv(1, Timings.StartTimeout);
         if (h.empty()) {
@@ -184,6 +187,7 @@ void TXModem::ProcessIn() {
             break;
         }
     }
+    FStartTry = 0;
 
     std::uint8_t expected = 1;
     bool anyBlockTaken = false;

@@ -57,6 +57,10 @@ public:
     // The line's lost handler: the running transfer ends at its next poll
     // with EConnectionLost.
     void ComPortLost(const std::string &reason);
+    // While the receiver asks the sender to start: the try under way, 1 to kStartAttempts; 0 before
+    // the first "C" and once the first block has come. Any thread: the waits it reports may hold
+    // up the user for a long time (16 tries of 10 s), and they should see that they are waiting.
+    int StartTry() const { return FStartTry; }
 
     TLogEvent LogEvent;
     TLogEvent Wait;
@@ -88,6 +92,7 @@ private:
     std::optional<std::string> FLostReason;  // guarded by FCriticalSection
     std::unique_ptr<IBytePort> FComPort;
     std::atomic<bool> FCancel{false};
+    std::atomic<int> FStartTry{0};
     TBytePortFactory FPortFactory;
     std::shared_ptr<IClock> FClock;
 };

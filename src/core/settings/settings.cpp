@@ -86,6 +86,12 @@ std::string JoinPortList(const std::vector<std::string> &paths) {
     return text;
 }
 
+std::vector<std::string> ReadExtraPorts(const std::string &FileName) {
+    const std::optional<TIniFile> ini = TIniFile::LoadFromFile(FileName);
+    if (!ini) return {};
+    return SplitPortList(ini->ReadString(kPorts, kExtra, ""));
+}
+
 void TSettings::LoadDefaults() { LoadFromIni(TIniFile()); }
 
 void TSettings::LoadFromFile(const std::string &FileName) {

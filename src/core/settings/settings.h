@@ -87,6 +87,10 @@ void AddRecentFile(std::vector<std::string> &list, const std::string &fileName);
 // the moment it is loaded or saved.
 std::string SettingsFileName();
 
+// [Ports] Extra of the file as it is now: the user or a stand-in may add a port while the program
+// runs. Nothing when the file does not exist; throws EFileError when it exists but cannot be read.
+std::vector<std::string> ReadExtraPorts(const std::string &FileName);
+
 // "a,b , c" -> {"a", "b", "c"}; empty items are dropped.
 std::vector<std::string> SplitPortList(std::string_view text);
 std::string JoinPortList(const std::vector<std::string> &paths);

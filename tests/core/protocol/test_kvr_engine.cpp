@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <tuple>
 
 #include "core/protocol/kvr_engine.h"
@@ -244,6 +246,109 @@ INSTANTIATE_TEST_SUITE_P(
         BadHeaderCase{"Hour24", MakeHeader(300, 0x00, 0x24, 0x01, 0x01), "Invalid argument to time encode"},
         BadHeaderCase{"Minute60", MakeHeader(300, 0x60, 0x00, 0x01, 0x01), "Invalid argument to time encode"}),
     [](const ::testing::TestParamInfo<BadHeaderCase> &info) { return std::string(info.param.name); });
+
+// What a download that a dead client left behind may put on the line before the new header: the
+// rest of a block the logger was sending when our request reached it.
+struct StaleBytesCase {
+    const char *name;
+    Bytes stale;
+    bool staleApart;  // the stale bytes come 50 ms before the header, in a chunk of their own
+    int skipped;      // bytes logged as skipped
+};
+
+void PrintTo(const StaleBytesCase &c, std::ostream *os) { *os << c.name; }
+
+class KvrStaleBytes : public KvrDownload, public ::testing::WithParamInterface<StaleBytesCase> {};
+
+// Bytes that look like a header (checksum and fields hold) but are not followed by its block.
+Bytes HeaderLookalike() {
+    return Concat(Concat({0x00, 0x10}, MakeHeader(40, 0x12, 0x08, 0x03, 0x04)), MakePayload(50, 9));
+}
+
+// The last 213 bytes of a full block.
+Bytes TailOfABlock() {
+    const Bytes block = MakeBlock(MakePayload(512, 77));
+    return Bytes(block.begin() + 300, block.end());
+}
+
+TEST_P(KvrStaleBytes, AreSkippedAndTheDownloadSucceeds) {
+    const StaleBytesCase &c = GetParam();
+    StartDownload();
+    world.Advance(50ms);
+    if (c.staleApart) {
+        world.Deliver(c.stale);
+        // One tick with the stale bytes alone, the line not settled yet: nothing is handled.
+        world.Advance(50ms);
+        EXPECT_EQ(frm.State, sData);
+        EXPECT_TRUE(world.completions.empty());
+        world.Deliver(Concat(header, block1));
+    } else {
+        world.Deliver(Concat(Concat(c.stale, header), block1));
+    }
+    world.Advance(200ms);
+    ASSERT_TRUE(world.completions.empty()) << world.completions[0].errorMessage;
+    EXPECT_EQ(world.CountLog("Пропущено байт перед заголовком: " + std::to_string(c.skipped)), 1u);
+    ASSERT_EQ(world.writes.size(), 2u);
+    EXPECT_EQ(world.writes[1], Bytes{kBlockGood});
+    world.Deliver(block2);
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_EQ(world.completions[0].stream, Concat(Concat(header, payload1), payload2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvrStaleBytes,
+    ::testing::Values(StaleBytesCase{"TailOfABlock", TailOfABlock(), false, 213},
+                      StaleBytesCase{"ZerosAndFFs", Bytes{0x00, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00}, false, 7},
+                      StaleBytesCase{"InAChunkOfTheirOwn", MakeBlock(MakePayload(512, 5)), true, 513},
+                      StaleBytesCase{"AHeaderLookalikeWithoutItsBlock", HeaderLookalike(), false, 69},
+                      // Shorter than a header, alone: the header itself is read from the bytes after it.
+                      StaleBytesCase{"FewerThanAHeader", Bytes{0x13, 0x10}, true, 2}),
+    [](const ::testing::TestParamInfo<StaleBytesCase> &info) { return std::string(info.param.name); });
+
+TEST_F(KvrDownload, BytesWithoutAHeaderEndWithTheChecksumErrorOnceTheLineSettles) {
+    StartDownload();
+    world.Advance(50ms);
+    world.Deliver(MakePayload(200, 1));
+    // Not yet settled at the next tick: stale bytes may still be followed by the header.
+    world.Advance(50ms);
+    EXPECT_TRUE(world.completions.empty());
+    world.Advance(100ms);
+    ASSERT_EQ(world.completions.size(), 1u);
+    EXPECT_EQ(world.completions[0].errorMessage, "CRC");
+    EXPECT_FALSE(world.portOpen);
+}
+
+TEST(KvrFindDataHeader, FindsTheFirstPlausibleHeader) {
+    const Bytes header = MakeHeader(300);
+    const Bytes block = MakeBlock(MakePayload(512, 3));
+    struct Case {
+        const char *name;
+        Bytes received;
+        std::optional<std::size_t> at;
+    };
+    Bytes badBlock = block;
+    badBlock.back() ^= 0x5A;
+    Bytes noWords = MakeHeader(0);
+    Bytes badInterval = MakeHeader(300);
+    badInterval[5] = 0x9A;  // interval code 10 names no period
+    badInterval[16] = crc8(std::span(badInterval).first(16));
+    Bytes badMinute = MakeHeader(300, 0x5A);
+    const Case cases[] = {
+        {"header first, nothing after it", header, 0},
+        {"header first, even without a block", Concat(header, {0x01}), 0},
+        {"too short", Bytes(header.begin(), header.begin() + 16), std::nullopt},
+        {"after junk, with its block", Concat(Concat({0xAA, 0xBB}, header), block), 2},
+        {"after junk, block not complete yet",
+         Concat({0xAA, 0xBB}, Concat(header, Bytes(block.begin(), block.end() - 1))), std::nullopt},
+        {"after junk, block checksum wrong", Concat(Concat({0xAA}, header), badBlock), std::nullopt},
+        {"no words", Concat({0xAA}, Concat(noWords, {0x00})), std::nullopt},
+        {"interval code 10", badInterval, std::nullopt},
+        {"minute not decimal", badMinute, std::nullopt},
+        {"checksum wrong", WithBadChecksum(header), std::nullopt},
+    };
+    for (const Case &c : cases) EXPECT_EQ(FindDataHeader(c.received), c.at) << c.name;
+}
 
 TEST_F(KvrEngine, CancelEndsOnceAndAgainOnlyWhenCalledAgain) {
     StartDownload();

@@ -452,6 +452,45 @@ TEST_F(XModemReceiverTest, StartPhaseGivesUpAfterSixteenAttempts) {
     EXPECT_FALSE(clock->sleptWithoutWait) << "every poll must report a wait";
 }
 
+// The tries reported by the progress waits, each once, in order; and the time each began.
+struct TStartTries {
+    std::vector<int> Tries;
+    std::vector<Clock::duration> Begun;
+};
+
+TEST_F(XModemReceiverTest, WaitsTellTheStartTryUnderWayAndNoneOnceBlocksCome) {
+    struct Case {
+        const char *name;
+        int ignoredRequests;
+        std::vector<int> tries;  // as the waits report them, repeats left out; 0: no try under way
+    };
+    const Case cases[] = {
+        {"at once", 0, {0, 1, 0}},
+        {"after the third request", 3, {0, 1, 2, 3, 4, 0}},
+        {"never", 1000, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock->now = {};
+        TStartTries seen;
+        onProgress = [&] {
+            const int now = receiver->StartTry();
+            if (!seen.Tries.empty() && seen.Tries.back() == now) return;
+            seen.Tries.push_back(now);
+            seen.Begun.push_back(clock->now - Clock::time_point{});
+        };
+        Run({.file = MakeFile(300), .ignoredRequests = c.ignoredRequests});
+        EXPECT_EQ(seen.Tries, c.tries);
+        // Each try waits its 10 s before the next begins.
+        for (std::size_t i = 2; i < seen.Tries.size() && seen.Tries[i] > 1; ++i) {
+            EXPECT_GE(seen.Begun[i] - seen.Begun[i - 1], 10s) << "try " << seen.Tries[i];
+            EXPECT_LT(seen.Begun[i] - seen.Begun[i - 1], 10100ms) << "try " << seen.Tries[i];
+        }
+        EXPECT_EQ(receiver->StartTry(), 0);
+    }
+    onProgress = nullptr;
+}
+
 TEST_F(XModemReceiverTest, EveryPollReportsAWaitAboutAHundredTimesASecond) {
     Run({.file = MakeFile(10), .ignoredRequests = 1});
     ASSERT_TRUE(OnlyFinal().success);
