@@ -96,9 +96,9 @@ TEST_F(ReadoutsTest, ChannelTwoAloneReadsItsOwnValueUnderItsName) {
     const TJEXData &r = *window->JEXData;
     ASSERT_NE(r.po[i], r.po2[i]);
     EXPECT_EQ(Label(3)->text(), QStringLiteral("Uк2: ") + Fixed2(r.po2[i]) + QStringLiteral(" мВ"));
-    EXPECT_EQ(Label(2)->text(), QStringLiteral("Время: 12:%1:%2")
-                                    .arg(i / 60, 2, 10, QLatin1Char('0'))
-                                    .arg(i % 60, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(
+        Label(2)->text(),
+        QStringLiteral("Время: 12:%1:%2").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')));
 
     // Every channel shown: each reads its own sample; channel 3 has none and is left out.
     Key(Qt::Key_1);  // "Все каналы"
@@ -124,9 +124,9 @@ TEST_F(ReadoutsTest, ARecordWithoutADateSpanningThreeDaysReadsElapsedTime) {
 
     const std::size_t i = PointAtQuarter();  // about 18 hours in
     ASSERT_LT(i, 48u * 60);
-    EXPECT_EQ(Label(2)->text(), QStringLiteral("Время: %1:%2:00")
-                                    .arg(i / 60, 2, 10, QLatin1Char('0'))
-                                    .arg(i % 60, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(
+        Label(2)->text(),
+        QStringLiteral("Время: %1:%2:00").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')));
 
     // The cursors start at a third and two thirds: one day and two days in, a day apart.
     Key(Qt::Key_M);

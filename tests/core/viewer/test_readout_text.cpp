@@ -88,7 +88,7 @@ TEST(FitReadout, DropsWholePartsLeastImportantFirst) {
     } cases[] = {
         {33, "A: 1; B: 2; dt = 3; dU = 4; f = 5"},
         {32, "A: 1; B: 2; dt = 3; dU = 4 …"},  // f goes first
-        {27, "A: 1; B: 2; dt = 3 …"},         // then dU
+        {27, "A: 1; B: 2; dt = 3 …"},          // then dU
         {19, "A: 1; B: 2 …"},
         {11, "A: 1 …"},
         {5, "…"},  // not even the first part: no half of it either
