@@ -294,7 +294,13 @@ TEST(KVRFileFormat, HugeAndNegativeCountsAllocateNothing) {
     data.SubData = Program();
     Bytes b = Image(data);
     PutLE32(b.data() + 88, 0x7FFFFFFF);
-    EXPECT_THROW(Read(b), EReadError);
+    try {
+        Read(b);
+        ADD_FAILURE() << "a count the file cannot hold was taken";
+    } catch (const EReadError &e) {
+        EXPECT_NE(std::string(e.what()).find("ends inside channel 1 (2147483647 values announced"), std::string::npos)
+            << e.what();
+    }
 
     b = Image(data);
     PutLE32(b.data() + 88, static_cast<std::uint32_t>(-5));  // no values follow
