@@ -55,9 +55,12 @@ protected:
         return out;
     }
     void Drop(const QStringList &files) {
-        QMimeData data;
         QList<QUrl> urls;
         for (const QString &f : files) urls << QUrl::fromLocalFile(f);
+        Drop(urls);
+    }
+    void Drop(const QList<QUrl> &urls) {
+        QMimeData data;
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &enter);
@@ -92,14 +95,7 @@ TEST_F(FilesReachTheWindow, ADroppedFileWhoseNameIsNoTextOpens) {
         std::ifstream in(Path("a.jex").toStdString(), std::ios::binary);
         std::ofstream(name, std::ios::binary) << in.rdbuf();
     }
-    QMimeData data;
-    data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &drop);
-    QTest::qWait(50);
+    Drop(QList<QUrl>{QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"))});
     EXPECT_TRUE(dialogs->Errors.isEmpty()) << dialogs->Errors.join('\n').toStdString();
     EXPECT_EQ(window->JEXData->po.size(), 3u);
     ASSERT_FALSE(window->FSettings.RecentFiles.empty());
