@@ -57,9 +57,9 @@ protected:
     void Drop(const QStringList &files) {
         QList<QUrl> urls;
         for (const QString &f : files) urls << QUrl::fromLocalFile(f);
-        Drop(urls);
+        DropUrls(urls);
     }
-    void Drop(const QList<QUrl> &urls) {
+    void DropUrls(const QList<QUrl> &urls) {
         QMimeData data;
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -95,7 +95,7 @@ TEST_F(FilesReachTheWindow, ADroppedFileWhoseNameIsNoTextOpens) {
         std::ifstream in(Path("a.jex").toStdString(), std::ios::binary);
         std::ofstream(name, std::ios::binary) << in.rdbuf();
     }
-    Drop(QList<QUrl>{QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"))});
+    DropUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"))});
     EXPECT_TRUE(dialogs->Errors.isEmpty()) << dialogs->Errors.join('\n').toStdString();
     EXPECT_EQ(window->JEXData->po.size(), 3u);
     ASSERT_FALSE(window->FSettings.RecentFiles.empty());
