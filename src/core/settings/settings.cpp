@@ -22,6 +22,8 @@ constexpr std::string_view kVisible = "Visible";
 constexpr std::string_view kPorts = "Ports";
 constexpr std::string_view kExtra = "Extra";
 constexpr std::string_view kRecent = "Recent";
+constexpr std::string_view kMain = "Main";
+constexpr std::string_view kLastFolder = "LastFolder";
 
 std::string RecentKey(std::size_t i) { return "File" + std::to_string(i + 1); }
 
@@ -124,6 +126,7 @@ void TSettings::LoadFromIni(const TIniFile &ini) {
         const std::string name = ini.ReadString(kRecent, RecentKey(i), "");
         if (!name.empty()) AddRecentFileAtEnd(RecentFiles, name);
     }
+    LastFolder = ini.ReadString(kMain, kLastFolder, "");
 }
 
 void TSettings::SaveToIni(TIniFile &ini) const {
@@ -146,6 +149,10 @@ void TSettings::SaveToIni(TIniFile &ini) const {
     // Likewise last, and only when there is a list.
     for (std::size_t i = 0; i < RecentFiles.size() && i < kRecentCount; ++i) {
         ini.WriteString(kRecent, RecentKey(i), RecentFiles[i]);
+    }
+    // A folder whose name an INI line cannot hold is not remembered.
+    if (!LastFolder.empty() && LastFolder.find_first_of("\r\n") == std::string::npos) {
+        ini.WriteString(kMain, kLastFolder, LastFolder);
     }
 }
 

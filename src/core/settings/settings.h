@@ -38,6 +38,9 @@ struct TVizierSettings {
 //   [Recent]             only when RecentFiles is not empty
 //   File1=/home/user/a.kvr   newest first, up to kRecentCount
 //
+//   [Main]               only when LastFolder is not empty
+//   LastFolder=/home/user/measurements
+//
 // A fresh object holds zeros and empty texts; LoadFromFile gives every field
 // its stored value or its default.
 class TSettings {
@@ -56,6 +59,9 @@ public:
     // The files opened or saved last, newest first.
     std::vector<std::string> RecentFiles;
     static constexpr std::size_t kRecentCount = 8;
+    // The folder of the file picked last in a file dialog, where the next one starts (bytes, as
+    // the system names it); empty for none yet.
+    std::string LastFolder;
 
     bool operator==(const TSettings &) const = default;
 

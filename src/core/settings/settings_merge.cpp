@@ -72,6 +72,7 @@ TSettings MergeSettings(const TSettings &AtStart, const TSettings &Now, const TS
     }
     out.ExtraPorts = OnDisk.ExtraPorts;
     out.RecentFiles = MergeRecentFiles(AtStart.RecentFiles, Now.RecentFiles, OnDisk.RecentFiles);
+    out.LastFolder = Merged(AtStart.LastFolder, Now.LastFolder, OnDisk.LastFolder);
     return out;
 }
 

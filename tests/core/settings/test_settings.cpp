@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TSettings &s) {
                      s.ExtraPorts = {"/dev/pts/3", "/tmp/ttyKVR"};
                  }},
+        LoadCase{"LastFolder", "[main]\r\nlastfolder=/home/u/Измерения\r\n",
+                 [](TSettings &s) { s.LastFolder = "/home/u/Измерения"; }},
         LoadCase{"EmptyFile", "", [](TSettings &) {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -206,6 +208,8 @@ TEST(SettingsSave, RoundTripKeepsEveryField) {
             i % 2 == 0, -2.5 + i * 1.25e-3, 0xFF000000u | static_cast<std::uint32_t>(0x102030 * (i + 1))};
     }
     s.ExtraPorts = {"/dev/pts/7"};
+    s.RecentFiles = {"/data/a.kvr"};
+    s.LastFolder = "/data/\xC7\xE0\xEF\xE8\xF1\xE8";  // bytes that are no UTF-8
     ASSERT_TRUE(s.SaveToFile(file));
     TSettings loaded;
     loaded.LoadFromFile(file);
@@ -418,6 +422,21 @@ TEST(SettingsRecent, ListComesLastAndReadsBack) {
     TSettings back;
     back.LoadFromFile(file);
     EXPECT_EQ(back.RecentFiles, s.RecentFiles);
+}
+
+TEST(SettingsSave, LastFolderComesLastAndOnlyWhenThereIsOne) {
+    TTempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    TSettings s = Defaults();
+    s.RecentFiles = {"/data/b.kvr"};
+    s.LastFolder = "/data";
+    ASSERT_TRUE(s.SaveToFile(file));
+    EXPECT_EQ(ReadFile(file), std::string(kDefaultFileText) + "[Recent]\r\nFile1=/data/b.kvr\r\n\r\n" +
+                                  "[Main]\r\nLastFolder=/data\r\n\r\n");
+    // A line break would end the line early and make the rest a key of its own.
+    s.LastFolder = "/data/a\nMainFrmLeft=5";
+    ASSERT_TRUE(s.SaveToFile(file));
+    EXPECT_EQ(ReadFile(file).find("[Main]"), std::string::npos);
 }
 
 TEST(SettingsRecent, NewestFirstOnceAndAtMostEight) {

@@ -47,6 +47,8 @@ const TValueCase kValues[] = {
     {"Viziers.5 Color", false,
      [](TSettings &s, int v) { s._Viziers[5].Color = 0xFF000000u + static_cast<unsigned>(v); },
      [](const TSettings &s) { return static_cast<int>(s._Viziers[5].Color & 0xFF); }},
+    {"LastFolder", false, [](TSettings &s, int v) { s.LastFolder = "/data/" + std::to_string(v); },
+     [](const TSettings &s) { return std::stoi(s.LastFolder.substr(6)); }},
     {"Viziers.0 Visible", true, [](TSettings &s, int v) { s._Viziers[0].Visible = v % 2 != 0; },
      [](const TSettings &s) { return s._Viziers[0].Visible ? 1 : 0; }},
 };
