@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+#include "app/app_version.h"
+
 namespace velinta {
 
 namespace {
@@ -16,9 +18,17 @@ constexpr int kTitleBarControls = 160;
 
 QString TAboutDialog::Title() const { return QStringLiteral("О программе ") + Caption; }
 
+QString TAboutDialog::Details() {
+    return QStringLiteral("Версия %1\nДата сборки: %2\nЛицензия MIT\n© 2026 Velinta developers")
+        .arg(GetApplicationVersionString(), BuildDate());
+}
+
 bool TAboutDialog::Execute(QWidget *owner) {
     QMessageBox box(QMessageBox::NoIcon, Title(), Caption, QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("AboutDlg"));
+    box.setInformativeText(Details());
+    // The version is what a bug report asks for: it can be copied from here.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The box takes the width of its text, a single word, and a title bar that narrow cuts the
     // title down to its first letter. Window managers draw titles in bold more often than not.
     QFont titleFont = box.font();

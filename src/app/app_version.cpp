@@ -10,4 +10,12 @@ QString GetApplicationVersionString() {
     return QString::asprintf("%d.%d.%d.%d", kVersionMajor, kVersionMinor, kVersionPatch, kVersionTweak);
 }
 
+QString BuildDate() {
+#ifdef VELINTA_BUILD_DATE
+    return QString::fromLatin1(VELINTA_BUILD_DATE);
+#else
+    return QStringLiteral("неизвестна");
+#endif
+}
+
 }  // namespace velinta

@@ -12,4 +12,8 @@ QString ProgramName();
 // build), compiled in from the project version.
 QString GetApplicationVersionString();
 
+// The day the program was built, "YYYY-MM-DD" (reproducible: taken from SOURCE_DATE_EPOCH by the
+// build), or "неизвестна" for a build that did not record it.
+QString BuildDate();
+
 }  // namespace velinta

@@ -411,8 +411,9 @@ TEST(FileFilters, DelphiFiltersBecomeQtFilters) {
     EXPECT_EQ(QtFileFilter(QString()), QString());
 }
 
-TEST_F(MainFrmTest, AboutBoxShowsTheApplicationNameOnly) {
+TEST_F(MainFrmTest, AboutBoxShowsTheNameVersionBuildDateAndLicence) {
     QString text;
+    QString details;
     QString title;
     int width = 0;
     int titleWidth = 0;
@@ -421,6 +422,7 @@ TEST_F(MainFrmTest, AboutBoxShowsTheApplicationNameOnly) {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         text = box->text();
+        details = box->informativeText();
         icon = box->icon();
         title = box->windowTitle();
         width = box->width();
@@ -431,6 +433,15 @@ TEST_F(MainFrmTest, AboutBoxShowsTheApplicationNameOnly) {
     });
     window->AboutAct->trigger();
     EXPECT_EQ(text, QStringLiteral("Велинта"));
+    const QStringList lines = details.split('\n');
+    ASSERT_EQ(lines.size(), 4) << details.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Версия ") + GetApplicationVersionString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Дата сборки: (\\d{4}-\\d{2}-\\d{2}|неизвестна)$"))
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Лицензия MIT"));
+    EXPECT_EQ(lines[3], QStringLiteral("© 2026 Velinta developers"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(title, QStringLiteral("О программе Велинта"));
     // Wide enough for a title bar to show the whole title beside its icon and three buttons.
