@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -36,6 +38,7 @@
 #include "app/recent_files_menu.h"
 #include "app/settings_form.h"
 #include "app/stats_row.h"
+#include "app/window_caption.h"
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
 #include "core/settings/settings_merge.h"
@@ -241,11 +244,16 @@ void TMainFrm::CreateActions() {
     connectTo(SettingsAct, &TMainFrm::SettingsActExecute);
     connectTo(AboutAct, &TMainFrm::AboutActExecute);
 
-    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
-    MenuView = menuBar()->addMenu(QStringLiteral("Вид"));
-    MenuItem24 = menuBar()->addMenu(QStringLiteral("Прибор"));
-    MenuSettings = menuBar()->addMenu(QStringLiteral("Настройки"));
-    MenuHelp = menuBar()->addMenu(QStringLiteral("Справка"));
+    // Alt and the underlined letter open a menu from the keyboard.
+    MenuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
+    MenuView = menuBar()->addMenu(QStringLiteral("&Вид"));
+    MenuItem24 = menuBar()->addMenu(QStringLiteral("&Прибор"));
+    MenuSettings = menuBar()->addMenu(QStringLiteral("&Настройки"));
+    MenuHelp = menuBar()->addMenu(QStringLiteral("&Справка"));
+    // F10 enters the menu bar at its first menu, as in the other desktop programs.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("MenuBarKey"));
+    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(MenuFile->menuAction()); });
     MenuItem24->setObjectName(QStringLiteral("MenuItem24"));
     connect(MenuFile, &QMenu::aboutToShow, this, [this] { SaveActUpdate(); });
     connect(MenuView, &QMenu::aboutToShow, this, [this] {
@@ -314,12 +322,19 @@ void TMainFrm::FormCreate() {
     OptionPDM = kPortDetectionFull;
 
     AboutDlg.Caption = kCaption;
-    setWindowTitle(kCaption + QStringLiteral(" V") + GetApplicationVersionString());
+    FProgramCaption = kCaption + QStringLiteral(" V") + GetApplicationVersionString();
+    UpdateCaption();
 
     OpenDialog1.Filter = QtFileFilter(kOpenFilter);
     SaveDialog2.Filter = QtFileFilter(kExportFilter);
     SaveDialog2.DefaultExt = QStringLiteral("csv");
 
+    // The desktop's usual keys for the file commands and help.
+    OpenAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SaveAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    ExportAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    ExitAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    AboutAct->setShortcut(QKeySequence(Qt::Key_F1));
     ViziersAct->setShortcut(QKeySequence(Qt::Key_Q));
     MeasureAct->setShortcut(QKeySequence(Qt::Key_M));
     ChannelsAct->setShortcut(QKeySequence(Qt::Key_1));
@@ -428,7 +443,7 @@ bool TMainFrm::DoSave() {
     // would let the download be saved under a name no reader recognises.
     SaveDialog1.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
     SaveDialog1.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
-    const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog1);
+    const std::optional<QString> name = AskSaveName(SaveDialog1);
     if (!name) return false;
     try {
         JEXData->SaveToFile(FileNameOf(*name));
@@ -437,14 +452,34 @@ bool TMainFrm::DoSave() {
         FDialogs->ShowError(this, QString::fromUtf8(e.what()));
         return false;
     }
-    RecentFiles->Add(FileNameOf(*name));
+    FFileName = FileNameOf(*name);
+    RecentFiles->Add(FFileName);
     SaveActUpdate();
+    UpdateCaption();
     return true;
+}
+
+std::optional<QString> TMainFrm::AskOpenName(TFileDialogSetup dialog) {
+    dialog.Directory = DisplayName(FSettings.LastFolder);
+    std::optional<QString> name = FDialogs->ExecuteOpen(this, dialog);
+    RememberFolder(name);
+    return name;
+}
+
+std::optional<QString> TMainFrm::AskSaveName(TFileDialogSetup dialog) {
+    dialog.Directory = DisplayName(FSettings.LastFolder);
+    std::optional<QString> name = FDialogs->ExecuteSave(this, dialog);
+    RememberFolder(name);
+    return name;
+}
+
+void TMainFrm::RememberFolder(const std::optional<QString> &name) {
+    if (name && !name->isEmpty()) FSettings.LastFolder = FileNameOf(QFileInfo(*name).absolutePath());
 }
 
 void TMainFrm::OpenActExecute() {
     if (!DoSave()) return;
-    const std::optional<QString> name = FDialogs->ExecuteOpen(this, OpenDialog1);
+    const std::optional<QString> name = AskOpenName(OpenDialog1);
     if (name) OpenFile(*name);
 }
 
@@ -461,7 +496,7 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
-        if (!error) TakeOverRecord(std::move(next));
+        if (!error) ShowRecord(std::move(next), fileName);
     }
     if (error) {
         FDialogs->ShowError(this, *error);
@@ -505,34 +540,44 @@ void TMainFrm::dropEvent(QDropEvent *event) {
     QTimer::singleShot(0, this, [this, files] { RunCommand([&] { OpenDroppedFiles(files); }); });
 }
 
-void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) {
+void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) { ShowRecord(std::move(record), TFileName()); }
+
+void TMainFrm::ShowRecord(std::unique_ptr<TJEXData> record, const TFileName &fileName) {
     JEXData.swap(record);
     FView.SetRecord(JEXData.get());
+    FFileName = fileName;
     UpdateData();
+    UpdateCaption();
     // `record` now holds the previous content, which nothing points into any more.
+}
+
+void TMainFrm::UpdateCaption() {
+    setWindowTitle(WindowCaption(FProgramCaption, FFileName, JEXData != nullptr && JEXData->Modified));
 }
 
 void TMainFrm::SaveActExecute() {
     SaveDialog1.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
     SaveDialog1.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
-    const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog1);
+    const std::optional<QString> name = AskSaveName(SaveDialog1);
     if (!name) return;
     JEXData->SaveToFile(FileNameOf(*name));
-    RecentFiles->Add(FileNameOf(*name));
+    FFileName = FileNameOf(*name);
+    RecentFiles->Add(FFileName);
     SaveActUpdate();
+    UpdateCaption();
 }
 
 void TMainFrm::SaveActUpdate() { SaveAct->setEnabled(JEXData->Meta.Size() > 0); }
 
 void TMainFrm::ExportActExecute() {
-    const std::optional<QString> name = FDialogs->ExecuteSave(this, SaveDialog2);
+    const std::optional<QString> name = AskSaveName(SaveDialog2);
     if (!name) return;
     JEXData->ExportToFile(FileNameOf(*name), LocaleDecimalSeparator());
 }
 
 void TMainFrm::ExportImageActExecute() {
-    const TFileDialogSetup dialog{QtFileFilter(kImageFilter), QStringLiteral("png")};
-    const std::optional<QString> name = FDialogs->ExecuteSave(this, dialog);
+    const TFileDialogSetup dialog{QtFileFilter(kImageFilter), QStringLiteral("png"), QString()};
+    const std::optional<QString> name = AskSaveName(dialog);
     if (!name) return;
     SaveChartImage(*this, FileNameOf(*name), devicePixelRatioF());
 }

@@ -68,6 +68,9 @@ public:
     TFileDialogSetup OpenDialog1;
     TFileDialogSetup SaveDialog1;
     TFileDialogSetup SaveDialog2;
+    // The file the record was read from or saved to last; empty for the start's empty record
+    // and for a download not saved yet. Named in the caption.
+    TFileName FFileName;
 
     // --- Controls --------------------------------------------------------
     QWidget *Layout2 = nullptr;
@@ -136,6 +139,8 @@ public:
     void ExportImageActExecute();
     void ExitActExecute();
     void AboutActExecute();
+    // The caption names the record's file and marks unsaved changes (see WindowCaption).
+    void UpdateCaption();
     // Loads `fileName` into a record of its own and shows it; on failure the
     // error is shown and the window keeps its record. True on success.
     bool OpenFile(const TFileName &fileName);
@@ -230,6 +235,13 @@ protected:
 
 private:
     void CreateControls();
+    // The file dialogs start in the folder used last (kept in the settings) and remember the
+    // folder of the name they return.
+    std::optional<QString> AskOpenName(TFileDialogSetup dialog);
+    std::optional<QString> AskSaveName(TFileDialogSetup dialog);
+    void RememberFolder(const std::optional<QString> &name);
+    // Shows `record`, which came from `fileName` (empty for a download).
+    void ShowRecord(std::unique_ptr<TJEXData> record, const TFileName &fileName);
     void CreateActions();
     void FormCreate();
     bool FormCloseQuery();
@@ -254,6 +266,8 @@ private:
     void FillMeasureChannelMenu();
 
     std::unique_ptr<TUserDialogs> FDialogs;
+    // "Велинта V1.0.0.1": the caption's first part, whatever the record.
+    QString FProgramCaption;
 };
 
 }  // namespace velinta

@@ -28,6 +28,7 @@ TSaveAnswer TQtUserDialogs::AskSaveChanges(QWidget *parent) {
 std::optional<QString> TQtUserDialogs::Execute(QFileDialog &d, const TFileDialogSetup &dialog) {
     if (!dialog.Filter.isEmpty()) d.setNameFilter(dialog.Filter);
     d.setDefaultSuffix(dialog.DefaultExt);
+    if (!dialog.Directory.isEmpty()) d.setDirectory(dialog.Directory);
     const QScreen *screen = d.parentWidget() != nullptr ? d.parentWidget()->screen() : QGuiApplication::primaryScreen();
     d.resize(FileDialogSize(FLastFileDialogSize, screen != nullptr ? screen->availableSize() : kFileDialogLeast));
     // In Qt's own dialog the size, type and date columns take what their texts need and the

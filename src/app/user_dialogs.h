@@ -15,6 +15,7 @@ namespace velinta {
 struct TFileDialogSetup {
     QString Filter;      // Qt form: "Desc (*.a *.b);;All (*)"
     QString DefaultExt;  // without the dot; empty for none
+    QString Directory;   // where the dialog starts; empty for the current folder
 };
 
 enum class TSaveAnswer { Yes, No, Cancel };

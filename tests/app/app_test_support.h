@@ -33,6 +33,7 @@ public:
     int QuestionsAsked = 0;
     std::optional<QString> OpenName;
     int OpenShown = 0;
+    TFileDialogSetup LastOpen;
     std::optional<QString> SaveName;
     int SaveShown = 0;
     TFileDialogSetup LastSave;
@@ -48,8 +49,9 @@ public:
         Answers.pop_front();
         return a;
     }
-    std::optional<QString> ExecuteOpen(QWidget *, const TFileDialogSetup &) override {
+    std::optional<QString> ExecuteOpen(QWidget *, const TFileDialogSetup &dialog) override {
         ++OpenShown;
+        LastOpen = dialog;
         return OpenName;
     }
     std::optional<QString> ExecuteSave(QWidget *, const TFileDialogSetup &dialog) override {

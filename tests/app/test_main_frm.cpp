@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/app_version.h"
 #include "app/channel_chart.h"
@@ -21,6 +22,7 @@
 #include "app/histogram_chart.h"
 #include "app/layout_keys.h"
 #include "app/main_frm.h"
+#include "app/window_caption.h"
 #include "app_test_support.h"
 #include "core/data/jex_data.h"
 
@@ -87,6 +89,69 @@ TEST_F(MainFrmTest, StartsWithAllChannelsOnTheDefaultAxesAndNothingToSave) {
     EXPECT_EQ(window->SaveDialog2.DefaultExt, QStringLiteral("csv"));
 }
 
+TEST(WindowCaption, NamesTheFileAndMarksUnsavedChanges) {
+    const QString program = QStringLiteral("Велинта V1.0.0.1");
+    struct Case {
+        TFileName file;
+        bool modified;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", false, QStringLiteral("Велинта V1.0.0.1")},  // the empty record at start
+        {"", true, QStringLiteral("Велинта V1.0.0.1 — *Новая запись")},
+        {"/home/u/data/recording.jex", false, QStringLiteral("Велинта V1.0.0.1 — recording.jex")},
+        {"/home/u/download.kvr", true, QStringLiteral("Велинта V1.0.0.1 — *download.kvr")},
+        {"relative.uvk", false, QStringLiteral("Велинта V1.0.0.1 — relative.uvk")},
+        {"/data/\xC7\xE0\xEF\xE8\xF1\xFC.kvr", false,
+         QStringLiteral("Велинта V1.0.0.1 — \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.kvr")},
+        // Qt would take "[*]" for its own mark and drop it.
+        {"/data/a[*].jex", true, QStringLiteral("Велинта V1.0.0.1 — *a[*][*].jex")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(WindowCaption(program, c.file, c.modified), c.expected) << c.file;
+    }
+}
+
+TEST_F(MainFrmTest, CaptionFollowsTheRecordsFileAndItsUnsavedChanges) {
+    const QString program = QStringLiteral("Велинта V") + GetApplicationVersionString();
+    const QString file = Path("recording.jex");
+    WriteJex(file.toStdString(), {100, 200, 300}, {1, 2, 3});
+    ASSERT_TRUE(window->OpenFile(file));
+    EXPECT_EQ(window->windowTitle(), program + QStringLiteral(" — recording.jex"));
+
+    // A failed open changes nothing.
+    EXPECT_FALSE(window->OpenFile(Path("missing.jex")));
+    EXPECT_EQ(window->windowTitle(), program + QStringLiteral(" — recording.jex"));
+
+    window->TakeOverRecord(UnsavedDownload());
+    EXPECT_EQ(window->windowTitle(), program + QStringLiteral(" — *Новая запись"));
+
+    // A cancelled save keeps the mark; a save names the file and takes it off.
+    dialogs->SaveName.reset();
+    window->SaveAct->trigger();
+    EXPECT_EQ(window->windowTitle(), program + QStringLiteral(" — *Новая запись"));
+    dialogs->SaveName = Path("download.kvr");
+    window->SaveAct->trigger();
+    EXPECT_EQ(window->windowTitle(), program + QStringLiteral(" — download.kvr"));
+
+    // Saved through the unsaved-changes question before the next download.
+    window->TakeOverRecord(UnsavedDownload());
+    dialogs->Answers = {TSaveAnswer::Yes};
+    dialogs->SaveName = Path("second.kvr");
+    ASSERT_TRUE(window->DoSave());
+    EXPECT_EQ(window->windowTitle(), program + QStringLiteral(" — second.kvr"));
+}
+
+TEST_F(MainFrmTest, CaptionShowsAFileNameAsWritten) {
+    const QString file = Path("a[*].jex");
+    WriteJex(file.toStdString(), {100, 200}, {1, 2});
+    ASSERT_TRUE(window->OpenFile(file));
+    window->winId();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_TRUE(window->windowHandle()->title().endsWith(QStringLiteral(" — a[*].jex")))
+        << window->windowHandle()->title().toStdString();
+}
+
 TEST_F(MainFrmTest, DesignSizeIsAClientAreaOf640By480BelowTheMenu) {
     window->show();
     QApplication::processEvents();
@@ -100,7 +165,8 @@ TEST_F(MainFrmTest, DesignSizeIsAClientAreaOf640By480BelowTheMenu) {
 
 TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     QStringList tops;
-    for (QAction *a : window->menuBar()->actions()) tops << a->text();
+    // Without the '&' that underlines the menu's letter.
+    for (QAction *a : window->menuBar()->actions()) tops << a->text().remove('&');
     EXPECT_EQ(tops, (QStringList{"Файл", "Вид", "Прибор", "Настройки", "Справка"}));
     EXPECT_EQ(MenuTexts(window->MenuFile), (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Недавние файлы",
                                                         "Экспорт изображения...", "Выход"}));
@@ -116,6 +182,10 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
         QKeySequence keys;
     };
     const Shortcut shortcuts[] = {
+        {&TMainFrm::OpenAct, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {&TMainFrm::ExportAct, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {&TMainFrm::ExitAct, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {&TMainFrm::AboutAct, QKeySequence(Qt::Key_F1)},
         {&TMainFrm::ViziersAct, QKeySequence(Qt::Key_Q)},
         {&TMainFrm::MeasureAct, QKeySequence(Qt::Key_M)},
         {&TMainFrm::ChannelsAct, QKeySequence(Qt::Key_1)},
@@ -131,9 +201,11 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     };
     for (const Shortcut &s : shortcuts) {
         QAction *a = window.get()->*s.action;
-        EXPECT_EQ(a->shortcut(), s.keys) << a->text().toStdString();
+        EXPECT_EQ(a->shortcuts(), QList<QKeySequence>{s.keys}) << a->text().toStdString();
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     }
+    // Enabled only with something to save.
+    EXPECT_EQ(window->SaveAct->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_S)});
     EXPECT_TRUE(window->ViziersAct->isCheckable());
     EXPECT_TRUE(window->MeasureAct->isCheckable());
     // Nothing to take statistics between until the cursors are there.
@@ -381,6 +453,49 @@ TEST_F(MainFrmTest, LetterShortcutFiresFromTheRussianLayout) {
     QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0424), QStringLiteral("ф"), Qt::NoModifier);
     EXPECT_EQ(window->FViziers->FVisible, shown);
     EXPECT_EQ(window->FModel.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
+}
+
+TEST_F(MainFrmTest, MenusOpenFromTheKeyboard) {
+    ASSERT_TRUE(test::ShowActive(*window));
+    const QStringList underlined = {"&Файл", "&Вид", "&Прибор", "&Настройки", "&Справка"};
+    QStringList tops;
+    for (QAction *a : window->menuBar()->actions()) tops << a->text();
+    EXPECT_EQ(tops, underlined);
+
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->MenuFile->isVisible(); }, 2000));
+    EXPECT_EQ(window->menuBar()->activeAction(), window->MenuFile->menuAction());
+    window->MenuFile->close();
+}
+
+TEST_F(MainFrmTest, FileAndHelpKeysRunTheirCommandsOnEitherLayout) {
+    ASSERT_TRUE(test::ShowActive(*window));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->OpenShown, 1);
+    // Ctrl and the O key while the Russian layout is on.
+    QTest::sendKeyEvent(QTest::Click, window.get(), static_cast<Qt::Key>(0x0429), QStringLiteral("щ"),
+                        Qt::ControlModifier);
+    EXPECT_EQ(dialogs->OpenShown, 2);
+    QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->SaveShown, 1);
+    EXPECT_EQ(dialogs->LastSave.DefaultExt, QStringLiteral("csv"));
+    // Nothing to save yet.
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->SaveShown, 1);
+
+    QString about;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        about = box->windowTitle();
+        box->accept();
+    });
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(about, QStringLiteral("О программе Велинта"));
+
+    ASSERT_TRUE(test::ShowActive(*window));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST(LayoutKeys, RussianLettersMapToTheirLatinKeys) {

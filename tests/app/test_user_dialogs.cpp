@@ -5,9 +5,11 @@
 #include <functional>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/user_dialogs.h"
@@ -60,7 +62,7 @@ TEST(UserDialogs, FileDialogSize) {
 TEST(UserDialogs, FileDialogsOpenLargeAndKeepTheSizeTheUserGaveThem) {
     TQtUserDialogs dialogs;
     const QSize screen = QGuiApplication::primaryScreen()->availableSize();
-    const TFileDialogSetup setup{QStringLiteral("CSV (*.csv);;Все файлы (*)"), QStringLiteral("csv")};
+    const TFileDialogSetup setup{QStringLiteral("CSV (*.csv);;Все файлы (*)"), QStringLiteral("csv"), QString()};
     QSize opened;
     const QSize chosen = QSize(810, 560).boundedTo(screen);
     WhileShown<QFileDialog>([&] { dialogs.ExecuteOpen(nullptr, setup); },
@@ -72,6 +74,20 @@ TEST(UserDialogs, FileDialogsOpenLargeAndKeepTheSizeTheUserGaveThem) {
     // The next one, open or save, comes back at the size the last one was left at.
     WhileShown<QFileDialog>([&] { dialogs.ExecuteSave(nullptr, setup); }, [&](QFileDialog &d) { opened = d.size(); });
     EXPECT_EQ(opened, chosen.expandedTo(kFileDialogLeast).boundedTo(screen));
+}
+
+TEST(UserDialogs, FileDialogsStartInTheFolderTheyAreGiven) {
+    TQtUserDialogs dialogs;
+    QTemporaryDir start;
+    ASSERT_TRUE(start.isValid());
+    const TFileDialogSetup setup{QStringLiteral("CSV (*.csv);;Все файлы (*)"), QStringLiteral("csv"), start.path()};
+    QString openedIn;
+    WhileShown<QFileDialog>([&] { dialogs.ExecuteOpen(nullptr, setup); },
+                            [&](QFileDialog &d) { openedIn = d.directory().absolutePath(); });
+    EXPECT_EQ(openedIn, QDir(start.path()).absolutePath());
+    WhileShown<QFileDialog>([&] { dialogs.ExecuteSave(nullptr, setup); },
+                            [&](QFileDialog &d) { openedIn = d.directory().absolutePath(); });
+    EXPECT_EQ(openedIn, QDir(start.path()).absolutePath());
 }
 
 }  // namespace

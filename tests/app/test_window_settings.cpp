@@ -312,6 +312,43 @@ TEST_F(WindowSettingsTest, TwoWindowsClosingOneAfterTheOtherKeepBothRecentFiles)
     EXPECT_FALSE(saved.Viziers);
 }
 
+TEST_F(WindowSettingsTest, FileDialogsStartInTheFolderUsedLastAcrossARestart) {
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString exports = dir.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(exports));
+    const QString recording = data + QStringLiteral("/rec.jex");
+    test::WriteJex(recording.toStdString(), {100, 200, 300}, {1, 2, 3});
+    {
+        auto fake = std::make_unique<test::TFakeDialogs>();
+        test::TFakeDialogs &dialogs = *fake;
+        TMainFrm w(std::move(fake));
+        dialogs.OpenName = recording;
+        w.OpenAct->trigger();
+        EXPECT_EQ(dialogs.LastOpen.Directory, QString());  // nothing used yet: the current folder
+        dialogs.SaveName = exports + QStringLiteral("/rec.csv");
+        w.ExportAct->trigger();
+        EXPECT_EQ(dialogs.LastSave.Directory, data);
+        // Every dialog, the image export and "Сохранить" too, starts where the last one ended.
+        dialogs.SaveName.reset();
+        w.ExportImageAct->trigger();
+        EXPECT_EQ(dialogs.LastSave.Directory, exports);
+        // A cancelled dialog leaves the folder as it was.
+        w.TakeOverRecord(test::UnsavedDownload());
+        w.SaveAct->trigger();
+        EXPECT_EQ(dialogs.LastSave.Directory, exports);
+        w.JEXData->Modified = false;
+        EXPECT_TRUE(w.close());
+    }
+    EXPECT_NE(ReadSettings().find("\r\n[Main]\r\nLastFolder=" + exports.toStdString() + "\r\n"), std::string::npos)
+        << ReadSettings();
+
+    auto fake = std::make_unique<test::TFakeDialogs>();
+    test::TFakeDialogs &dialogs = *fake;
+    TMainFrm w(std::move(fake));
+    w.OpenAct->trigger();
+    EXPECT_EQ(dialogs.LastOpen.Directory, exports);
+}
+
 TEST_F(WindowSettingsTest, AFileTooLargeToReadAtExitIsLeftAsItIs) {
     auto w = MakeWindow();
     w->show();
