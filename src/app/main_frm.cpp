@@ -496,12 +496,14 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
-        if (!error) ShowRecord(std::move(next), fileName);
+        if (!error) TakeOverRecord(std::move(next));
     }
     if (error) {
         FDialogs->ShowError(this, *error);
         return false;
     }
+    FFileName = fileName;
+    UpdateCaption();
     RecentFiles->Add(fileName);
     return true;
 }
@@ -540,12 +542,11 @@ void TMainFrm::dropEvent(QDropEvent *event) {
     QTimer::singleShot(0, this, [this, files] { RunCommand([&] { OpenDroppedFiles(files); }); });
 }
 
-void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) { ShowRecord(std::move(record), TFileName()); }
-
-void TMainFrm::ShowRecord(std::unique_ptr<TJEXData> record, const TFileName &fileName) {
+void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) {
     JEXData.swap(record);
     FView.SetRecord(JEXData.get());
-    FFileName = fileName;
+    // A download has no file until it is saved; OpenFile names the file it read.
+    FFileName.clear();
     UpdateData();
     UpdateCaption();
     // `record` now holds the previous content, which nothing points into any more.

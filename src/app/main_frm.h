@@ -240,8 +240,6 @@ private:
     std::optional<QString> AskOpenName(TFileDialogSetup dialog);
     std::optional<QString> AskSaveName(TFileDialogSetup dialog);
     void RememberFolder(const std::optional<QString> &name);
-    // Shows `record`, which came from `fileName` (empty for a download).
-    void ShowRecord(std::unique_ptr<TJEXData> record, const TFileName &fileName);
     void CreateActions();
     void FormCreate();
     bool FormCloseQuery();
