@@ -24,6 +24,8 @@ public:
     virtual void ShowMessage(QWidget *parent, const QString &text) = 0;
     // One line of an instrument exchange.
     virtual void Log(const QString &text) = 0;
+    // A note on how an operation ended, where the window shows such notes (its status bar).
+    virtual void ShowStatus(const QString &text) = 0;
 };
 
 }  // namespace velinta

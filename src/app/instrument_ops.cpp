@@ -161,6 +161,13 @@ void TInstrumentOps::ProgramResponse(std::uint64_t Session, const TResponse &R) 
         ReportFailure(*R.Exception, Form5->isVisible() ? static_cast<QWidget *>(Form5) : FHost.HostWindow());
     }
     FHost.Log(R.Stream != nullptr ? QStringLiteral("Done OK") : QStringLiteral("Done BAD"));
+    // The logger answers the program with nothing to show: without a word the user cannot tell
+    // a program taken from a dialog closed by hand.
+    if (R.Exception == nullptr && R.Stream != nullptr) {
+        const QString written = QStringLiteral("Программа записана в прибор.");
+        FHost.Log(written);
+        FHost.ShowStatus(written);
+    }
     if (Session != FSession) return;
     Form5->OnClose = nullptr;
     Form5->accept();

@@ -593,6 +593,8 @@ void TMainFrm::Log(QObject *, const QString &Message) {
 
 void TMainFrm::ShowMessage(QWidget *parent, const QString &text) { FDialogs->ShowError(parent, text); }
 
+void TMainFrm::ShowStatus(const QString &text) { StatusBar1->showMessage(text); }
+
 // --- Viewer --------------------------------------------------------------
 
 void TMainFrm::UpdateData() {

@@ -162,6 +162,7 @@ public:
     QWidget *HostWindow() override { return this; }
     void ShowMessage(QWidget *parent, const QString &text) override;
     void Log(const QString &text) override { Log(nullptr, text); }
+    void ShowStatus(const QString &text) override;
 
     // --- Viewer ----------------------------------------------------------
     void UpdateData();

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -431,6 +432,8 @@ TEST_F(Instruments, ProgramDialogSendsWhatItShowsAndKeepsItsChoices) {
     EXPECT_TRUE(log.contains(QStringLiteral("Done OK"))) << log.join('\n').toStdString();
     EXPECT_TRUE(dialogs->Errors.isEmpty());
     EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(window->StatusBar1->currentMessage(), QStringLiteral("Программа записана в прибор."));
+    EXPECT_TRUE(log.contains(QStringLiteral("Программа записана в прибор."))) << log.join('\n').toStdString();
     EXPECT_EQ(form->OKBtn->text(), QStringLiteral("ОК"));
     EXPECT_EQ(form->windowTitle(), window->windowTitle());
     // Range 0.1 V fixed, 120 s, two channels; the start 08:30 on 15.03 of a year 1 after a leap year.
@@ -476,6 +479,9 @@ TEST_F(Instruments, ProgramOnABusyPortShowsTheMessageAndCloses) {
     EXPECT_EQ(dialogs->Errors, QStringList{QStringLiteral("Ошибка открытия порта, порт занят.")});
     EXPECT_EQ(dialogs->ErrorParents.value(0), ops->Form5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ops->Form5->isVisible(); }, 1000));
+    // Nothing was written: nothing says it was.
+    EXPECT_TRUE(window->StatusBar1->currentMessage().isEmpty()) << window->StatusBar1->currentMessage().toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Программа записана в прибор.")));
 }
 
 // --- Units without a port ------------------------------------------------
