@@ -36,6 +36,7 @@
 #include "app/recent_files_menu.h"
 #include "app/settings_form.h"
 #include "app/stats_row.h"
+#include "core/common/error_text_ru.h"
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
 #include "core/settings/settings_merge.h"
@@ -413,7 +414,7 @@ void TMainFrm::RunCommand(F &&command) {
     try {
         command();
     } catch (const std::exception &e) {
-        FDialogs->ShowError(this, QString::fromUtf8(e.what()));
+        FDialogs->ShowError(this, QString::fromStdString(ErrorTextRu(e)));
     }
 }
 
@@ -434,7 +435,7 @@ bool TMainFrm::DoSave() {
         JEXData->SaveToFile(FileNameOf(*name));
     } catch (const std::exception &e) {
         // Not saved: whatever waited for the answer must not go on.
-        FDialogs->ShowError(this, QString::fromUtf8(e.what()));
+        FDialogs->ShowError(this, QString::fromStdString(ErrorTextRu(e)));
         return false;
     }
     RecentFiles->Add(FileNameOf(*name));
@@ -459,7 +460,7 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         try {
             next->LoadFromFile(fileName);
         } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
+            error = QString::fromStdString(ErrorTextRu(e));
         }
         if (!error) TakeOverRecord(std::move(next));
     }
