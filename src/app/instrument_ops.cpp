@@ -9,6 +9,7 @@
 
 #include "app/instrument_host.h"
 #include "app/program_dialog.h"
+#include "core/common/error_text_ru.h"
 #include "core/data/jex_data.h"
 #include "devices/device_errors.h"
 #include "devices/kvr_client.h"
@@ -40,7 +41,10 @@ TLogHandler TInstrumentOps::LogHandler() {
 
 void TInstrumentOps::ReportFailure(const std::exception &E, QWidget *over) {
     FHost.Log(QStringLiteral("Done Excetpion ") + QString::fromUtf8(E.what()));
-    const std::string text = RequestErrorNotice(E);
+    std::string text = RequestErrorNotice(E);
+    // Where the notice falls back on the error's own words (a reader's, an instrument's "CRC"),
+    // the window gives them in Russian; the log above keeps them as they came.
+    if (!text.empty() && RequestErrorText(E).empty()) text = ErrorTextRu(E);
     if (!text.empty()) FHost.ShowMessage(over, QString::fromStdString(text));
 }
 

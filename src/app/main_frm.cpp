@@ -39,6 +39,7 @@
 #include "app/settings_form.h"
 #include "app/stats_row.h"
 #include "app/window_caption.h"
+#include "core/common/error_text_ru.h"
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
 #include "core/settings/settings_merge.h"
@@ -428,7 +429,7 @@ void TMainFrm::RunCommand(F &&command) {
     try {
         command();
     } catch (const std::exception &e) {
-        FDialogs->ShowError(this, QString::fromUtf8(e.what()));
+        FDialogs->ShowError(this, QString::fromStdString(ErrorTextRu(e)));
     }
 }
 
@@ -449,7 +450,7 @@ bool TMainFrm::DoSave() {
         JEXData->SaveToFile(FileNameOf(*name));
     } catch (const std::exception &e) {
         // Not saved: whatever waited for the answer must not go on.
-        FDialogs->ShowError(this, QString::fromUtf8(e.what()));
+        FDialogs->ShowError(this, QString::fromStdString(ErrorTextRu(e)));
         return false;
     }
     FFileName = FileNameOf(*name);
@@ -494,7 +495,7 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         try {
             next->LoadFromFile(fileName);
         } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
+            error = QString::fromStdString(ErrorTextRu(e));
         }
         if (!error) TakeOverRecord(std::move(next));
     }

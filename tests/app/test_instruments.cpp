@@ -235,7 +235,7 @@ TEST_F(Instruments, ARecordingTheReaderRefusesIsAnnouncedAndLeavesTheShownRecord
     EXPECT_EQ(ends,
               (QStringList{QStringLiteral("Done OK"), QStringLiteral("Done Excetpion Invalid argument to date encode"),
                            QStringLiteral("Done BAD")}));
-    EXPECT_EQ(dialogs->Errors, QStringList{QStringLiteral("Invalid argument to date encode")});
+    EXPECT_EQ(dialogs->Errors, QStringList{QStringLiteral("Недопустимая дата.")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ops->DownloadFrm->isVisible(); }, 1000));
     EXPECT_EQ(window->JEXData.get(), before);
     EXPECT_FALSE(window->JEXData->Modified);

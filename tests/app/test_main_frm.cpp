@@ -341,7 +341,7 @@ TEST_F(MainFrmTest, FailedOpenShowsTheErrorAndKeepsTheShownRecord) {
     dialogs->OpenName = badDate;
     window->OpenAct->trigger();
     ASSERT_EQ(dialogs->Errors.size(), 1);
-    EXPECT_EQ(dialogs->Errors.front(), QStringLiteral("Invalid argument to date encode"));
+    EXPECT_EQ(dialogs->Errors.front(), QStringLiteral("Недопустимая дата."));
     EXPECT_EQ(window->JEXData->po.size(), 4u);
     EXPECT_EQ(window->FModel.FChannels.GetItem(0).Series.YValues.data(), shown);
     EXPECT_EQ(window->FModel.FChannels.GetItem(0).Series.Count(), 4u);
@@ -349,6 +349,41 @@ TEST_F(MainFrmTest, FailedOpenShowsTheErrorAndKeepsTheShownRecord) {
     EXPECT_FALSE(window->OpenFile(Path("no-such-file.jex")));
     EXPECT_EQ(dialogs->Errors.size(), 2);
     EXPECT_EQ(window->JEXData->po.size(), 4u);
+}
+
+// The readers and the file code speak English (the command line keeps it); the window, Russian.
+TEST_F(MainFrmTest, ErrorsOfAFailedOpenAreShownInRussian) {
+    const QString missing = Path("no-such-file.kvr");
+    const QString cut = Path("cut.kvr");
+    {
+        std::ifstream in(VELINTA_SOURCE_DIR "/samples/kvr-two-channels.kvr", std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        ASSERT_GT(bytes.size(), 300u);
+        std::ofstream(cut.toStdString(), std::ios::binary) << bytes.substr(0, 300);
+    }
+    const QString badNumber = Path("bad.uvk");
+    std::ofstream(badNumber.toStdString(), std::ios::binary)
+        << "\x87\x30\x30\x30\x31,\x98\x30\x30\x30\x31\r\n\r\n1\t00:00:00\t1.5x\t1\t1\r\n\x1A";
+    struct Case {
+        QString file;
+        QString shownStart;
+    };
+    const Case cases[] = {
+        {missing, QStringLiteral("Не удалось открыть файл \"%1\". ").arg(missing)},
+        {cut, QStringLiteral("Ошибка чтения данных: файл КВР обрывается внутри канала 1 (объявлено значений: ")},
+        {badNumber, QStringLiteral("'1.5x' не является допустимым числом.")},
+    };
+    for (const Case &c : cases) {
+        dialogs->Errors.clear();
+        EXPECT_FALSE(window->OpenFile(c.file));
+        ASSERT_EQ(dialogs->Errors.size(), 1) << c.file.toStdString();
+        const QString shown = dialogs->Errors.front();
+        EXPECT_TRUE(shown.startsWith(c.shownStart)) << shown.toStdString();
+        // Beside the file's name and the quoted input, not a Latin letter is left.
+        QString rest = shown;
+        rest.remove(c.file).remove(QStringLiteral("1.5x"));
+        EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << shown.toStdString();
+    }
 }
 
 TEST_F(MainFrmTest, AnUnsavedDownloadSurvivesAFailedOpen) {

@@ -18,19 +18,24 @@
 #include "app/main_frm.h"
 #include "app_test_support.h"
 #include "core/data/jex_data.h"
+#include "core/settings/settings.h"
 
 namespace velinta {
 namespace {
 
 using test::TFakeDialogs;
 
-const char kSettings[] = "TALWENKO.ini";
+// Each case starts without settings: neither in the current folder nor in the config folder.
+void RemoveSettings() {
+    QFile::remove(QStringLiteral("TALWENKO.ini"));
+    QFile::remove(QString::fromStdString(SettingsFileName()));
+}
 
 class FilesReachTheWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QFile::remove(QString::fromLatin1(kSettings));
+        RemoveSettings();
         for (const char *name : {"a.jex", "b.jex"}) {
             test::WriteJex(Path(name).toStdString(), {100, 200, 300}, {1, 2, 3}, name[0] == 'a' ? 0x24 : 0x25);
         }
@@ -39,7 +44,7 @@ protected:
     void TearDown() override {
         if (window) window->JEXData->Modified = false;
         window.reset();
-        QFile::remove(QString::fromLatin1(kSettings));
+        RemoveSettings();
     }
     std::unique_ptr<TMainFrm> NewWindow() {
         auto d = std::make_unique<TFakeDialogs>();

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,23 +32,30 @@
 namespace velinta {
 namespace {
 
-// Each test runs in a folder of its own: the window reads and writes
-// "TALWENKO.ini" in the current directory.
+// Each test runs in a current folder and with a config folder of its own: the window reads and
+// writes "TALWENKO.ini" in the current folder when it is there, else under XDG_CONFIG_HOME.
 class WindowSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(config.isValid());
         previous = QDir::currentPath();
+        previousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
     }
-    void TearDown() override { QDir::setCurrent(previous); }
+    void TearDown() override {
+        QDir::setCurrent(previous);
+        qputenv("XDG_CONFIG_HOME", previousConfig);
+    }
 
     static std::unique_ptr<TMainFrm> MakeWindow() {
         return std::make_unique<TMainFrm>(std::make_unique<test::TFakeDialogs>());
     }
     static void WriteSettings(const std::string &text) { std::ofstream("TALWENKO.ini", std::ios::binary) << text; }
+    // The file where the window saves now.
     static std::string ReadSettings() {
-        std::ifstream in("TALWENKO.ini", std::ios::binary);
+        std::ifstream in(SettingsFileName(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // Opens "Параметры..." from the menu command, edits the dialog once it
@@ -69,8 +78,47 @@ protected:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir config;
     QString previous;
+    QByteArray previousConfig;
 };
+
+TEST_F(WindowSettingsTest, AFileInTheCurrentFolderIsReadAndWrittenThere) {
+    WriteSettings("[General]\r\nMainFrmLeft=150\r\n");
+    auto w = MakeWindow();
+    EXPECT_EQ(w->pos(), QPoint(150, 100));
+    w->show();
+    w->DarkThemeAct->trigger();
+    EXPECT_TRUE(w->close());
+
+    std::ifstream in("TALWENKO.ini", std::ios::binary);
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(file.find("MainFrmLeft=150\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("Theme=dark\r\n"), std::string::npos) << file;
+    EXPECT_TRUE(QDir(config.path()).isEmpty());
+}
+
+TEST_F(WindowSettingsTest, WithoutOneTheSettingsGoToTheUsersConfigFolderAndTheCurrentFolderStaysAsItIs) {
+    const QString folder = config.path() + QStringLiteral("/velinta");
+    {
+        auto w = MakeWindow();
+        w->show();
+        w->move(160, 130);
+        w->DarkThemeAct->trigger();
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_EQ(QFile::permissions(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                              QFile::WriteUser | QFile::ExeUser);
+    std::ifstream in((folder + QStringLiteral("/TALWENKO.ini")).toStdString(), std::ios::binary);
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(file.find("MainFrmLeft=160\r\nMainFrmTop=130\r\n"), std::string::npos) << file;
+
+    // The next start finds them there.
+    auto w = MakeWindow();
+    EXPECT_EQ(w->pos(), QPoint(160, 130));
+    EXPECT_EQ(w->FTheme, "dark");
+}
 
 TEST_F(WindowSettingsTest, PositionViziersThemeAndDrawingSurviveARestart) {
     {

@@ -1,9 +1,12 @@
 // velinta-cli ports: the system's ports plus the extra paths of the settings file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/pty.h"
 #include "support/run_process.h"
@@ -17,12 +20,23 @@ const std::string kCli = std::string(VELINTA_BIN_DIR) + "/velinta-cli";
 
 class CliPortsTest : public ::testing::Test {
 protected:
-    // Runs "velinta-cli ports" with dir as the current directory (where the settings file lives).
+    // Runs "velinta-cli ports" with dir as the current directory and config as the user's config
+    // folder: the settings file is read from the one or the other.
     velinta::test::ProcessResult RunPorts(const std::string &extraArg = "") {
-        return RunProcess({"/bin/sh", "-c", "cd '" + dir.Path() + "' && exec '" + kCli + "' ports" + extraArg});
+        return RunProcess({"/bin/sh", "-c",
+                           "cd '" + dir.Path() + "' && XDG_CONFIG_HOME='" + config.Path() + "' exec '" + kCli +
+                               "' ports" + extraArg});
+    }
+    // The device paths listed.
+    static std::vector<std::string> Paths(const std::string &out) {
+        std::istringstream lines(out);
+        std::vector<std::string> paths;
+        for (std::string line; std::getline(lines, line);) paths.push_back(line.substr(0, line.find('\t')));
+        return paths;
     }
 
     velinta::test::TTempDir dir;
+    velinta::test::TTempDir config;
 };
 
 TEST_F(CliPortsTest, ListsTheExtraPortsOfTheSettingsAsPathTabDescription) {
@@ -50,6 +64,26 @@ TEST_F(CliPortsTest, ListsTheExtraPortsOfTheSettingsAsPathTabDescription) {
         return std::stoi(a.substr(a.rfind('/') + 1)) < std::stoi(b.substr(b.rfind('/') + 1));
     });
     EXPECT_EQ(extras, expected);
+}
+
+TEST_F(CliPortsTest, WithoutASettingsFileHereTheOneInTheConfigFolderIsRead) {
+    velinta::test::TPty here;
+    velinta::test::TPty configured;
+    std::filesystem::create_directory(config.File("velinta"));
+    std::ofstream(config.File("velinta/TALWENKO.ini")) << "[Ports]\r\nExtra=" << configured.SlavePath() << "\r\n";
+    auto result = RunPorts();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto paths = Paths(result.out);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), configured.SlavePath()), paths.end()) << result.out;
+    EXPECT_TRUE(dir.Entries().empty());
+
+    // A file in the current folder takes the place of the other one.
+    std::ofstream(dir.File("TALWENKO.ini")) << "[Ports]\r\nExtra=" << here.SlavePath() << "\r\n";
+    result = RunPorts();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    paths = Paths(result.out);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), here.SlavePath()), paths.end()) << result.out;
+    EXPECT_EQ(std::find(paths.begin(), paths.end(), configured.SlavePath()), paths.end()) << result.out;
 }
 
 TEST_F(CliPortsTest, ArgumentsAreAUsageError) {

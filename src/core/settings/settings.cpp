@@ -1,7 +1,10 @@
 #include "core/settings/settings.h"
 
-#include <algorithm>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <string_view>
 
 #include "core/common/errors.h"
@@ -63,9 +66,38 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
+bool IsAbsolute(const char *path) { return path != nullptr && path[0] == '/'; }
+
+// Every missing folder on the way to fileName, each made private to the user.
+void MakeFoldersOf(const std::string &fileName) {
+    constexpr mode_t kPrivateFolder = 0700;
+    for (std::size_t slash = fileName.find('/', 1); slash != std::string::npos; slash = fileName.find('/', slash + 1)) {
+        const std::string folder = fileName.substr(0, slash);
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0) continue;
+        // A folder that cannot be made shows itself when the file is written.
+        if (::mkdir(folder.c_str(), kPrivateFolder) != 0 && errno != EEXIST) return;
+    }
+}
+
 }  // namespace
 
-std::string SettingsFileName() { return "TALWENKO.ini"; }
+std::string SettingsFilePath(bool inCurrentDirectory, const char *xdgConfigHome, const char *home) {
+    constexpr const char *kProgramFolder = "/velinta/";
+    if (inCurrentDirectory) return kSettingsBaseName;
+    // The XDG rule: a relative or empty XDG_CONFIG_HOME is ignored.
+    if (IsAbsolute(xdgConfigHome)) return std::string(xdgConfigHome) + kProgramFolder + kSettingsBaseName;
+    if (IsAbsolute(home)) return std::string(home) + "/.config" + kProgramFolder + kSettingsBaseName;
+    return kSettingsBaseName;
+}
+
+std::string SettingsFileName() {
+    // Any entry counts, a folder or a dangling link included: it is the user's, and a file that
+    // cannot be read there says so rather than being passed over for another one.
+    struct stat st {};
+    const bool here = ::lstat(kSettingsBaseName, &st) == 0;
+    return SettingsFilePath(here, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
 
 std::vector<std::string> SplitPortList(std::string_view text) {
     std::vector<std::string> paths;
@@ -167,6 +199,7 @@ bool TSettings::SaveToFile(const std::string &FileName) const {
     try {
         TIniFile ini;
         SaveToIni(ini);
+        MakeFoldersOf(FileName);
         ini.SaveToFile(FileName);
         return true;
     } catch (const std::exception &) {

@@ -78,9 +78,10 @@ public:
     void LoadFromFile(const std::string &FileName);
     void LoadFromIni(const TIniFile &ini);
 
-    // Writes the whole file afresh, replacing the old one atomically. A failure
-    // is not reported to the user: the old file stays as it was and the result
-    // is false.
+    // Writes the whole file afresh, replacing the old one atomically. A missing folder of the
+    // file is made first, private to the user (mode 0700), as the settings folder under
+    // ~/.config is on first save. A failure is not reported to the user: the old file stays as
+    // it was and the result is false.
     bool SaveToFile(const std::string &FileName) const;
     void SaveToIni(TIniFile &ini) const;
 };
@@ -89,8 +90,19 @@ public:
 // an INI line cannot hold (a line break in it) is not recorded.
 void AddRecentFile(std::vector<std::string> &list, const std::string &fileName);
 
-// The settings file, by its bare name: it lives in the current directory of
-// the moment it is loaded or saved.
+// The settings file's bare name.
+inline constexpr const char *kSettingsBaseName = "TALWENKO.ini";
+
+// Where the settings file is, from what the process sees at the moment:
+//   a "TALWENKO.ini" in the current directory     -> "TALWENKO.ini" (used there, as it always was);
+//   else XDG_CONFIG_HOME, when set and absolute    -> "$XDG_CONFIG_HOME/velinta/TALWENKO.ini";
+//   else HOME, when set and absolute               -> "$HOME/.config/velinta/TALWENKO.ini";
+//   else (no home to speak of)                     -> "TALWENKO.ini" in the current directory.
+// A null pointer stands for a variable that is not set.
+std::string SettingsFilePath(bool inCurrentDirectory, const char *xdgConfigHome, const char *home);
+
+// SettingsFilePath for this process, looked up again on every call: the file is resolved at the
+// moment it is loaded or saved.
 std::string SettingsFileName();
 
 // [Ports] Extra of the file as it is now: the user or a stand-in may add a port while the program

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -216,26 +217,123 @@ TEST(SettingsSave, RoundTripKeepsEveryField) {
     EXPECT_EQ(loaded, s);
 }
 
-TEST(SettingsSave, SettingsFileNameIsResolvedInTheCurrentDirectory) {
-    TTempDir first, second;
-    const fs::path previous = fs::current_path();
-    TSettings s = Defaults();
-    s.MainFrmLeft = 1;
-    fs::current_path(first.Path());
-    const bool savedFirst = s.SaveToFile(SettingsFileName());
-    s.MainFrmLeft = 2;
-    fs::current_path(second.Path());
-    const bool savedSecond = s.SaveToFile(SettingsFileName());
-    TSettings loaded;
-    loaded.LoadFromFile(SettingsFileName());
-    fs::current_path(previous);
+// Sets an environment variable for one scope (nullptr: unset) and puts the old value back.
+class TScopedEnv {
+public:
+    TScopedEnv(const char *name, const char *value) : FName(name) {
+        if (const char *old = std::getenv(name)) FOld = old;
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~TScopedEnv() {
+        if (FOld) {
+            ::setenv(FName.c_str(), FOld->c_str(), 1);
+        } else {
+            ::unsetenv(FName.c_str());
+        }
+    }
+    TScopedEnv(const TScopedEnv &) = delete;
+    TScopedEnv &operator=(const TScopedEnv &) = delete;
 
+private:
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
+// Changes the current directory for one scope.
+class TScopedCurrentDir {
+public:
+    explicit TScopedCurrentDir(const std::string &dir) : FPrevious(fs::current_path()) { fs::current_path(dir); }
+    ~TScopedCurrentDir() { fs::current_path(FPrevious); }
+
+private:
+    fs::path FPrevious;
+};
+
+TEST(SettingsPath, CurrentDirectoryFirstThenTheUsersConfigFolder) {
+    struct Case {
+        const char *name;
+        bool inCurrentDirectory;
+        const char *xdgConfigHome;
+        const char *home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a file in the current directory wins", true, "/cfg", "/home/u", "TALWENKO.ini"},
+        {"XDG_CONFIG_HOME set", false, "/cfg", "/home/u", "/cfg/velinta/TALWENKO.ini"},
+        {"XDG_CONFIG_HOME unset", false, nullptr, "/home/u", "/home/u/.config/velinta/TALWENKO.ini"},
+        {"XDG_CONFIG_HOME empty", false, "", "/home/u", "/home/u/.config/velinta/TALWENKO.ini"},
+        {"XDG_CONFIG_HOME relative", false, "cfg", "/home/u", "/home/u/.config/velinta/TALWENKO.ini"},
+        {"XDG_CONFIG_HOME set, HOME unset", false, "/cfg", nullptr, "/cfg/velinta/TALWENKO.ini"},
+        {"HOME unset", false, nullptr, nullptr, "TALWENKO.ini"},
+        {"HOME empty", false, "", "", "TALWENKO.ini"},
+        {"HOME relative", false, "cfg", "home/u", "TALWENKO.ini"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SettingsFilePath(c.inCurrentDirectory, c.xdgConfigHome, c.home), c.expected) << c.name;
+    }
+}
+
+TEST(SettingsPath, SettingsFileNameLooksAtTheCurrentDirectoryAndTheEnvironmentOfTheMoment) {
+    TTempDir work, config;
+    const TScopedEnv xdg("XDG_CONFIG_HOME", config.Path().c_str());
+    const TScopedCurrentDir cd(work.Path());
+    EXPECT_EQ(SettingsFileName(), config.Path() + "/velinta/TALWENKO.ini");
+    // Any entry of that name counts: one that cannot be read is not passed over for another file.
+    fs::create_directory(work.File("TALWENKO.ini"));
     EXPECT_EQ(SettingsFileName(), "TALWENKO.ini");
+    fs::remove(work.File("TALWENKO.ini"));
+    fs::create_symlink(work.File("gone"), work.File("TALWENKO.ini"));
+    EXPECT_EQ(SettingsFileName(), "TALWENKO.ini");
+}
+
+TEST(SettingsSave, SettingsFileNameIsResolvedInTheCurrentDirectory) {
+    TTempDir first, second, config;
+    const TScopedEnv xdg("XDG_CONFIG_HOME", config.Path().c_str());
+    WriteFile(first.File("TALWENKO.ini"), "");
+    WriteFile(second.File("TALWENKO.ini"), "");
+    TSettings s = Defaults();
+    TSettings loaded;
+    bool savedFirst = false;
+    bool savedSecond = false;
+    {
+        s.MainFrmLeft = 1;
+        const TScopedCurrentDir cd(first.Path());
+        EXPECT_EQ(SettingsFileName(), "TALWENKO.ini");
+        savedFirst = s.SaveToFile(SettingsFileName());
+    }
+    {
+        s.MainFrmLeft = 2;
+        const TScopedCurrentDir cd(second.Path());
+        savedSecond = s.SaveToFile(SettingsFileName());
+        loaded.LoadFromFile(SettingsFileName());
+    }
+
     EXPECT_TRUE(savedFirst && savedSecond);
     EXPECT_EQ(loaded.MainFrmLeft, 2);
     TSettings inFirst;
     inFirst.LoadFromFile(first.File("TALWENKO.ini"));
     EXPECT_EQ(inFirst.MainFrmLeft, 1);
+    EXPECT_TRUE(config.Entries().empty());
+}
+
+TEST(SettingsSave, MissingFoldersAreMadePrivateToTheUser) {
+    TTempDir config;
+    const std::string file = config.File("deeper/velinta/TALWENKO.ini");
+    TSettings s = Defaults();
+    s.MainFrmLeft = 7;
+    ASSERT_TRUE(s.SaveToFile(file));
+    for (const char *folder : {"deeper", "deeper/velinta"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(config.File(folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    TSettings loaded;
+    loaded.LoadFromFile(file);
+    EXPECT_EQ(loaded.MainFrmLeft, 7);
 }
 
 // Failures while saving: reported by the result only, and the old file stays whole.
