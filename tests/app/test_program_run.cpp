@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "support/run_process.h"
+#include "support/temp_dir.h"
 
 namespace velinta {
 namespace {
@@ -38,9 +39,9 @@ TEST(ProgramRun, ScreenshotOfARecordingEndsTheProgram) {
 // Names are bytes: a recording and a picture whose names are no UTF-8 are read and written under
 // exactly the bytes given.
 TEST(ProgramRun, FileNamesThatAreNoTextOpenAndSaveUnderTheirOwnBytes) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string folder = dir.path().toStdString() + "/";
+    // Removed by bytes: a Qt folder could not remove names that are no text.
+    test::TTempDir dir;
+    const std::string folder = dir.Path() + "/";
     const std::string input = folder + "bad\xff\xfename.jex";
     const std::string shot = folder + "shot\xfe.png";
     {
@@ -51,9 +52,7 @@ TEST(ProgramRun, FileNamesThatAreNoTextOpenAndSaveUnderTheirOwnBytes) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::ifstream png(shot, std::ios::binary);
     EXPECT_TRUE(png.good()) << "no file under the bytes asked for";
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir.path().toStdString())) ++entries;
-    EXPECT_EQ(entries, 2u);
+    EXPECT_EQ(dir.Entries().size(), 2u);
 }
 
 // Without a screen the window cannot open: a sentence and exit code 1 instead of Qt's abort.

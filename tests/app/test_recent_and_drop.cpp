@@ -1,6 +1,7 @@
 // Files reach the window by a drop and by "Недавние файлы", both as "Открыть..." would open them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <QAction>
@@ -105,6 +106,8 @@ TEST_F(FilesReachTheWindow, ADroppedFileWhoseNameIsNoTextOpens) {
     EXPECT_EQ(window->JEXData->po.size(), 3u);
     ASSERT_FALSE(window->FSettings.RecentFiles.empty());
     EXPECT_EQ(window->FSettings.RecentFiles.front(), name);
+    // The Qt folder around it cannot remove a name that is no text.
+    std::filesystem::remove(name);
 }
 
 TEST_F(FilesReachTheWindow, ADropAsksAboutUnsavedChangesFirst) {
