@@ -56,6 +56,7 @@ them as CSV. The command-line companion velinta-cli is included.
 Просмотр записей измерительных приборов КВР, УВК и JEX.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://example.org/velinta)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CPackStripNotes.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
