@@ -20,6 +20,13 @@ export SOURCE_DATE_EPOCH
 # CMake has no CPPFLAGS, so the preprocessor's go with the compiler's; the Release configuration
 # adds only -DNDEBUG, so that its -O3 does not override the -O2.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# dpkg-buildflags maps the source folder out of what the compiler records; the build folder, where
+# the generated sources lie and the compiler runs, goes too, so that its name changes no byte. (The
+# later of two maps that match a path is the one applied.) A build folder outside the source tree
+# still changes the debugging data, and so the programs' build ids: the moc files include the
+# headers by a path relative to it.
+CFLAGS+=" -ffile-prefix-map=$(realpath -m "$dir")=build"
+CXXFLAGS+=" -ffile-prefix-map=$(realpath -m "$dir")=build"
 
 generator=()
 if command -v ninja >/dev/null 2>&1 && [[ ! -f $dir/CMakeCache.txt ]]; then
