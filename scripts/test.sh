@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every test.
+# Installs what is missing, builds everything with warnings as errors, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/format.sh --check
-bash scripts/build.sh -DVELINTA_WERROR=ON -DVELINTA_BUILD_TESTS=ON
+bash scripts/build.sh
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 300

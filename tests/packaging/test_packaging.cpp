@@ -1,6 +1,7 @@
-// The .deb as it lands on a user's system: its control fields and contents, the desktop entry, the
-// icon and the recording types as a desktop reads them, and the programs run from the unpacked tree.
-// The package is made once, by cpack from this build, in a temporary folder.
+// The .deb as it lands on a user's system: its control fields and contents, what lintian says of it,
+// the manual pages, the AppStream metadata, the completion, the desktop entry, the icon and the
+// recording types as a desktop reads them, and the programs run from the unpacked tree. The package
+// is made by cpack from this build in a temporary folder, twice, to show that it comes out the same.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_process.h"
@@ -72,36 +75,51 @@ std::string Describe(const test::ProcessResult &r) {
     return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err;
 }
 
+// The time the packages are made for: not now, and not the build's own (the last commit's), so that
+// a time the packing took from anywhere else shows.
+constexpr long long kSourceDateEpoch = 1234567890;
+
 struct Package {
     fs::path dir;  // the temporary folder that holds everything below
     fs::path deb;
-    fs::path root;    // the package unpacked with dpkg-deb -x
-    fs::path prefix;  // `cmake --install` of the same build
+    fs::path secondDeb;  // the same build packed again, a second later
+    fs::path root;       // the package unpacked with dpkg-deb -x
+    fs::path prefix;     // `cmake --install` of the same build
     std::string error;
 };
 
 Package g_package;
 
-void MakePackage(const std::string &dpkgDeb, const fs::path &dir) {
-    Package &p = g_package;
-    p.dir = dir;
+// The one .deb cpack makes into `out`; an empty path and `error` set when it fails.
+fs::path Pack(const fs::path &out, std::string &error) {
     // Under Ninja cpack installs what is built and builds nothing, so the suite may run beside others.
-    const auto cpack = RunProcess({VELINTA_CPACK, "-G", "DEB", "--config", VELINTA_BUILD_DIR "/CPackConfig.cmake", "-B",
-                                   (p.dir / "out").string()},
-                                  180s);
+    const auto cpack = RunProcess(
+        {VELINTA_CPACK, "-G", "DEB", "--config", VELINTA_BUILD_DIR "/CPackConfig.cmake", "-B", out.string()}, 180s);
     if (cpack.exitCode != 0) {
-        p.error = "cpack failed: " + Describe(cpack);
-        return;
+        error = "cpack failed: " + Describe(cpack);
+        return {};
     }
     std::vector<fs::path> debs;
-    for (const auto &e : fs::directory_iterator(p.dir / "out")) {
+    for (const auto &e : fs::directory_iterator(out)) {
         if (e.path().extension() == ".deb") debs.push_back(e.path());
     }
     if (debs.size() != 1) {
-        p.error = "cpack made " + std::to_string(debs.size()) + " .deb files, expected one:\n" + cpack.out;
-        return;
+        error = "cpack made " + std::to_string(debs.size()) + " .deb files, expected one:\n" + cpack.out;
+        return {};
     }
-    p.deb = debs.front();
+    return debs.front();
+}
+
+void MakePackage(const std::string &dpkgDeb, const fs::path &dir) {
+    Package &p = g_package;
+    p.dir = dir;
+    ::setenv("SOURCE_DATE_EPOCH", std::to_string(kSourceDateEpoch).c_str(), 1);
+    p.deb = Pack(p.dir / "out", p.error);
+    if (p.deb.empty()) return;
+    // A second apart, so that any time of packing that slipped through differs.
+    std::this_thread::sleep_for(1100ms);
+    p.secondDeb = Pack(p.dir / "out2", p.error);
+    if (p.secondDeb.empty()) return;
     p.root = p.dir / "root";
     const auto unpack = RunProcess({dpkgDeb, "-x", p.deb.string(), p.root.string()});
     if (unpack.exitCode != 0) {
@@ -177,6 +195,108 @@ bool HasCyrillic(const QString &s) {
     return false;
 }
 
+// What a program's --help lists, as the manual page and the completion must know it.
+struct Usage {
+    std::vector<std::string> commands;                     // "info", "download kvr", ...
+    std::map<std::string, std::set<std::string>> options;  // of each command; "" for the program's own
+};
+
+bool IsOptionChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+
+// Every "-x" and "--name" in `text`.
+std::set<std::string> OptionsIn(const std::string &text) {
+    std::set<std::string> out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts = text[i] == '-' && (i == 0 || !IsOptionChar(text[i - 1])) && i + 1 < text.size() &&
+                            (text[i + 1] == '-' || (text[i + 1] >= 'a' && text[i + 1] <= 'z'));
+        if (!starts) continue;
+        std::size_t end = i + 1;
+        while (end < text.size() && IsOptionChar(text[end])) ++end;
+        const std::string option = text.substr(i, end - i);
+        if (option != "--" && option.back() != '-') out.insert(option);
+        i = end;
+    }
+    return out;
+}
+
+Usage CliUsage() {
+    Usage usage;
+    const auto help = RunProcess({VELINTA_BIN_DIR "/velinta-cli", "--help"});
+    const std::string prefix = "  velinta-cli ";
+    for (const auto &line : Lines(help.out)) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        std::string name;
+        for (const auto &word : Split(line.substr(prefix.size()), ' ')) {
+            if (word.empty() || !(word[0] >= 'a' && word[0] <= 'z')) break;
+            name += (name.empty() ? "" : " ") + word;
+        }
+        if (name.empty()) {
+            for (const auto &o : OptionsIn(line)) usage.options[""].insert(o);
+            continue;
+        }
+        usage.commands.push_back(name);
+        usage.options[name] = OptionsIn(line.substr(prefix.size() + name.size()));
+    }
+    usage.options[""].insert({"-h", "--help"});
+    return usage;
+}
+
+// The text of a gzip file.
+std::string Gunzip(const fs::path &file) { return RunProcess({FindTool("gzip"), "-dc", file.string()}).out; }
+
+// gzip -n: the header holds neither the file's name (flag 0x08) nor a time (bytes 4-7).
+bool GzipHeaderIsBare(const fs::path &file) {
+    const std::string bytes = ReadText(file);
+    if (bytes.size() < 10 || bytes.compare(0, 2, "\x1f\x8b") != 0) return false;
+    return (bytes[3] & 0x08) == 0 && bytes.compare(4, 4, std::string(4, '\0')) == 0;
+}
+
+// The roff source of a manual page with "\-" read as "-".
+std::string ManSource(const fs::path &page) {
+    std::string text = Gunzip(page);
+    for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+    return text;
+}
+
+// The tags of a page's .TP paragraphs, with the font macro and the quotes taken off.
+std::vector<std::string> ManTags(const std::string &source) {
+    std::vector<std::string> tags;
+    const auto lines = Lines(source);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] != ".TP") continue;
+        std::string tag = lines[i + 1];
+        if (tag.rfind(".", 0) == 0) tag.erase(0, std::min(tag.find(' '), tag.size()));
+        std::erase(tag, '"');
+        tag.erase(0, tag.find_first_not_of(' '));
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+// The mtime fields of a tar archive's headers.
+std::vector<long long> TarTimes(const std::string &tar) {
+    std::vector<long long> times;
+    for (std::size_t at = 0; at + 512 <= tar.size();) {
+        if (tar[at] == '\0') break;  // the end-of-archive blocks
+        const long long size = std::strtoll(tar.substr(at + 124, 12).c_str(), nullptr, 8);
+        times.push_back(std::strtoll(tar.substr(at + 136, 12).c_str(), nullptr, 8));
+        at += 512 + static_cast<std::size_t>((size + 511) / 512) * 512;
+    }
+    return times;
+}
+
+// The mtime fields of an ar archive's members (a .deb is one).
+std::vector<long long> ArTimes(const std::string &ar) {
+    std::vector<long long> times;
+    if (ar.rfind("!<arch>\n", 0) != 0) return times;
+    for (std::size_t at = 8; at + 60 <= ar.size();) {
+        times.push_back(std::strtoll(ar.substr(at + 16, 12).c_str(), nullptr, 10));
+        const long long size = std::strtoll(ar.substr(at + 48, 10).c_str(), nullptr, 10);
+        at += 60 + static_cast<std::size_t>(size + (size & 1));
+    }
+    return times;
+}
+
 const char *const kRecordingExtensions[] = {"kvr", "kvrraw", "uvk", "jex"};
 
 class PackageTest : public ::testing::Test {
@@ -193,14 +313,20 @@ TEST_F(PackageTest, ControlFieldsNameTheProgramItsVersionAndItsLibraries) {
     ASSERT_EQ(info.exitCode, 0) << Describe(info);
     auto fields = ControlFields(info.out);
     EXPECT_EQ(fields["Package"], "velinta");
-    EXPECT_EQ(fields["Version"], kVersion);
+    // The program's version with a Debian revision: a changelog.Debian.gz belongs to such a package.
+    EXPECT_EQ(fields["Version"].rfind(std::string(kVersion) + "-", 0), 0u) << fields["Version"];
     EXPECT_EQ(fields["Section"], "science");
-    EXPECT_EQ(fields["Maintainer"], "Velinta developers");
+    EXPECT_EQ(fields["Maintainer"], "Velinta developers <velinta@example.org>");
+    EXPECT_EQ(fields["Homepage"].rfind("https://", 0), 0u) << fields["Homepage"];
+    // Qt's own dialog texts in Russian, which the window loads.
+    const auto recommends = Split(fields["Recommends"], ',');
+    EXPECT_NE(std::find(recommends.begin(), recommends.end(), "qt6-translations-l10n"), recommends.end())
+        << fields["Recommends"];
     const auto arch = RunProcess({FindTool("dpkg"), "--print-architecture"});
     ASSERT_EQ(arch.exitCode, 0) << Describe(arch);
     EXPECT_EQ(fields["Architecture"] + "\n", arch.out);
     EXPECT_EQ(g_package.deb.filename().string(),
-              "velinta_" + std::string(kVersion) + "_" + fields["Architecture"] + ".deb");
+              "velinta_" + fields["Version"] + "_" + fields["Architecture"] + ".deb");
 
     // The summary line is plain English for tools that cannot show other scripts.
     const std::string summary = Lines(fields["Description"]).empty() ? "" : Lines(fields["Description"]).front();
@@ -226,10 +352,16 @@ TEST_F(PackageTest, ControlFieldsNameTheProgramItsVersionAndItsLibraries) {
 }
 
 TEST_F(PackageTest, InstallsTheProgramsAndTheirDesktopFilesOnly) {
-    std::set<std::string> expected = {"bin/velinta-cli", "share/mime/packages/velinta.xml"};
+    std::set<std::string> expected = {"bin/velinta-cli",
+                                      "share/man/man1/velinta-cli.1.gz",
+                                      "share/bash-completion/completions/velinta-cli",
+                                      "share/mime/packages/velinta.xml",
+                                      "share/doc/velinta/copyright",
+                                      "share/doc/velinta/changelog.Debian.gz",
+                                      "share/lintian/overrides/velinta"};
     if (kWithGui) {
-        expected.insert(
-            {"bin/velinta", "share/applications/velinta.desktop", "share/icons/hicolor/scalable/apps/velinta.svg"});
+        expected.insert({"bin/velinta", "share/man/man1/velinta.1.gz", "share/applications/velinta.desktop",
+                         "share/icons/hicolor/scalable/apps/velinta.svg", "share/metainfo/velinta.metainfo.xml"});
     }
     std::set<std::string> inPackage;
     for (const auto &f : FilesUnder(g_package.root)) {
@@ -287,7 +419,10 @@ TEST_F(PackageTest, XmlFilesAreWellFormed) {
     const std::string xmllint = FindTool("xmllint");
     if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed";
     std::vector<std::string> args = {xmllint, "--noout", Share("mime/packages/velinta.xml").string()};
-    if (kWithGui) args.push_back(Share("icons/hicolor/scalable/apps/velinta.svg").string());
+    if (kWithGui) {
+        args.push_back(Share("icons/hicolor/scalable/apps/velinta.svg").string());
+        args.push_back(Share("metainfo/velinta.metainfo.xml").string());
+    }
     const auto r = RunProcess(args);
     EXPECT_EQ(r.exitCode, 0) << Describe(r);
     EXPECT_EQ(r.err, "");
@@ -363,6 +498,246 @@ TEST_F(PackageTest, RecordingTypesAreKnownByExtensionAndKvrBySignature) {
     fs::copy_file(sampleOf[".jex"], bare / "jex");
     EXPECT_NE(db.mimeTypeForFile(QString::fromStdString((bare / "jex").string())).name().toStdString(),
               "application/x-velinta-kvr");
+}
+
+TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
+    const std::string lintian = FindTool("lintian");
+    if (lintian.empty()) GTEST_SKIP() << "lintian is not installed (scripts/install-deps.sh installs it)";
+    const auto r = RunProcess({lintian, "--no-tag-display-limit", g_package.deb.string()}, 300s);
+    std::string found;
+    for (const auto &line : Lines(r.out)) {
+        if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) found += line + "\n";
+    }
+    EXPECT_EQ(found, "");
+    EXPECT_EQ(r.exitCode, 0) << Describe(r);
+}
+
+// Each program's page is there, compressed as Debian does it, renders without a warning, and knows
+// every command and option the program's --help lists.
+TEST_F(PackageTest, ManualPagesDocumentEveryCommandAndOption) {
+    const std::string man = FindTool("man");
+    if (man.empty()) GTEST_SKIP() << "man is not installed (scripts/install-deps.sh installs it)";
+    ::setenv("MANWIDTH", "80", 1);
+
+    std::map<std::string, Usage> usageOf = {{"velinta-cli", CliUsage()}};
+    if (kWithGui) {
+        const auto help = RunProcess({VELINTA_BIN_DIR "/velinta", "--help"});
+        ASSERT_EQ(help.exitCode, 0) << Describe(help);
+        Usage gui;
+        for (const auto &line : Lines(help.out)) {
+            if (line.rfind("  -", 0) == 0) gui.options[""].merge(OptionsIn(line.substr(0, line.find("  ", 2))));
+        }
+        ASSERT_TRUE(gui.options[""].count("--screenshot")) << help.out;
+        usageOf["velinta"] = gui;
+    }
+    ASSERT_FALSE(usageOf["velinta-cli"].commands.empty());
+
+    for (const auto &[program, usage] : usageOf) {
+        SCOPED_TRACE(program);
+        const fs::path page = Share("man/man1/" + program + ".1.gz");
+        ASSERT_TRUE(fs::is_regular_file(page));
+        EXPECT_TRUE(GzipHeaderIsBare(page));
+
+        const auto shown = RunProcess({man, "--warnings", "-l", page.string()});
+        EXPECT_EQ(shown.exitCode, 0) << Describe(shown);
+        EXPECT_EQ(shown.err, "");
+        EXPECT_NE(shown.out.find("NAME"), std::string::npos) << shown.out;
+
+        const std::string source = ManSource(page);
+        const auto tags = ManTags(source);
+        std::set<std::string> documented;
+        for (const auto &tag : tags) documented.merge(OptionsIn(tag));
+        for (const auto &command : usage.commands) {
+            const bool has = std::any_of(tags.begin(), tags.end(), [&](const std::string &tag) {
+                return tag.rfind(command, 0) == 0 && (tag.size() == command.size() || tag[command.size()] == ' ');
+            });
+            EXPECT_TRUE(has) << "command \"" << command << "\" has no paragraph";
+        }
+        for (const auto &[command, options] : usage.options) {
+            for (const auto &option : options) {
+                EXPECT_TRUE(documented.count(option)) << option << (command.empty() ? "" : " of " + command);
+            }
+        }
+    }
+}
+
+TEST_F(PackageTest, MetainfoPassesAppstreamAndNamesWhatThePackageHolds) {
+    if (!kWithGui) GTEST_SKIP() << "built without the GUI";
+    const fs::path file = Share("metainfo/velinta.metainfo.xml");
+    const std::string appstreamcli = FindTool("appstreamcli");
+    if (!appstreamcli.empty()) {
+        const auto r = RunProcess({appstreamcli, "validate", "--no-net", file.string()});
+        EXPECT_EQ(r.exitCode, 0) << Describe(r);
+    } else {
+        ADD_FAILURE() << "appstreamcli is not installed (scripts/install-deps.sh installs it)";
+    }
+
+    QFile f(QString::fromStdString(file.string()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    std::set<std::string> mediatypes;
+    std::map<std::string, QString> summaries;  // by language; "" for the untranslated one
+    std::vector<std::string> launchables, binaries, screenshots;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const QString name = xml.name().toString();
+        const std::string lang = xml.attributes().value(QLatin1String("xml:lang")).toString().toStdString();
+        if (name == QLatin1String("summary")) {
+            summaries[lang] = xml.readElementText();
+        } else if (name == QLatin1String("mediatype")) {
+            mediatypes.insert(xml.readElementText().toStdString());
+        } else if (name == QLatin1String("launchable")) {
+            launchables.push_back(xml.readElementText().toStdString());
+        } else if (name == QLatin1String("binary")) {
+            binaries.push_back(xml.readElementText().toStdString());
+        } else if (name == QLatin1String("image")) {
+            screenshots.push_back(xml.readElementText().toStdString());
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(mediatypes, DeclaredMimeTypes(Share("mime/packages/velinta.xml")));
+    ASSERT_EQ(launchables.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(Share("applications/" + launchables.front()))) << launchables.front();
+    for (const auto &binary : binaries) EXPECT_EQ(::access(Root("usr/bin/" + binary).c_str(), X_OK), 0) << binary;
+    EXPECT_FALSE(screenshots.empty());
+    EXPECT_FALSE(summaries[""].isEmpty());
+    EXPECT_FALSE(HasCyrillic(summaries[""])) << summaries[""].toStdString();
+    EXPECT_TRUE(HasCyrillic(summaries["ru"])) << summaries["ru"].toStdString();
+}
+
+// The licence in the package is the repository's LICENSE, in the machine-readable form.
+TEST_F(PackageTest, CopyrightCarriesTheLicenceOfTheSources) {
+    const auto copyright = Lines(ReadText(Share("doc/velinta/copyright")));
+    ASSERT_FALSE(copyright.empty());
+    EXPECT_EQ(copyright.front(), "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+
+    const auto license = Lines(ReadText(VELINTA_SOURCE_DIR "/LICENSE"));
+    std::string holder, licenseText;
+    for (const auto &line : license) {
+        if (line.rfind("Copyright ", 0) == 0) {
+            holder = line.substr(10);
+        } else if (!holder.empty()) {
+            licenseText += line + "\n";
+        }
+    }
+    licenseText.erase(0, licenseText.find_first_not_of('\n'));
+    ASSERT_FALSE(holder.empty());
+
+    std::string fieldHolder, stanzaText;
+    bool inLicenseStanza = false;
+    for (const auto &line : copyright) {
+        if (line.rfind("Copyright: ", 0) == 0) fieldHolder = line.substr(11);
+        if (line.rfind("License: ", 0) == 0) {
+            inLicenseStanza = true;
+            stanzaText.clear();
+        } else if (inLicenseStanza && line.rfind(" ", 0) == 0) {
+            stanzaText += (line == " ." ? "" : line.substr(1)) + "\n";
+        } else {
+            inLicenseStanza = false;
+        }
+    }
+    EXPECT_EQ(fieldHolder, holder);
+    EXPECT_EQ(stanzaText, licenseText);
+}
+
+TEST_F(PackageTest, ChangelogNamesThisVersion) {
+    const fs::path changelog = Share("doc/velinta/changelog.Debian.gz");
+    ASSERT_TRUE(fs::is_regular_file(changelog));
+    EXPECT_TRUE(GzipHeaderIsBare(changelog));
+    const auto info = RunProcess({FindTool("dpkg-deb"), "-f", g_package.deb.string(), "Version"});
+    ASSERT_EQ(info.exitCode, 0) << Describe(info);
+    const auto lines = Lines(Gunzip(changelog));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("velinta (" + Lines(info.out).front() + ") ", 0), 0u) << lines.front();
+}
+
+// Packing one build again a second later gives the same bytes, and every time in the archive is
+// SOURCE_DATE_EPOCH: the .deb's members, the control files and the installed files.
+TEST_F(PackageTest, PackingTwiceGivesTheSameBytes) {
+    const std::string first = ReadText(g_package.deb);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == ReadText(g_package.secondDeb)) << "the two packages differ";
+
+    const std::string dpkgDeb = FindTool("dpkg-deb");
+    const std::map<std::string, std::vector<long long>> times = {
+        {"ar members", ArTimes(first)},
+        {"control", TarTimes(RunProcess({dpkgDeb, "--ctrl-tarfile", g_package.deb.string()}).out)},
+        {"files", TarTimes(RunProcess({dpkgDeb, "--fsys-tarfile", g_package.deb.string()}).out)},
+    };
+    for (const auto &[part, list] : times) {
+        SCOPED_TRACE(part);
+        EXPECT_GE(list.size(), 2u);
+        for (const long long t : list) EXPECT_EQ(t, kSourceDateEpoch);
+    }
+}
+
+// The completion offers what velinta-cli --help lists: its commands and each command's options.
+TEST_F(PackageTest, BashCompletionOffersTheCommandsAndOptions) {
+    const std::string bash = FindTool("bash");
+    if (bash.empty()) GTEST_SKIP() << "bash is not installed";
+    const fs::path script = Share("bash-completion/completions/velinta-cli");
+    ASSERT_TRUE(fs::is_regular_file(script));
+    const Usage usage = CliUsage();
+
+    // bash-completion's helpers, reduced to what the script uses; FILE stands for a file name offered.
+    const std::string prelude =
+        "_init_completion() { cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]};"
+        " words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; }\n"
+        "_filedir() { COMPREPLY=(FILE); }\n"
+        "source \"$1\"\n"
+        "shift; COMP_WORDS=(velinta-cli \"$@\"); COMP_CWORD=$#\n"
+        "_velinta_cli; printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    auto complete = [&](std::vector<std::string> words) {
+        std::vector<std::string> args = {bash, "-c", prelude, "bash", script.string()};
+        args.insert(args.end(), words.begin(), words.end());
+        const auto r = RunProcess(args);
+        EXPECT_EQ(r.exitCode, 0) << Describe(r);
+        std::set<std::string> offered;
+        for (const auto &line : Lines(r.out)) {
+            if (!line.empty()) offered.insert(line);
+        }
+        return offered;
+    };
+    auto includes = [](const std::set<std::string> &all, const std::set<std::string> &part) {
+        return std::includes(all.begin(), all.end(), part.begin(), part.end());
+    };
+
+    std::set<std::string> firstWords, downloads;
+    for (const auto &command : usage.commands) {
+        const auto words = Split(command, ' ');
+        firstWords.insert(words.front());
+        if (words.size() == 2 && words.front() == "download") downloads.insert(words.back());
+    }
+    EXPECT_TRUE(includes(complete({""}), firstWords));
+    EXPECT_TRUE(includes(complete({"-"}), {"--help", "--version"}));
+    EXPECT_EQ(complete({"download", ""}), downloads);
+    for (const auto &command : usage.commands) {
+        SCOPED_TRACE(command);
+        auto words = Split(command, ' ');
+        words.push_back("-");
+        EXPECT_TRUE(includes(complete(words), usage.options.at(command)));
+    }
+
+    struct Case {
+        std::vector<std::string> words;
+        std::set<std::string> offered;
+    };
+    const Case cases[] = {
+        {{"info", ""}, {"FILE"}},
+        {{"info", "a.kvr", ""}, {}},
+        {{"export", "--decimal-separator", ""}, {".", ","}},
+        {{"export", "--decimal-separator", ".", "a.kvr", ""}, {"FILE"}},
+        {{"render", "a.kvr", "b.png", "--theme", ""}, {"light", "dark"}},
+        {{"render", "a.kvr", "b.png", "--channel", ""}, {"all", "1", "2", "3"}},
+        {{"program", "/dev/ttyUSB0", "--range", ""}, {"auto", "100", "10", "1", "0.1"}},
+        {{"program", "/dev/ttyUSB0", "--channels", ""}, {"1", "2"}},
+        {{"download", "kvr", "/dev/ttyUSB0", ""}, {"FILE"}},
+    };
+    for (const auto &c : cases) {
+        std::string joined;
+        for (const auto &w : c.words) joined += w + " ";
+        EXPECT_EQ(complete(c.words), c.offered) << joined;
+    }
 }
 
 // The unpacked programs start on the system's libraries alone (no LD_LIBRARY_PATH, no path into the
