@@ -361,7 +361,8 @@ TEST_F(PackageTest, InstallsTheProgramsAndTheirDesktopFilesOnly) {
                                       "share/lintian/overrides/velinta"};
     if (kWithGui) {
         expected.insert({"bin/velinta", "share/man/man1/velinta.1.gz", "share/applications/velinta.desktop",
-                         "share/icons/hicolor/scalable/apps/velinta.svg", "share/metainfo/velinta.metainfo.xml"});
+                         "share/icons/hicolor/scalable/apps/velinta.svg",
+                         "share/metainfo/org.example.velinta.metainfo.xml"});
     }
     std::set<std::string> inPackage;
     for (const auto &f : FilesUnder(g_package.root)) {
@@ -421,7 +422,7 @@ TEST_F(PackageTest, XmlFilesAreWellFormed) {
     std::vector<std::string> args = {xmllint, "--noout", Share("mime/packages/velinta.xml").string()};
     if (kWithGui) {
         args.push_back(Share("icons/hicolor/scalable/apps/velinta.svg").string());
-        args.push_back(Share("metainfo/velinta.metainfo.xml").string());
+        args.push_back(Share("metainfo/org.example.velinta.metainfo.xml").string());
     }
     const auto r = RunProcess(args);
     EXPECT_EQ(r.exitCode, 0) << Describe(r);
@@ -563,11 +564,14 @@ TEST_F(PackageTest, ManualPagesDocumentEveryCommandAndOption) {
 
 TEST_F(PackageTest, MetainfoPassesAppstreamAndNamesWhatThePackageHolds) {
     if (!kWithGui) GTEST_SKIP() << "built without the GUI";
-    const fs::path file = Share("metainfo/velinta.metainfo.xml");
+    const fs::path file = Share("metainfo/org.example.velinta.metainfo.xml");
     const std::string appstreamcli = FindTool("appstreamcli");
     if (!appstreamcli.empty()) {
         const auto r = RunProcess({appstreamcli, "validate", "--no-net", file.string()});
         EXPECT_EQ(r.exitCode, 0) << Describe(r);
+        // As installed: the file named after its id, beside the desktop entry it launches.
+        const auto tree = RunProcess({appstreamcli, "validate-tree", "--no-net", g_package.root.string()});
+        EXPECT_EQ(tree.exitCode, 0) << Describe(tree);
     } else {
         ADD_FAILURE() << "appstreamcli is not installed (scripts/install-deps.sh installs it)";
     }
