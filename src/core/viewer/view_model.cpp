@@ -95,10 +95,11 @@ void TViewModel::AutoScale() {
         const TChannel &c = FChannels.GetItem(k);
         const std::vector<float> *ladder = LadderOf(k);
         if (!c.Visible || ladder == nullptr) continue;
-        const auto [first, last] = ViewIndexRange(c.Series.XValues, Time.ViewMin, Time.ViewMax);
-        const TValueRange y = RangeOf(c.Series.YValues.subspan(first, last - first));
-        if (!y.Valid) continue;
-        const double reach = std::max(std::fabs(y.Min), std::fabs(y.Max));
+        // The statistics' block summaries know the view's extremes without reading it whole.
+        TBinData view;
+        MakeBins(k, false, view);
+        if (view.Count == 0 || !(view.Min <= view.Max)) continue;  // no sample in view, or only NaN
+        const double reach = std::max(std::fabs(view.Min), std::fabs(view.Max));
         *RungOf(k + 1) = NarrowestRungHolding(*ladder, reach);
     }
     ApplyViewScales();
