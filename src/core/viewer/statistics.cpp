@@ -189,22 +189,12 @@ void TRecordStats::MakeHistogram(int n, bool Force, double viewMin, double viewM
     }
     const std::size_t from = std::min(first, channel.size());
     const std::span<const float> values = channel.Values().subspan(from, std::min(last, channel.size()) - from);
-    const auto count = static_cast<std::int64_t>(values.size());
-    if (onScale) {
-        Result = HistogramLayout(-scale, scale, count, ApproximateIqr(values));
-    } else {
-        // The summaries know the range without reading the view; only an
-        // infinite sample sends us looking for the finite ones.
-        const TBlockSummary s = channel.Range(from, from + values.size());
-        std::optional<std::pair<double, double>> lohi;
-        if (std::isfinite(s.Min) && std::isfinite(s.Max)) {
-            lohi = std::pair<double, double>{s.Min, s.Max};
-        } else if (s.Min <= s.Max) {
-            lohi = FiniteRange(values);
-        }
-        Result = lohi ? HistogramLayout(lohi->first, lohi->second, count, ApproximateIqr(values)) : THistogram{};
-    }
-    CountIntoBins(values, Result);
+    // The summaries know the data's range without reading the view; only an
+    // infinite sample leaves it to the histogram to find the finite ones.
+    const TBlockSummary s = channel.Range(from, from + values.size());
+    std::optional<std::pair<double, double>> known;
+    if (std::isfinite(s.Min) && std::isfinite(s.Max)) known = std::pair<double, double>{s.Min, s.Max};
+    Result = velinta::MakeHistogram(values, range, scale, known);
 }
 
 int HistogramBinCount(double span, std::int64_t n, double iqr) {
@@ -292,12 +282,13 @@ void CountIntoBins(std::span<const float> values, THistogram &h) {
     }
 }
 
-THistogram MakeHistogram(std::span<const float> values, THistogramRange range, double scale) {
+THistogram MakeHistogram(std::span<const float> values, THistogramRange range, double scale,
+                         std::optional<std::pair<double, double>> dataRange) {
     const auto n = static_cast<std::int64_t>(values.size());
     THistogram h;
     if (range == THistogramRange::Scale && std::isfinite(scale) && scale > 0) {
         h = HistogramLayout(-scale, scale, n, ApproximateIqr(values));
-    } else if (const auto lohi = FiniteRange(values)) {
+    } else if (const auto lohi = dataRange ? dataRange : FiniteRange(values)) {
         h = HistogramLayout(lohi->first, lohi->second, n, ApproximateIqr(values));
     }
     CountIntoBins(values, h);

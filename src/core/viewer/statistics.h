@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -143,8 +144,10 @@ int HistogramBinOf(const THistogram &h, double v);
 // are taken but counted in no bin.
 void CountIntoBins(std::span<const float> values, THistogram &h);
 
-// The histogram of a run of values over their own range, or over -scale..+scale.
-THistogram MakeHistogram(std::span<const float> values, THistogramRange range, double scale);
+// The histogram of a run of values over their own finite range (`dataRange` when the caller
+// knows it already), or over -scale..+scale.
+THistogram MakeHistogram(std::span<const float> values, THistogramRange range, double scale,
+                         std::optional<std::pair<double, double>> dataRange = std::nullopt);
 
 // Statistics over the record's three channels. A channel 3 without samples
 // (every record but UVK) counts each sample in view as 0. Keeps views of the
