@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace velinta {
 
@@ -31,13 +32,15 @@ std::string ClockOf(std::int64_t ms) {
 
 }  // namespace
 
+// One pass over every stamp of a record on each load: selects only, so that it runs in vector
+// lanes (a NaN step never wins a comparison).
 double SamplePeriodSeconds(std::span<const double> da) {
-    double smallest = 0;
+    double smallest = std::numeric_limits<double>::infinity();
     for (std::size_t i = 1; i < da.size(); ++i) {
         const double step = da[i] - da[i - 1];
-        if (step > 0 && (smallest == 0 || step < smallest)) smallest = step;
+        smallest = step > 0 && step < smallest ? step : smallest;
     }
-    return smallest * kSecondsPerDay;
+    return std::isfinite(smallest) ? smallest * kSecondsPerDay : 0.0;
 }
 
 TTimeBase TimeBaseOf(TDateTime date, std::span<const double> da) {
