@@ -440,24 +440,33 @@ bool TMainFrm::DoSave() {
     case TSaveAnswer::No: return true;
     case TSaveAnswer::Yes: break;
     }
-    // Offer the record's own format, as "Сохранить" does: a dialog without it
-    // would let the download be saved under a name no reader recognises.
-    SaveDialog1.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
-    SaveDialog1.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
-    const std::optional<QString> name = AskSaveName(SaveDialog1);
-    if (!name) return false;
     try {
-        JEXData->SaveToFile(FileNameOf(*name));
+        return SaveRecordAs();
     } catch (const std::exception &e) {
         // Not saved: whatever waited for the answer must not go on.
         FDialogs->ShowError(this, QString::fromStdString(ErrorTextRu(e)));
         return false;
     }
-    FFileName = FileNameOf(*name);
-    RecentFiles->Add(FFileName);
+}
+
+bool TMainFrm::SaveRecordAs() {
+    // The record's own format only: a dialog without it would let a download be saved under a
+    // name no reader recognises.
+    SaveDialog1.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
+    SaveDialog1.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
+    const std::optional<QString> name = AskSaveName(SaveDialog1);
+    if (!name) return false;
+    const TFileName file = FileNameOf(*name);
+    JEXData->SaveToFile(file);
     SaveActUpdate();
-    UpdateCaption();
+    ShowsFile(file);
     return true;
+}
+
+void TMainFrm::ShowsFile(const TFileName &fileName) {
+    FFileName = fileName;
+    RecentFiles->Add(fileName);
+    UpdateCaption();
 }
 
 std::optional<QString> TMainFrm::AskOpenName(TFileDialogSetup dialog) {
@@ -503,9 +512,7 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         FDialogs->ShowError(this, *error);
         return false;
     }
-    FFileName = fileName;
-    UpdateCaption();
-    RecentFiles->Add(fileName);
+    ShowsFile(fileName);
     return true;
 }
 
@@ -557,17 +564,7 @@ void TMainFrm::UpdateCaption() {
     setWindowTitle(WindowCaption(FProgramCaption, FFileName, JEXData != nullptr && JEXData->Modified));
 }
 
-void TMainFrm::SaveActExecute() {
-    SaveDialog1.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
-    SaveDialog1.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
-    const std::optional<QString> name = AskSaveName(SaveDialog1);
-    if (!name) return;
-    JEXData->SaveToFile(FileNameOf(*name));
-    FFileName = FileNameOf(*name);
-    RecentFiles->Add(FFileName);
-    SaveActUpdate();
-    UpdateCaption();
-}
+void TMainFrm::SaveActExecute() { SaveRecordAs(); }
 
 void TMainFrm::SaveActUpdate() { SaveAct->setEnabled(JEXData->Meta.Size() > 0); }
 

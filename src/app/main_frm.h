@@ -141,6 +141,11 @@ public:
     void AboutActExecute();
     // The caption names the record's file and marks unsaved changes (see WindowCaption).
     void UpdateCaption();
+    // Asks for a name in the record's own format and saves there; false when the user cancels.
+    // A failure to write throws.
+    bool SaveRecordAs();
+    // The window now shows the file `fileName`: its caption and "Недавние файлы" say so.
+    void ShowsFile(const TFileName &fileName);
     // Loads `fileName` into a record of its own and shows it; on failure the
     // error is shown and the window keeps its record. True on success.
     bool OpenFile(const TFileName &fileName);
