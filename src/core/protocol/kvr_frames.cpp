@@ -21,13 +21,16 @@ bool ClockDigitsIn(std::uint8_t masked, int low, int high) {
 
 constexpr unsigned kLastIntervalCode = static_cast<unsigned>(TADCPeriod::apContinuous);
 
-bool PlausibleDataHeader(std::span<const std::uint8_t, kKVRHeaderSize> bytes) {
+// The header the bytes hold, when it could be one.
+std::optional<TKVRHeader> PlausibleDataHeader(std::span<const std::uint8_t, kKVRHeaderSize> bytes) {
     const TKVRHeader header = TKVRHeader::Decode(bytes);
-    return header.ChecksumValid && header.WordCount >= 1 && header.Measure.IntervalCode <= kLastIntervalCode &&
-           ClockDigitsIn(bytes[kKVRHeaderMinuteOffset], 0, 59) &&
-           ClockDigitsIn(bytes[kKVRHeaderHourOffset] & 0x3F, 0, 23) &&
-           ClockDigitsIn(bytes[kKVRHeaderDayOffset] & 0x3F, 1, 31) &&
-           ClockDigitsIn(bytes[kKVRHeaderMonthOffset] & 0x1F, 1, 12);
+    const bool plausible = header.ChecksumValid && header.WordCount >= 1 &&
+                           header.Measure.IntervalCode <= kLastIntervalCode &&
+                           ClockDigitsIn(bytes[kKVRHeaderMinuteOffset], 0, 59) &&
+                           ClockDigitsIn(bytes[kKVRHeaderHourOffset] & 0x3F, 0, 23) &&
+                           ClockDigitsIn(bytes[kKVRHeaderDayOffset] & 0x3F, 1, 31) &&
+                           ClockDigitsIn(bytes[kKVRHeaderMonthOffset] & 0x1F, 1, 12);
+    return plausible ? std::optional<TKVRHeader>(header) : std::nullopt;
 }
 
 // The first block right behind a header at `at`, when it has come whole and its checksum holds.
@@ -42,9 +45,9 @@ bool FirstBlockFollows(std::span<const std::uint8_t> received, std::size_t at, s
 
 std::optional<std::size_t> FindDataHeader(std::span<const std::uint8_t> received) {
     for (std::size_t at = 0; at + kKVRHeaderSize <= received.size(); ++at) {
-        const auto candidate = received.subspan(at).first<kKVRHeaderSize>();
-        if (!PlausibleDataHeader(candidate)) continue;
-        if (at == 0 || FirstBlockFollows(received, at, TKVRHeader::Decode(candidate).WordCount)) return at;
+        const std::optional<TKVRHeader> header = PlausibleDataHeader(received.subspan(at).first<kKVRHeaderSize>());
+        if (!header) continue;
+        if (at == 0 || FirstBlockFollows(received, at, header->WordCount)) return at;
     }
     return std::nullopt;
 }
