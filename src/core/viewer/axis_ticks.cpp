@@ -218,19 +218,8 @@ void AppendPadded(std::string &out, std::int64_t value, int digits) {
 std::string TimeLabel(TTimeLabelForm form, std::int64_t ms, std::string_view decimalSeparator) {
     if (form == TTimeLabelForm::Elapsed || form == TTimeLabelForm::ElapsedDays) {
         // A view may begin before the first sample: those times count back from it.
-        std::string out = ms < 0 ? "-" : "";
-        const std::int64_t abs = ms < 0 ? -ms : ms;
-        const std::int64_t days = form == TTimeLabelForm::ElapsedDays ? abs / kMsPerDay : 0;
-        const std::int64_t rest = abs - days * kMsPerDay;
-        if (form == TTimeLabelForm::ElapsedDays) out += std::to_string(days) + " д ";
-        AppendPadded(out, rest / kMsPerHour, 2);
-        out += ':';
-        AppendPadded(out, rest / kMsPerMinute % 60, 2);
-        if (form == TTimeLabelForm::Elapsed) {
-            out += ':';
-            AppendPadded(out, rest / kMsPerSecond % 60, 2);
-        }
-        return out;
+        const bool days = form == TTimeLabelForm::ElapsedDays;
+        return ElapsedText(ms, days, !days);
     }
     const std::int64_t day = FloorDiv(ms, kMsPerDay);
     const std::int64_t ofDay = ms - day * kMsPerDay;

@@ -19,18 +19,23 @@ void AppendPadded(std::string &out, std::int64_t value, int digits) {
     out += text;
 }
 
-// "hh:nn:ss" of a non-negative length; hours run past 24 unless days are split off.
-std::string ClockOf(std::int64_t ms) {
-    std::string out;
-    AppendPadded(out, ms / 3600000, 2);
+}  // namespace
+
+std::string ElapsedText(std::int64_t ms, bool withDays, bool withSeconds) {
+    std::string out = ms < 0 ? "-" : "";
+    const std::int64_t abs = ms < 0 ? -ms : ms;
+    const std::int64_t days = withDays ? abs / kMsPerDay : 0;
+    const std::int64_t rest = abs - days * kMsPerDay;
+    if (withDays) out += std::to_string(days) + " д ";
+    AppendPadded(out, rest / 3600000, 2);
     out += ':';
-    AppendPadded(out, ms / 60000 % 60, 2);
-    out += ':';
-    AppendPadded(out, ms / 1000 % 60, 2);
+    AppendPadded(out, rest / 60000 % 60, 2);
+    if (withSeconds) {
+        out += ':';
+        AppendPadded(out, rest / kMsPerSecond % 60, 2);
+    }
     return out;
 }
-
-}  // namespace
 
 // One pass over every stamp of a record on each load: selects only, so that it runs in vector
 // lanes (a NaN step never wins a comparison).
@@ -62,13 +67,7 @@ std::string ReadoutTimeText(double t, const TTimeBase &base, char decimalSeparat
         // Before the first sample (a cursor left of it) counts back from it.
         const std::int64_t ms = std::llround((t - base.Origin) * static_cast<double>(kMsPerDay));
         const std::int64_t abs = ms < 0 ? -ms : ms;
-        if (ms < 0) out += '-';
-        const std::int64_t days = abs / kMsPerDay;
-        if (days >= kElapsedDaysFrom) {
-            out += std::to_string(days) + " д " + ClockOf(abs % kMsPerDay);
-        } else {
-            out += ClockOf(abs);
-        }
+        out = ElapsedText(ms, abs / kMsPerDay >= kElapsedDaysFrom, true);
         if (base.Milliseconds) {
             out += decimalSeparator;
             AppendPadded(out, abs % kMsPerSecond, 3);
@@ -87,9 +86,7 @@ std::string DaysText(double seconds) {
     const std::int64_t total = std::llround(std::fabs(seconds));
     const std::int64_t days = total / 86400;
     if (days < 1) return {};
-    std::string out = seconds < 0 ? "-" : "";
-    out += std::to_string(days) + " д " + ClockOf((total % 86400) * kMsPerSecond);
-    return out;
+    return ElapsedText((seconds < 0 ? -total : total) * kMsPerSecond, true, true);
 }
 
 }  // namespace velinta

@@ -5,6 +5,7 @@
 // elapsed since its first sample, since its time stamps then count from an
 // arbitrary zero that a calendar would turn into days of 1899.
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -29,6 +30,10 @@ TTimeBase TimeBaseOf(TDateTime date, std::span<const double> da);
 // Elapsed times below this many days read in hours ("47:30:00"), from it on
 // with their days ("2 д 03:00:00").
 inline constexpr int kElapsedDaysFrom = 2;
+
+// A length of time, `ms` milliseconds, as "hh:nn:ss" (hours run on past a day) or, withDays, as
+// "2 д 03:00:00" (also "0 д 12:00:00"); "hh:nn" without the seconds; "-" before a negative one.
+std::string ElapsedText(std::int64_t ms, bool withDays, bool withSeconds);
 
 // One moment read out: dated "hh:nn:ss" ("dd.mm hh:nn:ss" withDay), elapsed
 // "hh:nn:ss" or "2 д 03:00:00"; ",zzz" with the decimal separator when the
