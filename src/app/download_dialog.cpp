@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "devices/device_errors.h"
+
 namespace velinta {
 
 namespace {
@@ -18,10 +20,6 @@ constexpr int kSpinnerStepMs = 80;
 
 }  // namespace
 
-QString StartWaitText(std::int32_t StartTry, std::int32_t StartTries) {
-    return QStringLiteral("Ожидание ответа прибора: попытка %1 из %2").arg(StartTry).arg(StartTries);
-}
-
 TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t AA, std::int32_t BB, std::int32_t StartTry,
                                    std::int32_t StartTries) {
     TDownloadProgress progress;
@@ -31,7 +29,7 @@ TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t AA, std::int
         progress = {AA, BB, QStringLiteral("%1 из %2").arg(AA).arg(BB)};
     }
     // A count that stands still for minutes reads as a hang; the try that runs does not.
-    if (StartTry > 0) progress.Text = StartWaitText(StartTry, StartTries);
+    if (StartTry > 0) progress.Text = QString::fromStdString(StartWaitText(StartTry, StartTries));
     return progress;
 }
 

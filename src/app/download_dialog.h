@@ -30,9 +30,6 @@ struct TDownloadProgress {
 TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t AA, std::int32_t BB, std::int32_t StartTry = 0,
                                    std::int32_t StartTries = 0);
 
-// "Ожидание ответа прибора: попытка 3 из 16".
-QString StartWaitText(std::int32_t StartTry, std::int32_t StartTries);
-
 // A small spinner that turns for as long as it is shown.
 class TBusyIndicator : public QWidget {
     Q_OBJECT

@@ -85,7 +85,7 @@ int TDeviceCliSession::Download(const TRequestFn &request, bool verbose, const T
             // An instrument that has not started yet: one line per try, the count only once it sends.
             if (r.StartTry > 0) {
                 if (r.StartTry != shownTry) {
-                    std::fprintf(stderr, "Ожидание ответа прибора: попытка %d из %d\n", r.StartTry, r.StartTries);
+                    std::fprintf(stderr, "%s\n", StartWaitText(r.StartTry, r.StartTries).c_str());
                 }
                 shownTry = r.StartTry;
                 return;

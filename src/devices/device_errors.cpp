@@ -27,4 +27,8 @@ std::string RequestErrorNotice(const std::exception &E) {
     return text;
 }
 
+std::string StartWaitText(int StartTry, int StartTries) {
+    return "Ожидание ответа прибора: попытка " + std::to_string(StartTry) + " из " + std::to_string(StartTries);
+}
+
 }  // namespace velinta

@@ -20,6 +20,10 @@ inline constexpr const char *kPortPermissionHint =
     "Нет прав доступа к порту: добавьте пользователя в группу dialout (sudo usermod -aG dialout $USER) и войдите "
     "в систему заново.";
 
+// What a download shows while the instrument is still being asked to start:
+// "Ожидание ответа прибора: попытка 3 из 16".
+std::string StartWaitText(int StartTry, int StartTries);
+
 // The message box text for the exception of a final report: the port,
 // time-out and lost-connection texts above, or "" for every other failure (a cancel among them),
 // which the user interface does not announce.
