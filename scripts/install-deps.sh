@@ -15,6 +15,7 @@ esac
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-svg-dev libpcre2-dev
+  libfftw3-dev
 )
 # cpack's DEB generator: dpkg-shlibdeps works out the dependencies, and wants file.
 PACKAGES+=(dpkg-dev file)
@@ -25,6 +26,8 @@ if [[ $mode == all ]]; then
   PACKAGES+=(qt6-translations-l10n)
   # The packaging test: the desktop entry, icon and MIME types, lintian, the manual pages, AppStream.
   PACKAGES+=(desktop-file-utils libxml2-utils shared-mime-info lintian man-db groff-base appstream)
+  # The report tests read the PDF's text and pages back.
+  PACKAGES+=(poppler-utils python3)
   # The formatting check of the test script.
   PACKAGES+=(clang-format)
   # Qt's xcb platform plugin needs these at run time under Xvfb.
