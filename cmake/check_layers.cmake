@@ -10,12 +10,13 @@ endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
 # A layer and the project folders its files may include (besides the system's and the C++ library's).
-set(layers core/common core/data core/protocol core/viewer core/settings serial)
+set(layers core/common core/data core/protocol core/viewer core/settings core/analysis serial)
 set(allowed_core/common   core/common)
 set(allowed_core/data     core/common core/data)
 set(allowed_core/protocol core/common core/data core/protocol)
 set(allowed_core/viewer   core/common core/data core/viewer)
 set(allowed_core/settings core/common core/settings)
+set(allowed_core/analysis core/common core/data core/viewer core/analysis)
 set(allowed_serial        core/common core/protocol serial)
 # What a project include looks like: a folder of src/ first.
 set(project_folder "^(core/[a-z]+|serial|devices|app|cli)/")
