@@ -3,9 +3,9 @@
 #include <cstring>
 #include <random>
 
+#include "builders/kvr_raw_builder.h"
 #include "core/common/errors.h"
 #include "core/data/kvr_format.h"
-#include "core/data/kvr_raw_builder.h"
 #include "core/data/kvr_raw_format.h"
 #include "core/data/le_bytes.h"
 
