@@ -81,12 +81,13 @@ public:
 
     std::size_t size() const { return FValues.size(); }
 
-private:
+    // A block's extremes; NaN for both when it holds a NaN.
     struct TBlock {
         float Min;
         float Max;
     };
 
+private:
     std::span<const float> FValues;
     std::span<const double> FTimes;
     std::vector<TBlock> FBlocks;  // whole blocks only
