@@ -139,9 +139,13 @@ struct Triangle {
 };
 
 TEST(Exceedance, LongTriangleWaveAcrossBlocksMatchesItsFlanks) {
-    const Triangle w(20 * 2 * Triangle::kHalfPeriod + 1);  // twenty periods, ending in a trough
+    // Forty periods, ending in a trough: 80001 samples, more than the levels take their turns
+    // over at once, so that excursions run across those stretches too. Sample 65536 (the first
+    // of the second stretch) is -72 on a falling flank, and -71 is crossed just before it.
+    constexpr int kPeriods = 40;
+    const Triangle w(kPeriods * 2 * Triangle::kHalfPeriod + 1);
     const TLevelCrossings crossings(w.values, w.times);
-    const std::vector<double> levels = {-999.5, -300.25, 0.5, 999, 999.75};
+    const std::vector<double> levels = {-999.5, -300.25, -71, 0.5, 999, 999.75};
     const std::vector<TExceedance> results = crossings.Compute(0, w.values.size(), levels);
     ASSERT_EQ(results.size(), levels.size());
     for (std::size_t k = 0; k < levels.size(); ++k) {
@@ -151,7 +155,7 @@ TEST(Exceedance, LongTriangleWaveAcrossBlocksMatchesItsFlanks) {
         std::vector<Expected> above;
         std::vector<Expected> below;
         double previous = 0;
-        for (int p = 0; p < 20; ++p) {
+        for (int p = 0; p < kPeriods; ++p) {
             below.push_back({previous, Triangle::Rising(p, level), -1000});
             above.push_back({Triangle::Rising(p, level), Triangle::Falling(p, level), 1000});
             previous = Triangle::Falling(p, level);
@@ -162,6 +166,7 @@ TEST(Exceedance, LongTriangleWaveAcrossBlocksMatchesItsFlanks) {
         // No sample lies on these levels: the two sides share the whole span.
         EXPECT_NEAR(e.Above.Seconds + e.Below.Seconds, e.SpanSeconds, 1e-4) << what;
     }
+    EXPECT_NEAR((results[2].Above.Excursions[32].End - kStart) * kSecondsPerDay, 65535.5, kTimeTolerance);
 }
 
 TEST(Exceedance, ARangeStartingInsideABlockAndAboveTheLevel) {
