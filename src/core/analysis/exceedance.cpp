@@ -196,10 +196,6 @@ private:
     std::size_t FFrom = 0;  // and its first sample
 };
 
-// Levels take turns over stretches of this many samples (a multiple of the block size), so that
-// each stretch is read from memory once for all of them.
-constexpr std::size_t kStretch = 64 * TLevelCrossings::kBlockSize;
-
 }  // namespace
 
 TExceedance TLevelCrossings::Compute(std::size_t first, std::size_t last, double level) const {

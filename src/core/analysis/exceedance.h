@@ -71,6 +71,9 @@ struct TExceedance {
 class TLevelCrossings {
 public:
     static constexpr std::size_t kBlockSize = 1024;
+    // Several levels take turns over stretches of this many samples, so that each stretch is
+    // read from memory once for all of them.
+    static constexpr std::size_t kStretch = 64 * kBlockSize;
 
     TLevelCrossings(std::span<const float> values, std::span<const double> times);
 

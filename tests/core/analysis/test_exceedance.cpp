@@ -205,29 +205,34 @@ TEST(Exceedance, EmptyAndReversedRangesAndRangesBeyondTheSamples) {
     EXPECT_EQ(ComputeExceedance(s.values, twoTimes, 0, 3, 5).Below.Count(), 1u);
 }
 
-TEST(Exceedance, ACrossingRightAfterABlockPassedOverWhole) {
-    // A block wholly on one side, then a block and one sample across or on the level: the
-    // crossing lies in the segment that joins the two blocks.
-    constexpr std::size_t kBlock = TLevelCrossings::kBlockSize;
-    const double edge = kBlock;  // the first sample after the first block
-    const double end = 2.0 * kBlock;
+TEST(Exceedance, ACrossingRightAfterABlockPassedOverWholeOrAtTheEndOfAStretch) {
+    // A run wholly on one side, then as many samples and one more across or on the level: the
+    // crossing lies in the segment that joins them, at the end of a block or of a stretch.
     struct Case {
         float run, next;
-        std::vector<Expected> above, below;
+        double level;
+        bool above;  // the run is above the level
     };
-    const Case cases[] = {
-        {10, 0, {{0, edge - 0.5, 10}}, {{edge - 0.5, end, 0}}},
-        {0, 10, {{edge - 0.5, end, 10}}, {{0, edge - 0.5, 0}}},
-        {10, 5, {{0, edge, 10}}, {}},
-    };
-    for (const Case &c : cases) {
-        std::vector<float> values(kBlock, c.run);
-        values.insert(values.end(), kBlock + 1, c.next);
-        const Signal s(values);
-        const TExceedance e = ComputeExceedance(s.values, s.times, 0, s.values.size(), 5);
-        const std::string what = std::to_string(c.run) + " then " + std::to_string(c.next);
-        ExpectExcursions(e.Above, c.above, what + ", above");
-        ExpectExcursions(e.Below, c.below, what + ", below");
+    const Case cases[] = {{10, 0, 5, true}, {0, 10, 5, false}, {10, 5, 5, true}};
+    for (const std::size_t length : {TLevelCrossings::kBlockSize, TLevelCrossings::kStretch}) {
+        const double edge = static_cast<double>(length);
+        const double end = 2.0 * edge;
+        for (const Case &c : cases) {
+            std::vector<float> values(length, c.run);
+            values.insert(values.end(), length + 1, c.next);
+            const Signal s(values);
+            const TExceedance e = ComputeExceedance(s.values, s.times, 0, s.values.size(), c.level);
+            const std::string what =
+                std::to_string(length) + " of " + std::to_string(c.run) + " then " + std::to_string(c.next);
+            // At the level the run ends on the sample; across it, half a second before.
+            const bool atLevel = c.next == c.level;
+            const double crossing = atLevel ? edge : edge - 0.5;
+            const std::vector<Expected> run = {{0, crossing, c.run}};
+            const std::vector<Expected> after =
+                atLevel ? std::vector<Expected>{} : std::vector<Expected>{{crossing, end, c.next}};
+            ExpectExcursions(e.Above, c.above ? run : after, what + ", above");
+            ExpectExcursions(e.Below, c.above ? after : run, what + ", below");
+        }
     }
 }
 
