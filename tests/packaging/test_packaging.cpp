@@ -733,6 +733,8 @@ TEST_F(PackageTest, BashCompletionOffersTheCommandsAndOptions) {
         {{"export", "--decimal-separator", ".", "a.kvr", ""}, {"FILE"}},
         {{"render", "a.kvr", "b.png", "--theme", ""}, {"light", "dark"}},
         {{"render", "a.kvr", "b.png", "--channel", ""}, {"all", "1", "2", "3"}},
+        {{"exceed", "a.kvr", "--level", "5", "--channel", ""}, {"1", "2", "3"}},
+        {{"exceed", "a.kvr", "--level", "5", ""}, {}},
         {{"program", "/dev/ttyUSB0", "--range", ""}, {"auto", "100", "10", "1", "0.1"}},
         {{"program", "/dev/ttyUSB0", "--channels", ""}, {"1", "2"}},
         {{"download", "kvr", "/dev/ttyUSB0", ""}, {"FILE"}},
