@@ -72,7 +72,7 @@ struct ProgramArgs {
 // What the owner does from inside a callback, once.
 enum class FromReport { Nothing, StartDownload, StartProgram, Drop };
 
-class KvrWorld final : public IClock, public IKVRTimer {
+class KvrWorld final : public IClock, public ITickTimer {
 public:
     explicit KvrWorld(std::span<const std::uint8_t> data) : FScript(data) {
         const bool leap = (FScript.Byte() & kSetupLeapYear) != 0;
@@ -87,7 +87,6 @@ public:
     // IClock
     TMonotonicClock::time_point Now() const override { return FNow; }
     TDateTime LocalNow() const override { return FLocalNow; }
-    void Sleep(std::chrono::milliseconds duration) override { Advance(duration); }
 
     // The engine's port factory.
     std::unique_ptr<IBytePort> Open(const std::string &) {
@@ -99,7 +98,7 @@ public:
         return std::make_unique<Port>(*this);
     }
 
-    // IKVRTimer
+    // ITickTimer
     void Start(std::chrono::milliseconds interval) override {
         FTimerRunning = true;
         FTickInterval = interval;

@@ -4,7 +4,7 @@
 
 namespace velinta {
 
-TKVRClient::TKVRClient() : FEngine(FRuntime.Clock(), &TKVRRuntime::OpenPort, FRuntime) {
+TKVRClient::TKVRClient() : FEngine(FRuntime.Clock(), &OpenKVRPort, FRuntime) {
     FRuntime.SetTickHandler([this] { FEngine.TimeoutTmrTimer(); });
 }
 

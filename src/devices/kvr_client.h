@@ -8,7 +8,7 @@
 #include "core/data/adc.h"
 #include "core/protocol/kvr_engine.h"
 #include "devices/device_client.h"
-#include "devices/kvr_runtime.h"
+#include "devices/protocol_runtime.h"
 
 namespace velinta {
 
@@ -40,7 +40,7 @@ private:
     void ReportFinished(TMemoryStream *S, const TKVRHeader *Header, const std::exception *E);
     void ReportProgress(std::int32_t A, std::int32_t B);
 
-    TKVRRuntime FRuntime;
+    TProtocolRuntime FRuntime;
     kvr::TKVRFrm FEngine;
 };
 

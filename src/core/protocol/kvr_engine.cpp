@@ -34,7 +34,7 @@ std::string ReplyLine(std::span<const std::uint8_t> bytes) {
 
 std::int32_t DataBlocksHandled() { return gBlocksHandled; }
 
-TKVRFrm::TKVRFrm(IClock &clock, TBytePortFactory ports, IKVRTimer &timer)
+TKVRFrm::TKVRFrm(IClock &clock, TBytePortFactory ports, ITickTimer &timer)
     : FClock(clock), FPorts(std::move(ports)), TimeoutTmr(timer) {}
 
 TKVRFrm::~TKVRFrm() {

@@ -26,16 +26,9 @@
 #include "core/protocol/byte_port.h"
 #include "core/protocol/clock.h"
 #include "core/protocol/kvr_types.h"
+#include "core/protocol/tick_timer.h"
 
 namespace velinta::kvr {
-
-// The reply timer; while started it calls TKVRFrm::TimeoutTmrTimer on the engine's thread.
-class IKVRTimer {
-public:
-    virtual ~IKVRTimer() = default;
-    virtual void Start(std::chrono::milliseconds interval) = 0;
-    virtual void Stop() = 0;
-};
 
 // Data blocks handled since the program started; never reset.
 std::int32_t DataBlocksHandled();
@@ -55,7 +48,8 @@ public:
 
     // `ports` opens the port of an exchange at 9600 baud, 8 data bits, even
     // parity, 1 stop bit, delivering on the engine's thread.
-    TKVRFrm(IClock &clock, TBytePortFactory ports, IKVRTimer &timer);
+    // `timer` is the reply timer: its ticks call TimeoutTmrTimer.
+    TKVRFrm(IClock &clock, TBytePortFactory ports, ITickTimer &timer);
     ~TKVRFrm();
     TKVRFrm(const TKVRFrm &) = delete;
     TKVRFrm &operator=(const TKVRFrm &) = delete;
@@ -116,7 +110,7 @@ private:
 
     IClock &FClock;
     TBytePortFactory FPorts;
-    IKVRTimer &TimeoutTmr;
+    ITickTimer &TimeoutTmr;
 
     Bytes FBuffer;
     TMonotonicClock::time_point BufferDateTime{};
