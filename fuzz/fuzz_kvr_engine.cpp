@@ -30,6 +30,7 @@
 #include "core/data/kvr_header.h"
 #include "core/protocol/kvr_engine.h"
 #include "core/protocol/kvr_frames.h"
+#include "core/protocol/kvr_program.h"
 #include "fuzz_scripts.h"
 
 using namespace velinta;
@@ -60,14 +61,6 @@ bool IsCancel(const std::exception *e) {
 }
 
 enum class Kind { Download, Program };
-
-struct ProgramArgs {
-    TDateTime StartDate = 0;
-    bool StartManual = true;
-    TADCRange Range = TADCRange::arAuto;
-    TADCPeriod Period = TADCPeriod::apContinuous;
-    std::int32_t ChannelsCount = 1;
-};
 
 // What the owner does from inside a callback, once.
 enum class FromReport { Nothing, StartDownload, StartProgram, Drop };
@@ -144,7 +137,7 @@ private:
             break;
         case Control::LineLost: LoseLine(); break;
         case Control::StartDownload: StartExchange(Kind::Download, {}); break;
-        case Control::StartProgram: StartExchange(Kind::Program, ReadProgramArgs()); break;
+        case Control::StartProgram: StartExchange(Kind::Program, ReadProgram()); break;
         case Control::NextFromReport:
             FFromReport = (FScript.Byte() & 1) != 0 ? FromReport::StartProgram : FromReport::StartDownload;
             break;
@@ -156,11 +149,11 @@ private:
         }
     }
 
-    ProgramArgs ReadProgramArgs() {
+    TKVRProgram ReadProgram() {
         const std::uint8_t flags = FScript.Byte();
         const std::uint8_t days = FScript.Byte();
         const std::uint8_t minutes = FScript.Byte();
-        ProgramArgs args;
+        TKVRProgram args;
         args.StartManual = (flags & kProgramManual) != 0;
         args.Range = static_cast<TADCRange>(((flags >> kProgramRangeShift) & kProgramRangeMask) %
                                             (static_cast<int>(TADCRange::arAuto) + 1));
@@ -184,7 +177,7 @@ private:
         return *FEngine;
     }
 
-    void StartExchange(Kind kind, const ProgramArgs &args) {
+    void StartExchange(Kind kind, const TKVRProgram &args) {
         if (FActive) return;  // one exchange at a time, as the owner keeps it
         TKVRFrm &engine = Engine();
         FActive = true;
@@ -197,7 +190,7 @@ private:
         if (kind == Kind::Download) {
             engine.GetDataActExecute();
         } else {
-            engine.SetProgramActExecute(args.StartDate, args.StartManual, args.Range, args.Period, args.ChannelsCount);
+            engine.SetProgramActExecute(args);
         }
     }
 
@@ -297,7 +290,7 @@ private:
         switch (next) {
         case FromReport::Nothing: break;
         case FromReport::StartDownload: StartExchange(Kind::Download, {}); break;
-        case FromReport::StartProgram: StartExchange(Kind::Program, ProgramArgs{}); break;
+        case FromReport::StartProgram: StartExchange(Kind::Program, TKVRProgram{}); break;
         case FromReport::Drop: FEngine.reset(); break;
         }
     }
@@ -334,7 +327,7 @@ private:
     std::unique_ptr<TKVRFrm> FEngine;
     bool FActive = false;
     Kind FKind = Kind::Download;
-    ProgramArgs FArgs;
+    TKVRProgram FArgs;
     int FWrites = 0;
     bool FCancelled = false;
     bool FIdleCancel = false;

@@ -24,7 +24,7 @@ public:
     // the try under way; the final report's stream holds the text with the
     // filler of its last 128-byte block. Throws nothing: a port that cannot be
     // opened gives the final report before this returns.
-    void Request(TLogHandler AHandler, TResponseHandler AHandler2);
+    void Request(TLogHandler AHandler, TResponseHandler AHandler2) override;
     // Ends the running transfer at the receiver's next poll.
     void Cancel() override;
 

@@ -25,6 +25,7 @@
 #include "core/data/adc.h"
 #include "core/protocol/byte_port.h"
 #include "core/protocol/clock.h"
+#include "core/protocol/kvr_program.h"
 #include "core/protocol/kvr_types.h"
 #include "core/protocol/tick_timer.h"
 
@@ -66,8 +67,7 @@ public:
     // opened, the write is refused) ends the exchange through OnFinished
     // before they return. Only an exception thrown by OnFinished itself passes.
     void GetDataActExecute();
-    void SetProgramActExecute(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
-                              std::int32_t ChannelsCount);
+    void SetProgramActExecute(const TKVRProgram &Program);
     // Ends the running exchange with ECancelException "Cancel"; OnFinished is
     // called even when no exchange runs.
     void Cancel();
@@ -91,8 +91,7 @@ public:
 private:
     IBytePort &ComPort();
     void ComPortCommandGetData();
-    void ComPortCommandSetProgram(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
-                                  std::int32_t ChannelsCount);
+    void ComPortCommandSetProgram(const TKVRProgram &Program);
     void StartExchange(const std::function<void()> &request);
     // In the state sData: drops what came before the data header. True when the buffer is to be
     // handled now (it starts with the header, or the line has settled without one).
