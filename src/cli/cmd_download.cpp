@@ -23,19 +23,20 @@ int RunDownload(TDownloadKind Kind, const std::vector<std::string> &args) {
     TAtomicFileWriter file(out);
     TDeviceCliSession session;
     TDeviceList devices;
-    return session.Download(devices.GetClient(Kind, options.Positional[0]), options.Verbose,
-                            [&](const TResponse &r) {
-                                // Only a stream the reader accepts is written.
-                                const TJEXData record = DownloadedRecord(Kind, r);
-                                file.Write(record.Meta.Data());
-                                file.Commit();
-                            });
+    return session.Download(devices.GetClient(Kind, options.Positional[0]), options.Verbose, [&](const TResponse &r) {
+        // Only a stream the reader accepts is written.
+        const TJEXData record = DownloadedRecord(Kind, r);
+        file.Write(record.Meta.Data());
+        file.Commit();
+    });
 }
 
-const CommandRegistrar kKVR({"download kvr", "download kvr PORT OUT [-v]",
-                             [](const std::vector<std::string> &args) { return RunDownload(TDownloadKind::KVR, args); }});
-const CommandRegistrar kUVK({"download uvk", "download uvk PORT OUT [-v]",
-                             [](const std::vector<std::string> &args) { return RunDownload(TDownloadKind::UVK, args); }});
+const CommandRegistrar kKVR({"download kvr", "download kvr PORT OUT [-v]", [](const std::vector<std::string> &args) {
+                                 return RunDownload(TDownloadKind::KVR, args);
+                             }});
+const CommandRegistrar kUVK({"download uvk", "download uvk PORT OUT [-v]", [](const std::vector<std::string> &args) {
+                                 return RunDownload(TDownloadKind::UVK, args);
+                             }});
 
 }  // namespace
 }  // namespace velinta::cli

@@ -16,11 +16,13 @@ namespace {
 // Three records of a UVK text in code page 866 ("З" is 0x87, "Ш" 0x98), padded to whole 128-byte
 // blocks as the XMODEM sender sends it.
 Bytes UvkDownload() {
-    std::string text = "UVK test\r\n\x87"
-                       "0003,\x98"
-                       "0002\r\n\r\n";
-    for (int i = 0; i < 3; ++i) text += std::to_string(i + 1) + "\t00:00:0" + std::to_string(i) + "\t20" +
-                                        std::to_string(i) + ".5\t12.25\t0.75\r\n";
+    std::string text =
+        "UVK test\r\n\x87"
+        "0003,\x98"
+        "0002\r\n\r\n";
+    for (int i = 0; i < 3; ++i)
+        text += std::to_string(i + 1) + "\t00:00:0" + std::to_string(i) + "\t20" + std::to_string(i) +
+                ".5\t12.25\t0.75\r\n";
     Bytes bytes(text.begin(), text.end());
     bytes.resize((bytes.size() + 127) / 128 * 128, 0x1A);
     return bytes;
