@@ -119,7 +119,7 @@ void TInstrumentOps::KVR2ActExecute(const std::string &Port) {
     Form5->OnOKClick = [this] { OnClick1(); };
     Form5->OnCancelClick = [this] { OnClick22(); };
     Form5->SetStart(now);
-    FProgramClient = &GetKVRClient(Port);
+    FProgramClient = &Devices.GetKVRClient(Port);
     Client_ = FProgramClient;
     Form5->exec();
 }
