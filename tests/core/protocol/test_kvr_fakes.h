@@ -38,7 +38,7 @@ struct Completion {
     bool isConnectionLost = false;
 };
 
-class FakeKVRWorld : public IClock, public IKVRTimer {
+class FakeKVRWorld : public IClock, public ITickTimer {
 public:
     class Port : public IBytePort {
     public:
@@ -63,7 +63,6 @@ public:
     // IClock
     TMonotonicClock::time_point Now() const override { return now; }
     TDateTime LocalNow() const override { return localNow; }
-    void Sleep(std::chrono::milliseconds duration) override { Advance(duration); }
 
     // The engine's port factory.
     TBytePortFactory Ports() {
@@ -76,7 +75,7 @@ public:
         return std::make_unique<Port>(*this);
     }
 
-    // IKVRTimer
+    // ITickTimer
     void Start(std::chrono::milliseconds interval) override {
         timerRunning = true;
         tickInterval = interval;
