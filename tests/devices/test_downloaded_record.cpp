@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "builders/kvr_raw_builder.h"
 #include "core/common/errors.h"
-#include "core/data/kvr_raw_builder.h"
 #include "devices/downloaded_record.h"
 
 namespace velinta {
