@@ -100,6 +100,25 @@ TEST_F(CliBasic, FailuresAndUsageErrorsHaveTheirExitCodes) {
     }
 }
 
+// Asked for help, each program prints its usage and nothing else, and succeeds; an unknown option
+// is a usage error with the usage on stderr.
+TEST_F(CliBasic, EveryProgramPrintsItsUsageOnHelpAndOnAnUnknownOption) {
+    for (const char *tool : {"velinta-cli", "kvr-sim", "uvk-sim", "velinta-samples"}) {
+        SCOPED_TRACE(tool);
+        const std::string program = std::string(VELINTA_BIN_DIR) + "/" + tool;
+        auto r = RunProcess({program, "--help"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.starts_with("Usage:")) << r.out;
+        EXPECT_NE(r.out.find(tool), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+
+        r = RunProcess({program, "--no-such-option"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(CliBasic, TheLocaleDecidesTheCsvSeparatorButNeverTheJson) {
     const std::string in = kSamples + "/recording.jex";
     const std::string out = Path("ru.csv");
