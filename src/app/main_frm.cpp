@@ -65,6 +65,8 @@ constexpr int kPortDetectionFull = 2;
 const QString kOpenFilter = QStringLiteral("Все файлы данных|*.kvr;*.uvk;*.jex|Все файлы|*.*");
 const QString kExportFilter = QStringLiteral("CSV (разделитель - точка с запятой)|*.csv|Все файлы|*.*");
 const QString kImageFilter = QStringLiteral("Изображение PNG|*.png|Изображение SVG|*.svg");
+// An empty recording looks the same as a load that failed without a word: the status bar says which it is.
+const QString kNoRecords = QStringLiteral("В файле нет записей: ");
 
 // What the empty record shows before anything is loaded.
 void SetStartContent(TJEXData &record) {
@@ -513,6 +515,7 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         return false;
     }
     ShowsFile(fileName);
+    if (JEXData->da.empty()) StatusBar1->showMessage(kNoRecords + DisplayName(fileName));
     return true;
 }
 
@@ -555,6 +558,8 @@ void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) {
     FView.SetRecord(JEXData.get());
     // A download has no file until it is saved; OpenFile names the file it read.
     FFileName.clear();
+    // The note on an empty file goes with its record.
+    if (StatusBar1->currentMessage().startsWith(kNoRecords)) StatusBar1->clearMessage();
     UpdateData();
     UpdateCaption();
     // `record` now holds the previous content, which nothing points into any more.

@@ -39,15 +39,21 @@ TEST_F(CliBasic, InfoPrintsOneJsonObjectForAJexRecording) {
     }
 }
 
+// A file without a single record is a recording all the same: no samples, no times, no error.
 TEST_F(CliBasic, InfoOfAnEmptyJexHasNullTimes) {
     velinta::Bytes header(98, 0);
     header[10] = 0x01;
     header[11] = 0x01;
-    const std::string file = Path("empty.jex");
-    velinta::WriteFileAtomic(file, header);
-    const auto r = RunProcess({kCli, "info", file});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("\"time_first\":null,\"time_last\":null"), std::string::npos) << r.out;
+    const std::string jex = Path("empty.jex");
+    velinta::WriteFileAtomic(jex, header);
+    const std::string uvk = Path("one-byte.uvk");
+    velinta::WriteFileAtomic(uvk, velinta::Bytes{'x'});
+    for (const std::string &file : {jex, uvk}) {
+        const auto r = RunProcess({kCli, "info", file});
+        ASSERT_EQ(r.exitCode, 0) << file << ": " << r.err;
+        EXPECT_NE(r.out.find("\"samples\":0,"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\"time_first\":null,\"time_last\":null"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(CliBasic, ExportWritesCsvWithTheChosenSeparator) {
