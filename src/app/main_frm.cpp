@@ -362,6 +362,12 @@ void TMainFrm::FormCreate() {
     FView.SetViziers(FViziers.get());
     connect(&FView, &TViewController::Changed, this, [this](TViewChanges changes) {
         if (changes & TViewChange::Statistics) ShowStatTexts();
+        // The view may move under a resting mouse (an undone zoom, a pan, a key, a new record): the
+        // read-out follows at once rather than at the next move.
+        if (changes &
+            (TViewChange::ViewRange | TViewChange::Channels | TViewChange::Scales | TViewChange::Statistics)) {
+            FollowPointReadout();
+        }
         // The read-out follows the cursors, the shown channel and its axis title (a new record).
         if (changes & (TViewChange::Measure | TViewChange::Channels | TViewChange::Scales)) ShowMeasureReadout();
     });
@@ -705,6 +711,21 @@ void TMainFrm::Chart1Zoom() { DrawStats(false); }
 void TMainFrm::Chart1MouseWheel(QPoint globalPos, int WheelDelta) {
     const QPointF pos = Chart1->mapFromGlobal(QPointF(globalPos));
     if (FView.MouseWheel(pos.x(), pos.y(), WheelDelta).RefreshStats) DrawStats(false);
+}
+
+void TMainFrm::FollowPointReadout() {
+    const std::optional<double> x = Chart1->CursorColumn();
+    const std::optional<TPointReadout> r =
+        x ? FView.PointReadoutAt(*x - Chart1->PlotRectF().left()) : std::optional<TPointReadout>();
+    if (r) {
+        Labels[1]->SetPlainText(QString::fromStdString(r->Time));
+        Labels[2]->SetReadout(r->Values);
+        return;
+    }
+    // No cursor over samples: nothing is read out, and what a read-out said before is gone with its view.
+    const TStatLabels &text = FView.StatTexts();
+    Labels[1]->SetPlainText(QString::fromStdString(text.Label[1]));
+    Labels[2]->SetPlainText(QString::fromStdString(text.Label[2]));
 }
 
 void TMainFrm::Chart1MouseMove(QPointF pos) {
