@@ -42,7 +42,10 @@ function(velinta_test name dir)
     VELINTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELINTA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  # NO_PRETTY_VALUES: a case is known by its name (the name generator of INSTANTIATE_TEST_SUITE_P),
+  # not by a print of its parameter, which may be a dump of bytes and pointers as long as a page.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 120)
 endfunction()

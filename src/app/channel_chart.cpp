@@ -203,7 +203,8 @@ void TChannelChart::mouseMoveEvent(QMouseEvent *event) {
     }
     const std::optional<TDragPoint> pan = FDrag.Move({pos.x(), pos.y()});
     if (pan && pan->X != 0) emit Panned(pan->X);
-    if (!FDrag.Active()) emit CursorMoved(pos);
+    // Also during a drag: the cursor line follows the mouse, and so does the read-out.
+    emit CursorMoved(pos);
     update();
 }
 

@@ -46,9 +46,12 @@ public:
     TTimeAxis TimeAxis() const;
     // Where a time label `width` wide, centred on column x, starts.
     static double TimeLabelLeft(double x, double width) { return std::round(x - width / 2); }
+    // The column of the cursor line (chart pixels) while the mouse is over the chart.
+    std::optional<double> CursorColumn() const { return FCursorX; }
 
 signals:
-    // The mouse moved to `pos` (chart pixels) with no button held.
+    // The mouse moved to `pos` (chart pixels), the cursor line with it (not while it moves a
+    // measuring cursor).
     void CursorMoved(QPointF pos);
     // A left drag from left to right over more than kMinZoomRectPixels each
     // way: zoom to the columns [left, right], counted from the plot's left edge.

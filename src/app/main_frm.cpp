@@ -65,6 +65,8 @@ constexpr int kPortDetectionFull = 2;
 const QString kOpenFilter = QStringLiteral("Все файлы данных|*.kvr;*.uvk;*.jex|Все файлы|*.*");
 const QString kExportFilter = QStringLiteral("CSV (разделитель - точка с запятой)|*.csv|Все файлы|*.*");
 const QString kImageFilter = QStringLiteral("Изображение PNG|*.png|Изображение SVG|*.svg");
+// An empty recording looks the same as a load that failed without a word: the status bar says which it is.
+const QString kNoRecords = QStringLiteral("В файле нет записей: ");
 
 // What the empty record shows before anything is loaded.
 void SetStartContent(TJEXData &record) {
@@ -360,6 +362,12 @@ void TMainFrm::FormCreate() {
     FView.SetViziers(FViziers.get());
     connect(&FView, &TViewController::Changed, this, [this](TViewChanges changes) {
         if (changes & TViewChange::Statistics) ShowStatTexts();
+        // The view may move under a resting mouse (an undone zoom, a pan, a key, a new record): the
+        // read-out follows at once rather than at the next move.
+        if (changes &
+            (TViewChange::ViewRange | TViewChange::Channels | TViewChange::Scales | TViewChange::Statistics)) {
+            FollowPointReadout();
+        }
         // The read-out follows the cursors, the shown channel and its axis title (a new record).
         if (changes & (TViewChange::Measure | TViewChange::Channels | TViewChange::Scales)) ShowMeasureReadout();
     });
@@ -513,6 +521,7 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         return false;
     }
     ShowsFile(fileName);
+    if (JEXData->da.empty()) StatusBar1->showMessage(kNoRecords + DisplayName(fileName));
     return true;
 }
 
@@ -555,6 +564,8 @@ void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) {
     FView.SetRecord(JEXData.get());
     // A download has no file until it is saved; OpenFile names the file it read.
     FFileName.clear();
+    // The note on an empty file goes with its record.
+    if (StatusBar1->currentMessage().startsWith(kNoRecords)) StatusBar1->clearMessage();
     UpdateData();
     UpdateCaption();
     // `record` now holds the previous content, which nothing points into any more.
@@ -700,6 +711,21 @@ void TMainFrm::Chart1Zoom() { DrawStats(false); }
 void TMainFrm::Chart1MouseWheel(QPoint globalPos, int WheelDelta) {
     const QPointF pos = Chart1->mapFromGlobal(QPointF(globalPos));
     if (FView.MouseWheel(pos.x(), pos.y(), WheelDelta).RefreshStats) DrawStats(false);
+}
+
+void TMainFrm::FollowPointReadout() {
+    const std::optional<double> x = Chart1->CursorColumn();
+    const std::optional<TPointReadout> r =
+        x ? FView.PointReadoutAt(*x - Chart1->PlotRectF().left()) : std::optional<TPointReadout>();
+    if (r) {
+        Labels[1]->SetPlainText(QString::fromStdString(r->Time));
+        Labels[2]->SetReadout(r->Values);
+        return;
+    }
+    // No cursor over samples: nothing is read out, and what a read-out said before is gone with its view.
+    const TStatLabels &text = FView.StatTexts();
+    Labels[1]->SetPlainText(QString::fromStdString(text.Label[1]));
+    Labels[2]->SetPlainText(QString::fromStdString(text.Label[2]));
 }
 
 void TMainFrm::Chart1MouseMove(QPointF pos) {

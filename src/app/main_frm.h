@@ -205,6 +205,9 @@ public:
     // The time under the mouse (Chart1 pixels) and the values of the shown channels' samples
     // nearest to it.
     void Chart1MouseMove(QPointF pos);
+    // After a change of the view: the read-out at the cursor where the mouse rests on the chart,
+    // else the texts of the last statistics refresh.
+    void FollowPointReadout();
 
     // --- Viziers and themes ----------------------------------------------
     void ViziersActExecute();

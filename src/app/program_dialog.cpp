@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 
+#include "app/date_time_typing.h"
+
 namespace velinta {
 
 namespace {
@@ -90,6 +92,9 @@ TForm5::TForm5(QWidget *parent) : TOperationDialog(parent, {kClientWidth, kClien
     DateEdit1->setCalendarPopup(true);
     TimeEdit1 = PlaceField(new QTimeEdit(GroupBox4), "TimeEdit1", QStringLiteral("Время начала измерений"),
                            QStringLiteral("HH:mm:ss"), {8, 106});
+    // A click picks a day, month or hour; typed digits overwrite it and move on.
+    new TDateTimeTyping(DateEdit1);
+    new TDateTimeTyping(TimeEdit1);
 
     // Read by nothing and not sent to the instrument.
     CheckBox1 = new QCheckBox(QStringLiteral("Аккумулятор"), this);

@@ -64,6 +64,11 @@ QString TStatLabel::ShownText() const {
     return fm.elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 
+void TStatLabel::UpdateTip() {
+    if (Readout() != nullptr) return;
+    setToolTip(ShownText() != text() ? text() : QString());
+}
+
 int TStatLabel::NeedFull(const QFont &font) const { return QFontMetrics(font).horizontalAdvance(text()); }
 
 int TStatLabel::NeedLeast(const QFont &font) const {
@@ -93,14 +98,18 @@ TStatsRow::TStatsRow(QWidget *parent) : QWidget(parent) {
     setFont(statsFont);
 }
 
-std::vector<int> TStatsRow::ColumnWidths(const std::vector<int> &needs, int available) {
+int TStatsRow::Gap(const QFont &font) {
+    return QFontMetrics(font).horizontalAdvance(QString(kGapSpaces, QLatin1Char(' ')));
+}
+
+std::vector<int> TStatsRow::ColumnWidths(const std::vector<int> &needs, int available, int gap) {
     const std::size_t n = needs.size();
     std::vector<int> out(n, 0);
     if (n == 0 || available <= 0) return out;
     std::vector<double> cell(n);
     double total = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        cell[i] = std::max(needs[i], 0) + kGap;
+        cell[i] = std::max(needs[i], 0) + gap;
         total += cell[i];
     }
     std::vector<double> width(n, 0.0);
@@ -157,21 +166,25 @@ std::vector<int> TStatsRow::Needs(const QFont &font, bool full) const {
 
 void TStatsRow::LayOut() {
     const int available = width() - 2 * kMargin;
-    const auto fits = [available](const std::vector<int> &needs) {
-        return std::accumulate(needs.begin(), needs.end(), 0) + kColumns * kGap <= available;
+    // Every cell ends in its gap; the last one's lies in the right margin.
+    const auto room = [available](int gap) { return available + gap; };
+    const auto fits = [&room](const std::vector<int> &needs, int gap) {
+        return std::accumulate(needs.begin(), needs.end(), 0) + kColumns * gap <= room(gap);
     };
     // A row a little narrower than the texts takes a slightly smaller font before it shortens them.
     QFont chosen = font();
     std::vector<int> needs = Needs(chosen);
     const double base = chosen.pointSizeF();
-    for (double size = base - kFontStep; !fits(needs) && base > 0 && size >= base * kMinFontScale; size -= kFontStep) {
+    for (double size = base - kFontStep; !fits(needs, Gap(chosen)) && base > 0 && size >= base * kMinFontScale;
+         size -= kFontStep) {
         chosen.setPointSizeF(size);
         needs = Needs(chosen);
     }
     for (TStatLabel *label : Labels) label->setFont(chosen);
+    const int gap = Gap(chosen);
     // Room left over goes to read-outs that could show more, left to right.
     const std::vector<int> full = Needs(chosen, true);
-    int spare = available - std::accumulate(needs.begin(), needs.end(), 0) - kColumns * kGap;
+    int spare = room(gap) - std::accumulate(needs.begin(), needs.end(), 0) - kColumns * gap;
     for (std::size_t c = 0; c < needs.size() && spare > 0; ++c) {
         const int more = std::min(spare, full[c] - needs[c]);
         if (more <= 0) continue;
@@ -179,7 +192,7 @@ void TStatsRow::LayOut() {
         spare -= more;
     }
 
-    const std::vector<int> widths = ColumnWidths(needs, available);
+    const std::vector<int> widths = ColumnWidths(needs, room(gap), gap);
     const int rowHeight = height() / 2;
     for (int r = 0; r < 2; ++r) {
         int x = kMargin;
@@ -187,12 +200,13 @@ void TStatsRow::LayOut() {
             const int cell = widths[static_cast<std::size_t>(c)];
             const int label = kCells[r][c];
             if (label >= 0) {
-                Labels[static_cast<std::size_t>(label)]->setGeometry(x, r * rowHeight, std::max(cell - kGap, 0),
+                Labels[static_cast<std::size_t>(label)]->setGeometry(x, r * rowHeight, std::max(cell - gap, 0),
                                                                      r == 0 ? rowHeight : height() - rowHeight);
             }
             x += cell;
         }
     }
+    for (TStatLabel *label : Labels) label->UpdateTip();
 }
 
 bool TStatsRow::event(QEvent *event) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -17,12 +18,9 @@ namespace {
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-// The key under which two reports count as the same device: the resolved path where it resolves.
-std::string DeviceKey(const std::string &Path) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::canonical(Path, ec);
-    return ec ? Path : canonical.string();
-}
+// The key under which two reports count as the same port: the path as written, without "//" or
+// "/./". Two paths that lead to one device are two ports: the user named each of them.
+std::string PathKey(const std::string &Path) { return std::filesystem::path(Path).lexically_normal().string(); }
 
 }  // namespace
 
@@ -104,8 +102,14 @@ std::vector<TDetectedPort> getCOMPorts(const std::vector<const TPortSource *> &S
     for (const TPortSource *source : Sources) {
         if (source == nullptr) continue;
         for (TDetectedPort &port : source->Ports()) {
-            if (seen.insert(DeviceKey(port.Path)).second) ports.push_back(std::move(port));
+            if (seen.insert(PathKey(port.Path)).second) ports.push_back(std::move(port));
         }
+    }
+    // Two paths of one name in different folders ("/tmp/a/kvr", "/tmp/b/kvr") are told apart by their paths.
+    std::map<std::string, int> named;
+    for (const TDetectedPort &port : ports) ++named[port.Name];
+    for (TDetectedPort &port : ports) {
+        if (named[port.Name] > 1) port.Name = port.Path;
     }
     std::stable_sort(ports.begin(), ports.end(), [](const TDetectedPort &a, const TDetectedPort &b) {
         if (a.Name != b.Name) return NaturalLess(a.Name, b.Name);

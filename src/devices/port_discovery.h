@@ -71,8 +71,10 @@ bool IsPhantomLegacyPort(const std::string &Name, const std::string &SysClassTty
 // "Natural" order: digit runs compare by value, so ttyS2 < ttyS10 < ttyUSB0.
 bool NaturalLess(const std::string &a, const std::string &b);
 
-// The ports of all sources, in natural order of their names; a device reported twice (also under
-// another path leading to the same device) is listed once, with what the first source said.
+// The ports of all sources, in natural order of their names; a path reported twice is listed once,
+// with what the first source said. Two paths that lead to one device (links named in the settings)
+// are listed each under its own name; where two ports would have the same name, both are named by
+// their paths.
 std::vector<TDetectedPort> getCOMPorts(const std::vector<const TPortSource *> &Sources);
 
 }  // namespace velinta

@@ -71,6 +71,41 @@ TEST(DeviceMenuScan, TheResultFillsTheMenuOnTheMainThread) {
     EXPECT_EQ(TDeviceMenu::ScansRunning(), 0);
 }
 
+// Two links named in the settings that lead to one stand-in: two items, each under its own name and
+// starting its operations on its own path.
+TEST(DeviceMenuScan, TwoNamedLinksToOneDeviceAreTwoItems) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    test::TPty pty;
+    const std::string kvrA = dir.filePath(QStringLiteral("kvr-a")).toStdString();
+    const std::string kvrB = dir.filePath(QStringLiteral("kvr-b")).toStdString();
+    ASSERT_EQ(::symlink(pty.SlavePath().c_str(), kvrA.c_str()), 0);
+    ASSERT_EQ(::symlink(pty.SlavePath().c_str(), kvrB.c_str()), 0);
+    QMenuBar bar;
+    QMenu *menu = bar.addMenu(QStringLiteral("Прибор"));
+    QAction operation(QStringLiteral("КВР: Получить данные"));
+    std::vector<std::string> started;
+    // The settings' paths alone: the machine's own ports stay out of the test.
+    TDeviceMenu devices(
+        &bar, menu, {{&operation, [&](const std::string &port) { started.push_back(port); }}},
+        [&] {
+            return std::vector<std::string>{kvrA, kvrB};
+        },
+        nullptr,
+        [](const std::vector<std::string> &extra) {
+            const TExtraPortSource settings(extra);
+            return getCOMPorts({&settings});
+        });
+    QSignalSpy scanned(&devices, &TDeviceMenu::Scanned);
+    devices.UCPAll();
+    ASSERT_TRUE(scanned.wait(5000));
+    ASSERT_EQ(Items(menu), (QStringList{QStringLiteral("kvr-a"), QStringLiteral("kvr-b")}));
+    for (QAction *item : menu->actions()) item->menu()->actions().front()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 2; }, 5000));
+    EXPECT_EQ(started, (std::vector<std::string>{kvrA, kvrB}));
+    TDeviceMenu::WaitForScans();
+}
+
 TEST(DeviceMenuScan, AFailedScanIsReportedAndKeepsTheItems) {
     QMenuBar bar;
     QMenu *menu = bar.addMenu(QStringLiteral("Прибор"));

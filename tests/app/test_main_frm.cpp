@@ -386,6 +386,47 @@ TEST_F(MainFrmTest, ErrorsOfAFailedOpenAreShownInRussian) {
     }
 }
 
+// A file without a single record opens (it is no error), and the status bar says that it is empty, so
+// that nobody takes it for a load that went wrong. The note goes with the next record.
+TEST_F(MainFrmTest, AFileWithoutRecordsOpensAndTheStatusBarSaysSo) {
+    std::string jexHeader(98, '\0');
+    jexHeader[10] = 0x01;  // 1 January 2000
+    jexHeader[11] = 0x01;
+    struct Case {
+        const char *file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"one-byte.uvk", "x"},
+        {"empty.uvk", ""},
+        // The header's record count promises forty; no blank line ends the header.
+        {"header-only.uvk", "\x87\x30\x30\x34\x30,\x98\x30\x30\x30\x31\r\n"},
+        // Only the last line follows the header, and the last line is never a record.
+        {"last-line-only.uvk", "\x87\x30\x30\x34\x30,\x98\x30\x30\x30\x31\r\n\r\n1\t00:00:00\t1.5\t1\t1\r\n"},
+        {"header-only.jex", jexHeader},
+    };
+    const QString other = Path("records.jex");
+    WriteJex(other.toStdString(), {100, 200, 300}, {1, 2, 3});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = Path(c.file);
+        std::ofstream(file.toStdString(), std::ios::binary) << c.bytes;
+        ASSERT_TRUE(window->OpenFile(file));
+        EXPECT_TRUE(dialogs->Errors.isEmpty());
+        EXPECT_TRUE(window->JEXData->da.empty());
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" — ") + QString::fromLatin1(c.file)));
+        EXPECT_EQ(window->StatusBar1->currentMessage().toStdString(),
+                  (QStringLiteral("В файле нет записей: ") + file).toStdString());
+
+        ASSERT_TRUE(window->OpenFile(other));
+        EXPECT_EQ(window->StatusBar1->currentMessage().toStdString(), "");
+    }
+    // A download taken over after an empty file clears the note as well.
+    ASSERT_TRUE(window->OpenFile(Path("one-byte.uvk")));
+    window->TakeOverRecord(UnsavedDownload());
+    EXPECT_EQ(window->StatusBar1->currentMessage().toStdString(), "");
+}
+
 TEST_F(MainFrmTest, AnUnsavedDownloadSurvivesAFailedOpen) {
     window->TakeOverRecord(UnsavedDownload(5));
     dialogs->Answers = {TSaveAnswer::No};

@@ -106,8 +106,15 @@ TEST_F(ReadoutsTest, ChannelTwoAloneReadsItsOwnValueUnderItsName) {
     EXPECT_EQ(Label(3)->text(), QStringLiteral("Uк1: ") + Fixed2(r.po[k]) + QStringLiteral(" В  Uк2: ") +
                                     Fixed2(r.po2[k]) + QStringLiteral(" мВ"));
     EXPECT_EQ(Label(3)->toolTip(), Label(3)->text());
-    // A statistics refresh puts the row's own texts back, without a stale tip.
+    // A statistics refresh under the resting mouse reads out again, the tip with the text.
     Key(Qt::Key_Left);
+    EXPECT_TRUE(Label(3)->text().startsWith(QStringLiteral("Uк1: "))) << Label(3)->text().toStdString();
+    EXPECT_EQ(Label(3)->toolTip(), Label(3)->text());
+    // With the mouse gone from the chart it puts the row's own texts back, without a stale tip.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->Chart1, &leave);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Label(3)->text(), QStringLiteral("U: "));
     EXPECT_TRUE(Label(3)->toolTip().isEmpty());
 }
 

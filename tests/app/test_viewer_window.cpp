@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include <QAction>
@@ -522,6 +523,69 @@ TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
     EXPECT_EQ(Label(2),
               QStringLiteral("Время: ") + QString::fromStdString(FormatDateTime("hh:nn:ss", window->JEXData->da[i])));
     EXPECT_EQ(Label(3), QStringLiteral("Ur: ") + Fixed2(window->JEXData->po[i]) + QStringLiteral(" В"));
+}
+
+// The view moves under a resting mouse in many ways; each time the read-out names the sample under the
+// cursor line at once, not the one the mouse pointed at in the view before. Without the mouse on the
+// chart the row goes back to what the statistics say.
+TEST_F(ViewerWindowTest, TheReadoutFollowsEveryChangeOfTheViewUnderARestingMouse) {
+    window->TakeOverRecord(Recording(3600));
+    Key(Qt::Key_2);  // channel 1 alone
+    const QRectF plot = window->Chart1->PlotRectF();
+    // What the read-out must say with the cursor line at column x of the chart.
+    const auto expectReadoutAt = [&](int x) {
+        const double t = View().PixelToTime(x - plot.left());
+        const auto i = static_cast<std::size_t>(std::clamp<long>(std::lround((t - kStart) / kSecond), 0, 3599));
+        EXPECT_EQ(Label(2).toStdString(), "Время: " + FormatDateTime("hh:nn:ss", window->JEXData->da[i]));
+        EXPECT_EQ(Label(3).toStdString(),
+                  ("Ur: " + Fixed2(window->JEXData->po[i]) + QStringLiteral(" В")).toStdString());
+    };
+    const int y = static_cast<int>(plot.center().y());
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        int restsAt;     // the column where the mouse stands afterwards
+        bool movesView;  // the time axis changes
+    };
+    const Step steps[] = {
+        // The walk-through's case: zoomed in, the mouse points near the right end of the view; a drag
+        // from right to left undoes the zoom and leaves the cursor line over a much earlier moment.
+        {"zoom by a drag", [&] { Drag(Qt::LeftButton, QPoint(300, y - 40), QPoint(700, y)); }, 700, true},
+        {"pan by a right drag", [&] { Drag(Qt::RightButton, QPoint(700, y), QPoint(600, y)); }, 600, true},
+        {"undo by a drag", [&] { Drag(Qt::LeftButton, QPoint(600, y), QPoint(250, y)); }, 250, true},
+        // A rectangle too small to zoom changes no view; the read-out is where the mouse let go.
+        {"a drag too small to zoom", [&] { Drag(Qt::LeftButton, QPoint(250, y), QPoint(255, y + 3)); }, 255, false},
+        {"zoom in by a key", [&] { Key(Qt::Key_Right, Qt::ControlModifier); }, 255, true},
+        {"step right by a key", [&] { Key(Qt::Key_Right); }, 255, true},
+        {"whole record by a key", [&] { Key(Qt::Key_Delete); }, 255, true},
+        {"wheel over the plot", [&] { Wheel(QPointF(255, y), -120); }, 255, true},
+        {"channel 2 alone", [&] { Key(Qt::Key_3); }, 255, false},
+        {"channel 1 again", [&] { Key(Qt::Key_2); }, 255, false},
+    };
+    // The mouse reaches the chart before anything else.
+    QTest::mouseMove(window->Chart1, QPoint(200, y));
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::pair<double, double> before(View().ViewMin, View().ViewMax);
+        s.act();
+        QApplication::processEvents();
+        EXPECT_EQ(std::pair(View().ViewMin, View().ViewMax) != before, s.movesView);
+        if (window->FModel.FChannels.GetItem(0).Visible) {
+            expectReadoutAt(s.restsAt);
+        } else {
+            // Channel 2 alone reads under its own name.
+            EXPECT_TRUE(Label(3).startsWith(QStringLiteral("Us: "))) << Label(3).toStdString();
+        }
+    }
+
+    // The mouse leaves the chart; a change of the view then leaves no read-out of a view that is gone,
+    // also where it refreshes no statistics ("Вся запись").
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->Chart1, &leave);
+    ASSERT_NE(Label(3), QStringLiteral("U: "));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Label(2), QStringLiteral("Время: 12:00:00"));
+    EXPECT_EQ(Label(3), QStringLiteral("U: "));
 }
 
 TEST_F(ViewerWindowTest, LongRecordDrawsACoarseLevelUntilZoomedIn) {

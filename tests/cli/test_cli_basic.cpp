@@ -39,15 +39,21 @@ TEST_F(CliBasic, InfoPrintsOneJsonObjectForAJexRecording) {
     }
 }
 
+// A file without a single record is a recording all the same: no samples, no times, no error.
 TEST_F(CliBasic, InfoOfAnEmptyJexHasNullTimes) {
     velinta::Bytes header(98, 0);
     header[10] = 0x01;
     header[11] = 0x01;
-    const std::string file = Path("empty.jex");
-    velinta::WriteFileAtomic(file, header);
-    const auto r = RunProcess({kCli, "info", file});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("\"time_first\":null,\"time_last\":null"), std::string::npos) << r.out;
+    const std::string jex = Path("empty.jex");
+    velinta::WriteFileAtomic(jex, header);
+    const std::string uvk = Path("one-byte.uvk");
+    velinta::WriteFileAtomic(uvk, velinta::Bytes{'x'});
+    for (const std::string &file : {jex, uvk}) {
+        const auto r = RunProcess({kCli, "info", file});
+        ASSERT_EQ(r.exitCode, 0) << file << ": " << r.err;
+        EXPECT_NE(r.out.find("\"samples\":0,"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\"time_first\":null,\"time_last\":null"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(CliBasic, ExportWritesCsvWithTheChosenSeparator) {
@@ -97,6 +103,25 @@ TEST_F(CliBasic, FailuresAndUsageErrorsHaveTheirExitCodes) {
         r = RunProcess(args);
         EXPECT_EQ(r.exitCode, 2) << args.back();
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
+    }
+}
+
+// Asked for help, each program prints its usage and nothing else, and succeeds; an unknown option
+// is a usage error with the usage on stderr.
+TEST_F(CliBasic, EveryProgramPrintsItsUsageOnHelpAndOnAnUnknownOption) {
+    for (const char *tool : {"velinta-cli", "kvr-sim", "uvk-sim", "velinta-samples"}) {
+        SCOPED_TRACE(tool);
+        const std::string program = std::string(VELINTA_BIN_DIR) + "/" + tool;
+        auto r = RunProcess({program, "--help"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.starts_with("Usage:")) << r.out;
+        EXPECT_NE(r.out.find(tool), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+
+        r = RunProcess({program, "--no-such-option"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r.err;
     }
 }
 

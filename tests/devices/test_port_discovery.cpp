@@ -75,15 +75,41 @@ TEST(PortDiscovery, SourcesAreMergedSortedAndDeduplicatedFirstSourceWins) {
     EXPECT_EQ(ports[2].friendlyName, "CP2102");
 }
 
-TEST(PortDiscovery, ALinkToAListedDeviceIsNotListedAgain) {
+// The user named each path in the settings: each is a port of its own, also where two lead to one
+// device; a path named twice (or written another way) is one port.
+TEST(PortDiscovery, EachNamedPathIsAPortAlsoWhenTwoLeadToOneDevice) {
     test::TPty pty;
     test::TTempDir dir;
-    const std::string link = dir.File("by-id-instrument");
-    fs::create_symlink(pty.SlavePath(), link);
-    TExtraPortSource extra({pty.SlavePath(), link});
+    const std::string kvr = dir.File("kvr-stand-in");
+    const std::string uvk = dir.File("uvk-stand-in");
+    fs::create_symlink(pty.SlavePath(), kvr);
+    fs::create_symlink(pty.SlavePath(), uvk);
+    TExtraPortSource extra({pty.SlavePath(), kvr, uvk, kvr, dir.File("./kvr-stand-in")});
     const auto ports = getCOMPorts({&extra});
-    ASSERT_EQ(ports.size(), 1u);
-    EXPECT_EQ(ports[0].Path, pty.SlavePath());
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const auto &p : ports) listed.emplace_back(p.Name, p.Path);
+    EXPECT_EQ(listed,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"kvr-stand-in", kvr}, {PortNameOfPath(pty.SlavePath()), pty.SlavePath()}, {"uvk-stand-in", uvk}}));
+}
+
+// Two paths of one file name in different folders would be two items of one caption: their paths tell
+// them apart. Other ports keep their names.
+TEST(PortDiscovery, PortsOfOneNameAreNamedByTheirPaths) {
+    test::TPty pty;
+    test::TTempDir dir;
+    fs::create_directory(dir.File("a"));
+    fs::create_directory(dir.File("b"));
+    const std::string a = dir.File("a/port");
+    const std::string b = dir.File("b/port");
+    fs::create_symlink(pty.SlavePath(), a);
+    fs::create_symlink(pty.SlavePath(), b);
+    TFakeSource system;
+    system.ports = {{"ttyS0", "/dev/ttyS0", ""}};
+    TExtraPortSource extra({a, b});
+    std::vector<std::string> names;
+    for (const auto &p : getCOMPorts({&system, &extra})) names.push_back(p.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{a, b, "ttyS0"}));
 }
 
 TEST(PortDiscovery, SystemPortTakesTheDescriptionElseTheManufacturer) {

@@ -128,7 +128,10 @@ TEST_P(ComPortLineTest, OpensWithTheRateEightBitsOneStopBitAndRawMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ComPortLineTest,
-                         ::testing::Values(LineCase{br9600, pEven, B9600}, LineCase{br4800, pNone, B4800}));
+                         ::testing::Values(LineCase{br9600, pEven, B9600}, LineCase{br4800, pNone, B4800}),
+                         [](const ::testing::TestParamInfo<LineCase> &info) {
+                             return info.param.rate == br9600 ? "Kvr9600Even" : "Uvk4800None";
+                         });
 
 TEST_F(ComPortTest, RateWithoutTermiosConstantIsSetThroughTheArbitraryRateInterface) {
     auto port = OpenSynchroless(br14400, pNone);
@@ -330,7 +333,10 @@ TEST_P(ComPortTransparencyTest, EveryByteValuePassesBothWaysUnchanged) {
     EXPECT_EQ(received.All(), all);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parity, ComPortTransparencyTest, ::testing::Values(pNone, pEven));
+INSTANTIATE_TEST_SUITE_P(Parity, ComPortTransparencyTest, ::testing::Values(pNone, pEven),
+                         [](const ::testing::TestParamInfo<TParity> &info) {
+                             return info.param == pEven ? "Even" : "None";
+                         });
 
 TEST_F(ComPortTest, WriteLargerThanTheDriverQueueHandsOverEveryByte) {
     auto port = OpenSynchroless();

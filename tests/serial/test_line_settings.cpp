@@ -41,8 +41,10 @@ TEST_P(LineSettingsTest, EightDataBitsGivenParityOneStopBitAndNoTranslation) {
     EXPECT_NE(tio.c_cflag & HUPCL, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parity, LineSettingsTest,
-                         ::testing::Values(ParityCase{pNone, false}, ParityCase{pEven, true}));
+INSTANTIATE_TEST_SUITE_P(Parity, LineSettingsTest, ::testing::Values(ParityCase{pNone, false}, ParityCase{pEven, true}),
+                         [](const ::testing::TestParamInfo<ParityCase> &info) {
+                             return info.param.parity == pEven ? "Even" : "None";
+                         });
 
 TEST(LineSettings, MembersCarryTheirRateAndParityCode) {
     EXPECT_EQ(static_cast<std::uint32_t>(br9600), 9600u);

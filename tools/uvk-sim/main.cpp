@@ -42,14 +42,23 @@ struct Options {
     uvksim::TSenderOptions sender;
 };
 
+constexpr const char *kUsage =
+    "Usage: uvk-sim [--file TEXT | --records N [--step S]] [--save COPY] [--link PATH]\n"
+    "               [--ignore-requests N] [--reply-timeout-ms MS] [--start-timeout-s S] [--loop]\n"
+    "               [--hangup-after-packets N]\n"
+    "  --file TEXT       send this UVK text as it stands\n"
+    "  --records N       send a generated text of N records (default 40)\n"
+    "  --step S          seconds between the generated records (default 1)\n"
+    "  --save COPY       also write the text that is sent to COPY\n"
+    "  --link PATH       a symbolic link at PATH to the port, removed at the end\n"
+    "  --ignore-requests N  leave the receiver's first N requests unanswered\n"
+    "  --reply-timeout-ms MS  how long to wait for the answer to a packet (default 10000)\n"
+    "  --start-timeout-s S    how long to wait for the first request; 0 (default): for ever\n"
+    "  --loop            after each transfer wait for the next receiver (a failed transfer is logged)\n"
+    "  --hangup-after-packets N  close the line and exit right after sending packet N (from 1)\n";
+
 [[noreturn]] void Usage(const std::string &problem) {
-    std::fprintf(stderr,
-                 "uvk-sim: %s\n"
-                 "usage: uvk-sim [--file TEXT | --records N [--step S]] [--save COPY] [--link PATH]\n"
-                 "               [--ignore-requests N] [--reply-timeout-ms MS] [--start-timeout-s S] [--loop]\n"
-                 "               [--hangup-after-packets N]\n"
-                 "  --hangup-after-packets N  close the line and exit right after sending packet N (from 1)\n",
-                 problem.c_str());
+    std::fprintf(stderr, "uvk-sim: %s\n%s", problem.c_str(), kUsage);
     std::exit(2);
 }
 
@@ -92,9 +101,10 @@ Options ParseArgs(int argc, char **argv) {
             o.loop = true;
         else if (a == "--hangup-after-packets")
             o.sender.hangUpAfterPackets = ParseInt(value(), "--hangup-after-packets");
-        else if (a == "-h" || a == "--help")
-            Usage("help");
-        else
+        else if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else
             Usage("unknown option " + a);
     }
     return o;

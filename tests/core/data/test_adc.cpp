@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/common/errors.h"
 #include "core/data/adc.h"
@@ -9,6 +10,7 @@ namespace velinta {
 namespace {
 
 struct WordCase {
+    const char *name;
     std::uint16_t word;
     double volts;
 };
@@ -19,17 +21,15 @@ TEST_P(ADCValueToVXTest, ConvertsCodeInTheWordsRange) {
     EXPECT_NEAR(ADCValueToVX(GetParam().word), GetParam().volts, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, ADCValueToVXTest,
-                         ::testing::Values(WordCase{0x0200, 0.0},     // 100 V, code 512
-                                           WordCase{0x13FF, 10.22},   // 10 V, code 1023
-                                           WordCase{0x1000, -10.24},  // 10 V, code 0
-                                           WordCase{0x2000, -1.024},  // 1 V, code 0
-                                           WordCase{0x3258, 0.0176},  // 0.1 V, code 600
-                                           WordCase{0x0258, 17.6},    // 100 V, code 600
-                                           WordCase{0xC258, 17.6},    // marker bits 14-15 ignored
-                                           WordCase{0x0E58, 17.6},    // bits 10-11 ignored
-                                           WordCase{0x03FF, 102.2},   // 100 V full scale
-                                           WordCase{0x0000, -102.4}));
+INSTANTIATE_TEST_SUITE_P(
+    Words, ADCValueToVXTest,
+    ::testing::Values(WordCase{"Range100VZero", 0x0200, 0.0}, WordCase{"Range10VTop", 0x13FF, 10.22},
+                      WordCase{"Range10VBottom", 0x1000, -10.24}, WordCase{"Range1VBottom", 0x2000, -1.024},
+                      WordCase{"Range01VCode600", 0x3258, 0.0176}, WordCase{"Range100VCode600", 0x0258, 17.6},
+                      WordCase{"MarkerBitsIgnored", 0xC258, 17.6},  // bits 14-15
+                      WordCase{"Bits10And11Ignored", 0x0E58, 17.6}, WordCase{"Range100VTop", 0x03FF, 102.2},
+                      WordCase{"Range100VBottom", 0x0000, -102.4}),
+    [](const ::testing::TestParamInfo<WordCase> &info) { return std::string(info.param.name); });
 
 TEST(ADCValueToV, UsesTheWholeValueWithoutMasking) {
     EXPECT_NEAR(ADCValueToV(0x8064, TADCRange::ar01V), 6.4712, 1e-12);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "core/common/errors.h"
 #include "core/data/kvr_data.h"
@@ -159,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KVRChannelTwoLength,
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct PeriodCase {
+    const char *name;
     double interval;
     float period;
 };
@@ -169,13 +171,16 @@ TEST_P(KVRPeriodTest, SnapsToAProgrammablePeriodOrReadsAsFastMode) {
     EXPECT_EQ(TKVRFileFormat::PeriodOf(GetParam().interval), GetParam().period);
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, KVRPeriodTest,
-                         ::testing::Values(PeriodCase{0.5, 0.5f}, PeriodCase{0.5 + 1e-12, 0.5f},
-                                           PeriodCase{0.5 + 1e-9, 0.0003f}, PeriodCase{120 - 1e-11, 120.0f},
-                                           PeriodCase{30, 30.0f}, PeriodCase{0.0006, 0.0006f},
-                                           PeriodCase{static_cast<double>(2 * 0.0003f), 2 * 0.0003f},
-                                           PeriodCase{0.0003000000142492354, 0.0003f}, PeriodCase{0, 0.0003f},
-                                           PeriodCase{7, 0.0003f}, PeriodCase{std::nan(""), 0.0003f}));
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, KVRPeriodTest,
+    ::testing::Values(PeriodCase{"HalfSecond", 0.5, 0.5f}, PeriodCase{"HalfSecondWithinEpsilon", 0.5 + 1e-12, 0.5f},
+                      PeriodCase{"HalfSecondBeyondEpsilon", 0.5 + 1e-9, 0.0003f},
+                      PeriodCase{"JustBelow120Seconds", 120 - 1e-11, 120.0f}, PeriodCase{"ThirtySeconds", 30, 30.0f},
+                      PeriodCase{"TwiceTheFastStep", 0.0006, 0.0006f},
+                      PeriodCase{"TwiceTheFastStepAsFloat", static_cast<double>(2 * 0.0003f), 2 * 0.0003f},
+                      PeriodCase{"FastStepAsFloat", 0.0003000000142492354, 0.0003f}, PeriodCase{"Zero", 0, 0.0003f},
+                      PeriodCase{"SevenSeconds", 7, 0.0003f}, PeriodCase{"NotANumber", std::nan(""), 0.0003f}),
+    [](const ::testing::TestParamInfo<PeriodCase> &info) { return std::string(info.param.name); });
 
 TEST(KVRFileFormat, TimeAxisStartsAtTheProgramDate) {
     TKVRData data;
