@@ -25,6 +25,8 @@ constexpr double kGridEndTolerance = 0.01;
 constexpr double kOnGridTolerance = 1e-6;
 // Runs longer than this many periods are no recording of ours.
 constexpr double kMaxGridPeriods = 0x1p62;
+// Halvings in the search of a peak's offset between bins: far below a rounding of its frequency.
+constexpr int kPeakSearchSteps = 40;
 // Time stamps this close to a range's end (seconds) count as on it.
 constexpr double kRangeEndTolerance = 1e-6;
 
@@ -109,6 +111,23 @@ void ResampledGroupMeans(std::span<const double> times, std::span<const float> v
     for (std::size_t j = 0; j < groups; ++j) out[j] *= scale;
 }
 
+// The least length at or above n whose only prime factors are 2, 3, 5 and 7: FFTW transforms those
+// fast, while a length with a large prime factor takes ten times as long.
+std::size_t SmoothLength(std::size_t n) {
+    std::size_t best = 1;
+    while (best < n) best *= 2;
+    for (std::size_t p7 = 1; p7 < best; p7 *= 7) {
+        for (std::size_t p5 = p7; p5 < best; p5 *= 5) {
+            for (std::size_t p3 = p5; p3 < best; p3 *= 3) {
+                std::size_t m = p3;
+                while (m < n) m *= 2;
+                best = std::min(best, m);
+            }
+        }
+    }
+    return best;
+}
+
 double Sum(const double *x, std::size_t n) {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     std::size_t i = 0;
@@ -148,12 +167,16 @@ double RemoveMeanAndWindow(double *x, std::size_t n, double mean) {
 // The Hann window's response to a tone `delta` bins away from a bin, relative to a tone on it.
 double HannResponse(double delta) {
     if (delta == 0) return 1;
+    // At one bin sine and the denominator vanish together; their ratio tends to a half.
+    if (std::fabs(std::fabs(delta) - 1) < 1e-9) return 0.5;
     const double x = kPi * delta;
     return std::sin(x) / x / (1 - delta * delta);
 }
 
-// The peak between the bins: the tone's offset from bin k follows from the ratio r of the larger
-// neighbour to bin k as (2r - 1) / (r + 1), on that neighbour's side, for the Hann window.
+// The peak between the bins. A single tone `delta` window bins (SampleRate / Points) above bin k
+// gives its neighbour, `spacing` window bins further, the share Hann(spacing - delta) /
+// Hann(delta) of bin k; the offset follows from the larger neighbour's share. Without padding
+// (spacing 1) that is delta = (2r - 1) / (r + 1); the search also serves the padded lengths.
 void RefinePeak(TSpectrum &s, std::size_t normalLast) {
     const std::vector<double> &a = s.Amplitude;
     const std::size_t k = s.PeakBin;
@@ -164,9 +187,17 @@ void RefinePeak(TSpectrum &s, std::size_t normalLast) {
     const double left = k > 1 ? a[k - 1] : 0;
     const double right = k < normalLast ? a[k + 1] : 0;
     const bool rightSide = right >= left;
-    const double r = (rightSide ? right : left) / a[k];
-    const double delta = std::clamp((2 * r - 1) / (r + 1), 0.0, 0.5);
-    s.PeakHz = (static_cast<double>(k) + (rightSide ? delta : -delta)) * s.BinHz;
+    const double r = std::min((rightSide ? right : left) / a[k], 1.0);
+    const double spacing = static_cast<double>(s.Points) / static_cast<double>(s.TransformLength);
+    // The share grows from Hann(spacing) at delta 0 to 1 halfway between the bins.
+    double low = 0;
+    double high = spacing / 2;
+    for (int i = 0; i < kPeakSearchSteps; ++i) {
+        const double mid = (low + high) / 2;
+        (HannResponse(spacing - mid) / HannResponse(mid) < r ? low : high) = mid;
+    }
+    const double delta = (low + high) / 2;
+    s.PeakHz = s.FrequencyOf(k) + (rightSide ? delta : -delta) * s.SampleRateHz / static_cast<double>(s.Points);
     s.PeakAmplitude = a[k] / HannResponse(delta);
 }
 
@@ -222,9 +253,13 @@ TSpectrum ComputeSpectrum(std::span<const double> times, std::span<const float> 
         return s;
     }
     const std::size_t N = s.Points;
-    s.BinHz = s.SampleRateHz / static_cast<double>(N);
+    // The points are followed by zeros up to a length FFTW transforms fast: the bins come a
+    // little closer together and every point counts.
+    const std::size_t M = SmoothLength(N);
+    s.TransformLength = M;
+    s.BinHz = s.SampleRateHz / static_cast<double>(M);
 
-    TFFTBuffer<double> x(N);
+    TFFTBuffer<double> x(M);
     if (s.Resampled) {
         ResampledGroupMeans(times, values, periodSeconds, s.Averaged, N, x.data());
     } else {
@@ -236,26 +271,27 @@ TSpectrum ComputeSpectrum(std::span<const double> times, std::span<const float> 
         return s;
     }
     const double windowSum = RemoveMeanAndWindow(x.data(), N, mean);
+    std::fill(x.data() + N, x.data() + M, 0.0);
 
-    TFFTBuffer<TFFTComplex> bins(N / 2 + 1);
-    RealFFTPlan(N)->Execute(x, bins);
+    TFFTBuffer<TFFTComplex> bins(M / 2 + 1);
+    RealFFTPlan(M)->Execute(x, bins);
 
     // Bins 1 .. normalLast stand for a frequency and its mirror image: twice the share of bin 0
-    // (and of the top bin n / 2 of an even length, which has no mirror).
-    const std::size_t normalLast = (N - 1) / 2;
-    s.Amplitude.resize(N / 2 + 1);
+    // (and of the top bin m / 2 of an even length, which has no mirror).
+    const std::size_t normalLast = (M - 1) / 2;
+    s.Amplitude.resize(M / 2 + 1);
     const double G = static_cast<double>(s.Averaged);
-    for (std::size_t k = 0; k <= N / 2; ++k) {
+    for (std::size_t k = 0; k <= M / 2; ++k) {
         double a = std::abs(bins[k]) * ((k == 0 || k > normalLast) ? 1 : 2) / windowSum;
         if (s.Averaged > 1 && k > 0) {
-            // The average of G samples passes a tone at k bins with this gain.
-            const double f = kPi * static_cast<double>(k) / static_cast<double>(N);
+            // The average of G samples passes a tone at bin k with this gain.
+            const double f = kPi * static_cast<double>(k) / static_cast<double>(M);
             a /= std::sin(f) / (G * std::sin(f / G));
         }
         s.Amplitude[k] = a;
     }
     s.PeakBin = 1;
-    for (std::size_t k = 2; k <= N / 2; ++k) {
+    for (std::size_t k = 2; k <= M / 2; ++k) {
         if (s.Amplitude[k] > s.Amplitude[s.PeakBin]) s.PeakBin = k;
     }
     RefinePeak(s, normalLast);

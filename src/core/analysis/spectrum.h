@@ -17,7 +17,9 @@
 // tone of full strength, which dropping samples would give.
 //
 // The samples' mean is removed and a Hann window applied; amplitudes are scaled so that a sine of
-// amplitude A reads A at its bin when its frequency falls on one, in the channel's unit. The
+// amplitude A reads A at its bin when its frequency falls on one, in the channel's unit. Zeros
+// after the points make up a length that FFTW transforms fast (a prime length of a million points
+// takes ten times as long); they bring the bins closer together and leave the peak as it is. The
 // averages' own roll-off (down to 2/pi at the reduced rate's half) is divided out again. The
 // strongest bin above 0 Hz is the peak; its frequency and amplitude are refined between the
 // bins from its two neighbours, which the Hann window's shape allows exactly for a single tone,
@@ -57,6 +59,8 @@ struct TSpectrum {
     TSpectrumError Error = TSpectrumError::None;
     std::size_t RangeSamples = 0;  // samples in the range asked for
     std::size_t Points = 0;        // points transformed
+    // Points and the zeros after them: the least length of factors 2, 3, 5 and 7 at or above Points.
+    std::size_t TransformLength = 0;
     // Samples (after resampling: period steps) averaged into each point: 2^Level.
     std::size_t Averaged = 1;
     int Level = 0;

@@ -63,24 +63,47 @@ TEST(Spectrum, ASineReadsItsFrequencyAndAmplitude) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const double binHz = 1 / (static_cast<double>(c.n) * c.period);
-        const double hz = c.bin * binHz;
+        // The window's bins: the length of the samples.
+        const double windowBinHz = 1 / (static_cast<double>(c.n) * c.period);
+        const double hz = c.bin * windowBinHz;
         const TSpectrum s = Of(Sampled(c.n, c.period, Sine(hz, c.amplitude, c.phase, c.offset)), c.period);
         ASSERT_EQ(s.Error, TSpectrumError::None);
         EXPECT_EQ(s.Points, c.n);
         EXPECT_FALSE(s.Resampled);
         EXPECT_EQ(s.Averaged, 1u);
         EXPECT_NEAR(s.SampleRateHz, 1 / c.period, 1e-9 / c.period);
-        EXPECT_NEAR(s.BinHz, binHz, binHz * 1e-9);
-        ASSERT_EQ(s.Amplitude.size(), c.n / 2 + 1);
-        EXPECT_LE(std::fabs(static_cast<double>(s.PeakBin) - c.bin), 0.5);
-        EXPECT_NEAR(s.PeakHz, hz, 0.05 * binHz);
+        EXPECT_GE(s.TransformLength, c.n);
+        EXPECT_LT(s.TransformLength, c.n + c.n / 100 + 2);
+        EXPECT_NEAR(s.BinHz * static_cast<double>(s.TransformLength), 1 / c.period, 1e-9 / c.period);
+        ASSERT_EQ(s.Amplitude.size(), s.TransformLength / 2 + 1);
+        EXPECT_LE(std::fabs(s.FrequencyOf(s.PeakBin) - hz), s.BinHz / 2 + 1e-12);
+        EXPECT_NEAR(s.PeakHz, hz, 0.05 * windowBinHz);
         EXPECT_NEAR(s.PeakAmplitude, c.amplitude, 0.01 * c.amplitude);
-        if (c.bin == std::round(c.bin)) {
+        if (c.bin == std::round(c.bin) && s.TransformLength == c.n) {
             // On its bin the bin itself reads the amplitude, and the mean is gone from bin 0.
             EXPECT_NEAR(s.Amplitude[s.PeakBin], c.amplitude, 1e-4 * c.amplitude);
             EXPECT_LT(s.Amplitude[0], 1e-4 * c.amplitude);
         }
+    }
+}
+
+// Lengths with a large prime factor are padded with zeros to one of factors 2, 3, 5 and 7 only;
+// the peak stays where the samples put it.
+TEST(Spectrum, AnAwkwardLengthIsPaddedAndKeepsItsPeak) {
+    struct Case {
+        std::size_t n, length;
+    };
+    // 1021 and 1048573 are prime, 4095 = 3 x 3 x 5 x 7 x 13, 3 x 5 x 7 x 11 = 1155.
+    const Case cases[] = {{1021, 1024}, {4095, 4096}, {1155, 1176}, {1000, 1000}, {1048573, 1048576}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.n);
+        const double hz = 0.1234;
+        const TSpectrum s = Of(Sampled(c.n, 1.0, Sine(hz, 3.0)), 1.0);
+        ASSERT_EQ(s.Error, TSpectrumError::None);
+        EXPECT_EQ(s.Points, c.n);
+        EXPECT_EQ(s.TransformLength, c.length);
+        EXPECT_NEAR(s.PeakHz, hz, 0.05 / static_cast<double>(c.n));
+        EXPECT_NEAR(s.PeakAmplitude, 3.0, 0.03);
     }
 }
 
