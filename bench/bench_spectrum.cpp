@@ -13,7 +13,6 @@
 #include "core/analysis/spectrum_plot.h"
 #include "core/common/sample_vector.h"
 #include "core/viewer/statistics.h"
-#include "core/viewer/time_text.h"
 
 namespace velinta {
 namespace {
@@ -50,7 +49,7 @@ const TRecord &Record(std::size_t n, std::size_t gapAt = 0) {
 void Spectrum(benchmark::State &state, const TRecord &r) {
     TSpectrum s;
     for (auto _ : state) {
-        const double period = SamplePeriodSeconds(r.da);
+        const double period = RecordPeriodSeconds(r.da);
         const auto [first, last] = ViewIndexRange(r.da, r.da.front(), r.da.back());
         s = ComputeSpectrum(std::span(r.da).subspan(first, last - first), std::span(r.po).subspan(first, last - first),
                             period);

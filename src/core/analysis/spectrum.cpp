@@ -10,6 +10,7 @@
 #include "core/viewer/lod.h"
 #include "core/viewer/nearest.h"
 #include "core/viewer/statistics.h"
+#include "core/viewer/time_text.h"
 
 namespace velinta {
 
@@ -202,6 +203,22 @@ void RefinePeak(TSpectrum &s, std::size_t normalLast) {
 }
 
 }  // namespace
+
+double RecordPeriodSeconds(std::span<const double> times) {
+    const double smallest = SamplePeriodSeconds(times) / kSecondsPerDay;
+    if (!(smallest > 0)) return 0;
+    const double limit = smallest * (1 + kUniformStepTolerance);
+    // Selects only, so that it runs in vector lanes.
+    double sum = 0;
+    double count = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const double step = times[i] - times[i - 1];
+        const bool regular = step > 0 && step <= limit;
+        sum += regular ? step : 0;
+        count += regular ? 1 : 0;
+    }
+    return sum / count * kSecondsPerDay;
+}
 
 int SpectrumLevel(std::size_t n, std::size_t maxPoints) {
     maxPoints = std::max(maxPoints, std::size_t{1});

@@ -3,7 +3,7 @@
 // Amplitude spectrum of one channel over a run of its samples, as the window's "Спектр" and
 // `velinta-cli spectrum` show it.
 //
-//   const double period = SamplePeriodSeconds(record.da);             // once per record
+//   const double period = RecordPeriodSeconds(record.da);             // once per record
 //   const auto [first, last] = ViewIndexRange(record.da, viewMin, viewMax);
 //   const TSpectrum s = ComputeSpectrum(std::span(record.da).subspan(first, last - first),
 //                                       std::span(record.po).subspan(first, last - first), period);
@@ -81,6 +81,12 @@ struct TSpectrum {
 // kSpectrumMinMaxPoints).
 TSpectrum ComputeSpectrum(std::span<const double> times, std::span<const float> values, double periodSeconds,
                           std::size_t maxPoints = kSpectrumMaxPoints);
+
+// The record's sample period, seconds: the mean of the steps that lie within
+// kUniformStepTolerance of the smallest one (gaps left out). A single step of time stamps in days
+// is off by up to a microsecond, 0.3 % of the fastest period; their mean is not. 0 with fewer
+// than two distinct stamps.
+double RecordPeriodSeconds(std::span<const double> times);
 
 // The level-of-detail level whose group count (n >> level) is at most maxPoints.
 int SpectrumLevel(std::size_t n, std::size_t maxPoints);

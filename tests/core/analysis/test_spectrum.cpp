@@ -288,6 +288,20 @@ TEST(Spectrum, AConstantSignalHasNoPeakAboveZero) {
     EXPECT_LT(s.PeakAmplitude, 1e-9);
 }
 
+// The fast period as the readers stamp it: the start plus i float periods, in days.
+TEST(Spectrum, TheRecordsPeriodIsTheMeanOfItsRegularSteps) {
+    const double fast = static_cast<double>(0.0003f);
+    TRun r = Sampled(20000, fast, [](double) { return 0.0; });
+    EXPECT_NEAR(RecordPeriodSeconds(r.da), fast, fast * 1e-9);
+    // Gaps and a jump of the date count for nothing.
+    for (std::size_t i = 5000; i < r.da.size(); ++i) r.da[i] += 3600 / kDay;
+    for (std::size_t i = 12000; i < r.da.size(); ++i) r.da[i] += 5 * fast / kDay;
+    EXPECT_NEAR(RecordPeriodSeconds(r.da), fast, fast * 1e-6);
+    EXPECT_NEAR(RecordPeriodSeconds(Sampled(7200, 1.0, [](double) { return 0.0; }).da), 1.0, 1e-9);
+    EXPECT_EQ(RecordPeriodSeconds(Sampled(1, 1.0, [](double) { return 0.0; }).da), 0);
+    EXPECT_EQ(RecordPeriodSeconds(std::vector<double>(5, kStart)), 0);
+}
+
 TEST(Spectrum, SecondsFromTheFirstSampleSelectTheSamplesBetweenThem) {
     // Stamps as the readers make them: the start plus i periods, in days.
     const TRun r = Sampled(11, 0.5, [](double t) { return t; });  // 0, 0.5 ... 5 s
