@@ -174,21 +174,33 @@ double HannResponse(double delta) {
     return std::sin(x) / x / (1 - delta * delta);
 }
 
+// The gain with which the averages of `averaged` samples pass a tone at bin k of m: down to 2/pi
+// at the reduced rate's half.
+double AveragesGain(double k, std::size_t m, std::size_t averaged) {
+    if (averaged == 1 || k == 0) return 1;
+    const double g = static_cast<double>(averaged);
+    const double x = kPi * k / static_cast<double>(m);
+    return std::sin(x) / (g * std::sin(x / g));
+}
+
 // The peak between the bins. A single tone `delta` window bins (SampleRate / Points) above bin k
 // gives its neighbour, `spacing` window bins further, the share Hann(spacing - delta) /
 // Hann(delta) of bin k; the offset follows from the larger neighbour's share. Without padding
 // (spacing 1) that is delta = (2r - 1) / (r + 1); the search also serves the padded lengths.
+// The shares are those the window made, before the averages' gain was divided out.
 void RefinePeak(TSpectrum &s, std::size_t normalLast) {
-    const std::vector<double> &a = s.Amplitude;
     const std::size_t k = s.PeakBin;
     s.PeakHz = s.FrequencyOf(k);
-    s.PeakAmplitude = a[k];
+    s.PeakAmplitude = s.Amplitude[k];
     // Bin 0 lost the mean, the top bin of an even length is scaled apart: neither is a neighbour.
-    if (a[k] <= 0 || k > normalLast) return;
-    const double left = k > 1 ? a[k - 1] : 0;
-    const double right = k < normalLast ? a[k + 1] : 0;
+    if (s.Amplitude[k] <= 0 || k > normalLast) return;
+    const auto windowed = [&](std::size_t j) {
+        return s.Amplitude[j] * AveragesGain(static_cast<double>(j), s.TransformLength, s.Averaged);
+    };
+    const double left = k > 1 ? windowed(k - 1) : 0;
+    const double right = k < normalLast ? windowed(k + 1) : 0;
     const bool rightSide = right >= left;
-    const double r = std::min((rightSide ? right : left) / a[k], 1.0);
+    const double r = std::min((rightSide ? right : left) / windowed(k), 1.0);
     const double spacing = static_cast<double>(s.Points) / static_cast<double>(s.TransformLength);
     // The share grows from Hann(spacing) at delta 0 to 1 halfway between the bins.
     double low = 0;
@@ -198,8 +210,10 @@ void RefinePeak(TSpectrum &s, std::size_t normalLast) {
         (HannResponse(spacing - mid) / HannResponse(mid) < r ? low : high) = mid;
     }
     const double delta = (low + high) / 2;
-    s.PeakHz = s.FrequencyOf(k) + (rightSide ? delta : -delta) * s.SampleRateHz / static_cast<double>(s.Points);
-    s.PeakAmplitude = a[k] / HannResponse(delta);
+    const double offset = (rightSide ? delta : -delta) / spacing;  // in bins
+    s.PeakHz = s.FrequencyOf(k) + offset * s.BinHz;
+    s.PeakAmplitude = windowed(k) / HannResponse(delta) /
+                      AveragesGain(static_cast<double>(k) + offset, s.TransformLength, s.Averaged);
 }
 
 }  // namespace
@@ -297,15 +311,9 @@ TSpectrum ComputeSpectrum(std::span<const double> times, std::span<const float> 
     // (and of the top bin m / 2 of an even length, which has no mirror).
     const std::size_t normalLast = (M - 1) / 2;
     s.Amplitude.resize(M / 2 + 1);
-    const double G = static_cast<double>(s.Averaged);
     for (std::size_t k = 0; k <= M / 2; ++k) {
-        double a = std::abs(bins[k]) * ((k == 0 || k > normalLast) ? 1 : 2) / windowSum;
-        if (s.Averaged > 1 && k > 0) {
-            // The average of G samples passes a tone at bin k with this gain.
-            const double f = kPi * static_cast<double>(k) / static_cast<double>(M);
-            a /= std::sin(f) / (G * std::sin(f / G));
-        }
-        s.Amplitude[k] = a;
+        const double a = std::abs(bins[k]) * ((k == 0 || k > normalLast) ? 1 : 2) / windowSum;
+        s.Amplitude[k] = a / AveragesGain(static_cast<double>(k), M, s.Averaged);
     }
     s.PeakBin = 1;
     for (std::size_t k = 2; k <= M / 2; ++k) {

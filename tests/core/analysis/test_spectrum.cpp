@@ -205,6 +205,7 @@ TEST(Spectrum, ALongRangeIsReducedByAveragesThatStopFalseTones) {
     EXPECT_EQ(inBand.RangeSamples, n);
     EXPECT_NEAR(inBand.SampleRateHz, reducedRate, 1e-9);
     EXPECT_EQ(inBand.PeakBin, 1229u);
+    EXPECT_NEAR(inBand.PeakHz, 1229 * binHz, 0.01 * binHz);
     EXPECT_NEAR(inBand.PeakAmplitude, 2.0, 0.02);
 
     // Every 16th sample of this tone is the same as of one at bin 100.
