@@ -147,6 +147,12 @@ std::optional<TSpectrumError> TSpectrumPlot::Error() const {
     return FSpectra.front().Spectrum.Error;
 }
 
+std::string TSpectrumPlot::EmptyText() const {
+    if (HasCurves()) return "";
+    const std::optional<TSpectrumError> error = Error();
+    return error ? SpectrumErrorText(*error) : "Нет показанных каналов с отсчетами.";
+}
+
 void TSpectrumPlot::Layout() {
     double top = 0;
     double lowestBin = std::numeric_limits<double>::infinity();

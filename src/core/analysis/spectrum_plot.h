@@ -75,8 +75,10 @@ public:
     TFrequencyScale Scale() const { return FScale; }
     // Spectra without an error, which the chart draws.
     bool HasCurves() const;
-    // The first error among the spectra when none can be drawn: what the chart says instead.
+    // The first error among the spectra when none can be drawn.
     std::optional<TSpectrumError> Error() const;
+    // What the chart says instead of curves: the error, or that no channel with samples is shown.
+    std::string EmptyText() const;
 
     // Axis ranges: frequency from 0 (the first bin on a logarithmic axis) to the highest half of
     // a rate; amplitude from the first decade at least twice the largest bin down to the decade

@@ -186,8 +186,10 @@ TEST(SpectrumPlot, RangesWithoutASpectrumLeaveNoCurveAndSayWhy) {
     EXPECT_EQ(plot.ReadoutAt(100, ','), "");
     EXPECT_EQ(plot.PeaksText(','), "");
     EXPECT_EQ(plot.ResolutionText(','), "");
+    EXPECT_EQ(plot.EmptyText(), SpectrumErrorText(TSpectrumError::TooFewSamples));
     // Nothing asked for is no error.
     EXPECT_EQ(Plot({}, TFrequencyScale::Linear).Error(), std::nullopt);
+    EXPECT_EQ(Plot({}, TFrequencyScale::Linear).EmptyText(), "Нет показанных каналов с отсчетами.");
 }
 
 TEST(SpectrumPlot, AxisLabelsKeepTheirDistanceAndReadAsTheValues) {
