@@ -152,8 +152,7 @@ void TSpectrumChart::paintEvent(QPaintEvent *) {
         p.setPen(QPen(colour, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(at, kPeakMarkRadius, kPeakMarkRadius);
-        const QString text = QString::fromStdString(FormatFrequency(c.Spectrum.PeakHz, sep) + " Гц, " +
-                                                    AmplitudeText(c.Spectrum.PeakAmplitude, c.Name, sep));
+        const QString text = QString::fromStdString(FPlot.PeakText(i, sep));
         const double w = fm.horizontalAdvance(text);
         double x = at.x() + kPeakTextGap;
         if (x + w > plot.right()) x = at.x() - kPeakTextGap - w;

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "core/viewer/axis_ticks.h"
-#include "core/viewer/measure.h"
 #include "core/viewer/readout_text.h"
 
 namespace velinta {
@@ -15,7 +14,7 @@ namespace {
 
 constexpr int kSignificantDigits = 4;
 // Below this a number reads as a power of ten: "1,234·10⁻⁵".
-constexpr double kPlainFrom = 1e-3;
+constexpr double kPlainFrom = 1e-4;
 // Powers of ten from 10^-3 to 10^4 read as plain numbers on an axis.
 constexpr int kPlainDecadeLow = -3;
 constexpr int kPlainDecadeHigh = 4;
@@ -68,7 +67,7 @@ std::string SignificantText(double value, char decimalSeparator) {
             m /= 10;
             ++e;
         }
-        if (e >= kPlainDecadeLow) return Fixed(value, kSignificantDigits - 1 - e, decimalSeparator);
+        if (Pow10(e) >= kPlainFrom) return Fixed(value, kSignificantDigits - 1 - e, decimalSeparator);
         return Fixed(m, kSignificantDigits - 1, decimalSeparator) + "·10" + Superscript(e);
     }
     int decimals = kSignificantDigits - 1 - static_cast<int>(std::floor(std::log10(a)));
@@ -312,10 +311,16 @@ std::string TSpectrumPlot::ReadoutAt(double x, char decimalSeparator) const {
         const std::size_t k0 = FScale == TFrequencyScale::Logarithmic ? 1 : 0;
         const double nearest = std::round(hz / s.BinHz);
         const std::size_t k = std::clamp(static_cast<std::size_t>(std::max(nearest, 0.0)), k0, s.Amplitude.size() - 1);
-        if (text.empty()) text = "f = " + FormatFrequency(s.FrequencyOf(k), decimalSeparator) + " Гц";
+        if (text.empty()) text = "f = " + SignificantText(s.FrequencyOf(k), decimalSeparator) + " Гц";
         text += "; " + ChannelShortName(c.Name) + " = " + AmplitudeText(s.Amplitude[k], c.Name, decimalSeparator);
     }
     return text;
+}
+
+std::string TSpectrumPlot::PeakText(std::size_t i, char decimalSeparator) const {
+    const TChannelSpectrum &c = FSpectra.at(i);
+    return SignificantText(c.Spectrum.PeakHz, decimalSeparator) + " Гц, " +
+           AmplitudeText(c.Spectrum.PeakAmplitude, c.Name, decimalSeparator);
 }
 
 std::string TSpectrumPlot::PeaksText(char decimalSeparator) const {
@@ -324,8 +329,8 @@ std::string TSpectrumPlot::PeaksText(char decimalSeparator) const {
         const TSpectrum &s = c.Spectrum;
         if (s.Error != TSpectrumError::None) continue;
         if (!text.empty()) text += "; ";
-        text += ChannelShortName(c.Name) + ": пик " + FormatFrequency(s.PeakHz, decimalSeparator) + " Гц, " +
-                AmplitudeText(s.PeakAmplitude, c.Name, decimalSeparator);
+        text += ChannelShortName(c.Name) + ": пик " +
+                PeakText(static_cast<std::size_t>(&c - FSpectra.data()), decimalSeparator);
     }
     return text;
 }
@@ -337,8 +342,8 @@ std::string TSpectrumPlot::ResolutionText(char decimalSeparator) const {
     const TSpectrum &s = drawn->Spectrum;
     std::string text = "Отсчетов: " + std::to_string(s.RangeSamples) + ", точек: " + std::to_string(s.Points);
     if (s.Averaged > 1) text += " (средние по " + std::to_string(s.Averaged) + ")";
-    text += "; дискретизация " + FormatFrequency(s.SampleRateHz, decimalSeparator) + " Гц, шаг по частоте " +
-            FormatFrequency(s.BinHz, decimalSeparator) + " Гц";
+    text += "; дискретизация " + SignificantText(s.SampleRateHz, decimalSeparator) + " Гц, шаг по частоте " +
+            SignificantText(s.BinHz, decimalSeparator) + " Гц";
     if (s.Resampled) {
         text += "; пропуски и скачки времени заполнены линейной интерполяцией с шагом " +
                 SignificantText(s.PeriodSeconds, decimalSeparator) + " с";

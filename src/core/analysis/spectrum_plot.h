@@ -104,7 +104,9 @@ public:
 
     // "f = 50,00 Гц; Ur = 1,000 В; Us = 0,0100 В": each spectrum's bin nearest to column x.
     std::string ReadoutAt(double x, char decimalSeparator) const;
-    // "Пик Ur: 50,00 Гц, 1,000 В; пик Us: ..." over the spectra without an error.
+    // "50,00 Гц, 1,000 В": the peak of spectrum i.
+    std::string PeakText(std::size_t i, char decimalSeparator) const;
+    // "Ur: пик 50,00 Гц, 1,000 В; Us: пик ..." over the spectra without an error.
     std::string PeaksText(char decimalSeparator) const;
     // What the spectra were made of (the first one's; all share the range).
     std::string ResolutionText(char decimalSeparator) const;
@@ -122,7 +124,7 @@ private:
     double FAMax = 1;
 };
 
-// A number with four significant digits: "1,000", "0,01234", "12340"; below a thousandth as
+// A number with four significant digits: "1,000", "0,0001234", "12340"; below a ten-thousandth as
 // "1,234·10⁻⁵".
 std::string SignificantText(double value, char decimalSeparator);
 // An amplitude in the channel's unit: "1,000 В".

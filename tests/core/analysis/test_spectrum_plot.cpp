@@ -59,6 +59,7 @@ TEST(SpectrumText, NumbersKeepFourSignificantDigits) {
         {-2.5, '.', "-2.500"},
         {0, ',', "0"},
         {0.001, ',', "0,001000"},
+        {0.00012346, ',', "0,0001235"},
         {1.234e-5, ',', "1,234·10⁻⁵"},
         {0.00099996, ',', "0,001000"},
         {9.99996e-6, ',', "1,000·10⁻⁵"},
@@ -161,7 +162,7 @@ TEST(SpectrumPlot, TheReadoutTakesEachChannelsNearestBin) {
                   " В; Us = 0.01000 В");
     EXPECT_EQ(plot.PeaksText(','), "Ur: пик 0,05000 Гц, 2,000 В; Us: пик 0,2000 Гц, 0,01000 В");
     // Left of the plot reads its first bin, right of it the last.
-    EXPECT_TRUE(plot.ReadoutAt(-50, ',').starts_with("f = 0,000 Гц;")) << plot.ReadoutAt(-50, ',');
+    EXPECT_TRUE(plot.ReadoutAt(-50, ',').starts_with("f = 0 Гц;")) << plot.ReadoutAt(-50, ',');
     EXPECT_TRUE(plot.ReadoutAt(9999, ',').starts_with("f = 0,5000 Гц;")) << plot.ReadoutAt(9999, ',');
 }
 
