@@ -21,8 +21,8 @@ constexpr std::size_t kLargest = (std::size_t{1} << 24) - 1;
 constexpr double kStart = 45000.5;
 constexpr double kPeriod = 0.001;  // seconds
 
-// A 50 Hz tone in noise at 1 kHz, with an hour's jump of the date after `gapAt` samples (none
-// when 0).
+// A 5 Hz tone in noise at 1 kHz (inside the band of the largest view's averages of 16), with an
+// hour's jump of the date after `gapAt` samples (none when 0).
 struct TRecord {
     TTimeVector da;
     TSampleVector po;
@@ -32,7 +32,7 @@ struct TRecord {
         for (std::size_t i = 0; i < n; ++i) {
             const double t = static_cast<double>(i) * kPeriod;
             da[i] = kStart + (t + (gapAt != 0 && i >= gapAt ? 3600 : 0)) / 86400;
-            po[i] = static_cast<float>(std::sin(2 * std::numbers::pi * 50 * t)) + noise(rng);
+            po[i] = static_cast<float>(std::sin(2 * std::numbers::pi * 5 * t)) + noise(rng);
         }
     }
 };
