@@ -1,5 +1,7 @@
 #include "app/spectrum_dialog.h"
 
+#include <exception>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +10,7 @@
 
 #include "app/busy_cursor.h"
 #include "app/spectrum_chart.h"
+#include "core/common/error_text_ru.h"
 #include "core/data/jex_data.h"
 #include "core/viewer/statistics.h"
 
@@ -65,7 +68,15 @@ TSpectrumDialog::TSpectrumDialog(TViewController &view, QWidget *parent) : QDial
     FRefreshTimer.setSingleShot(true);
     FRefreshTimer.setInterval(kRefreshDelayMs);
     connect(&FRefreshTimer, &QTimer::timeout, this, [this] {
-        if (isVisible()) Refresh();
+        if (!isVisible()) return;
+        // No user command runs this one to show an error: the dialog says it where the peaks go.
+        try {
+            Refresh();
+        } catch (const std::exception &e) {
+            FPlot.SetSpectra({});
+            Chart->PlotChanged();
+            PeaksLabel->setText(QString::fromStdString(ErrorTextRu(e)));
+        }
     });
     connect(&FView, &TViewController::Changed, this, &TSpectrumDialog::Follow);
     Chart->SetColors(FView.Colors());
