@@ -2,8 +2,10 @@
 # The AddressSanitizer + UBSan lane: every test suite built with both sanitizers in build-asan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 bash scripts/install-deps.sh
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELINTA_SANITIZE=address -DVELINTA_WERROR=ON
+pick_generator build-asan
+cmake -S . -B build-asan "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Debug -DVELINTA_SANITIZE=address -DVELINTA_WERROR=ON
 cmake --build build-asan -j"$(nproc)"
 cd build-asan
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

@@ -5,22 +5,15 @@
 # (default 9; medians are used).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 bash scripts/install-deps.sh
-extra=()
-for p in gnuplot-nox time python3; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || extra+=("$p")
-done
-if ((${#extra[@]} > 0)); then
-  SUDO=(); [[ $(id -u) -ne 0 ]] && SUDO=(sudo)
-  "${SUDO[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${extra[@]}"
-fi
+# The comparison with gnuplot and the peak-memory figures.
+apt_install_missing gnuplot-nox time python3
 
 bdir=${BENCH_BUILD_DIR:-build-bench}
 if [[ ! -f "$bdir/CMakeCache.txt" ]]; then
-  generator=()
-  command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-  cmake -S . -B "$bdir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DVELINTA_BUILD_TESTS=OFF >/dev/null
+  pick_generator "$bdir"
+  cmake -S . -B "$bdir" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release -DVELINTA_BUILD_TESTS=OFF >/dev/null
 fi
 cmake -S . -B "$bdir" -DVELINTA_BUILD_BENCH=ON >/dev/null
 targets=(make_records velinta-cli)

@@ -10,9 +10,7 @@ while [[ ${1:-} == --target ]]; do
   targets+=(--target "$2")
   shift 2
 done
-generator=()
-if command -v ninja >/dev/null 2>&1 && [[ ! -f build/CMakeCache.txt ]]; then
-  generator=(-G Ninja)
-fi
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DVELINTA_WERROR=ON -DVELINTA_BUILD_TESTS=ON "$@"
+source scripts/lib.sh
+pick_generator build
+cmake -S . -B build "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release -DVELINTA_WERROR=ON -DVELINTA_BUILD_TESTS=ON "$@"
 cmake --build build -j"$(nproc)" "${targets[@]}"

@@ -7,11 +7,9 @@
 # input in build-fuzz/ and fails the run; the other targets still run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 bash scripts/install-deps.sh
-if ! command -v clang++ >/dev/null 2>&1; then
-  SUDO=(); [[ $(id -u) -ne 0 ]] && SUDO=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends clang
-fi
+apt_install_missing clang
 seconds=${FUZZ_SECONDS:-60}
 targets=${FUZZ_TARGETS:-fuzz_record_loaders fuzz_settings fuzz_kvr_engine fuzz_xmodem}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -34,23 +34,9 @@ if [[ $mode == all ]]; then
   PACKAGES+=(libxkbcommon-x11-0 libxcb-cursor0 libgl1)
 fi
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
-SUDO=()
-if [[ $(id -u) -ne 0 ]]; then
-  SUDO=(sudo)
-fi
-
-if ((${#missing[@]} > 0)); then
-  echo "Installing: ${missing[*]}" >&2
-  "${SUDO[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+apt_install_missing "${PACKAGES[@]}"
 
 # The tests check number formats under a comma locale, as the program's users have it.
 if [[ $mode == all ]] && ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then

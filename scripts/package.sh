@@ -6,6 +6,7 @@
 # the build date the program shows, so that two builds of one commit give the same .deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 dir=${PKG_BUILD_DIR:-build-pkg}
 
 # Only what building the package needs: no test tools, and the system's locales are left alone.
@@ -28,12 +29,9 @@ eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 CFLAGS+=" -ffile-prefix-map=$(realpath -m "$dir")=build"
 CXXFLAGS+=" -ffile-prefix-map=$(realpath -m "$dir")=build"
 
-generator=()
-if command -v ninja >/dev/null 2>&1 && [[ ! -f $dir/CMakeCache.txt ]]; then
-  generator=(-G Ninja)
-fi
+pick_generator "$dir"
 # Tests are not part of the package; leaving them out keeps the build short.
-cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DVELINTA_BUILD_TESTS=OFF \
+cmake -S . -B "$dir" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release -DVELINTA_BUILD_TESTS=OFF \
   -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
   -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
   -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" "$@" >&2

@@ -67,6 +67,18 @@ JsonWriter &JsonWriter::Number(double value) {
     return *this;
 }
 
+JsonWriter &JsonWriter::Rounded(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    if (!std::isfinite(rounded)) return Null();
+    Separate();
+    char buf[40];
+    // Without a precision to_chars writes the shortest text that reads back as the same double.
+    const auto res = std::to_chars(buf, buf + sizeof buf, rounded == 0 ? 0.0 : rounded);
+    text_.append(buf, res.ptr);
+    return *this;
+}
+
 JsonWriter &JsonWriter::Integer(long long value) {
     Separate();
     text_ += std::to_string(value);

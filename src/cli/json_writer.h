@@ -17,6 +17,9 @@ public:
     JsonWriter &Key(const std::string &key);
     JsonWriter &String(const std::string &value);
     JsonWriter &Number(double value);
+    // The value rounded to `decimals` places, written as briefly as it reads back (0.5, not
+    // 0.50000000000000000): for measured times that hold no more than those places.
+    JsonWriter &Rounded(double value, int decimals);
     JsonWriter &Integer(long long value);
     JsonWriter &Bool(bool value);
     JsonWriter &Null();

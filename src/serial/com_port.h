@@ -4,7 +4,7 @@
 //
 // Usage (owner thread = the thread that creates, writes and destroys):
 //
-//     TComPort port("/dev/ttyUSB0", br9600, pEven, /*Synchroless=*/false, devices::QtMainThreadPost());
+//     TComPort port("/dev/ttyUSB0", br9600, pEven, /*Synchroless=*/false, QtMainThreadPost());
 //     port.SetOnRead([this](TReadThread *, std::span<const std::uint8_t> bytes) { ... });
 //     port.SetOnError([this](TReadThread *, const TLineError &error) { ... });   // the device is gone
 //     port.Write(frame);

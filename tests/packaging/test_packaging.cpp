@@ -738,6 +738,8 @@ TEST_F(PackageTest, BashCompletionOffersTheCommandsAndOptions) {
         {{"spectrum", "a.kvr", "--channel", ""}, {"1", "2", "3"}},
         {{"spectrum", "a.kvr", "--max-points", ""}, {}},
         {{"spectrum", "a.kvr", ""}, {}},
+        {{"exceed", "a.kvr", "--level", "5", "--channel", ""}, {"1", "2", "3"}},
+        {{"exceed", "a.kvr", "--level", "5", ""}, {}},
         {{"program", "/dev/ttyUSB0", "--range", ""}, {"auto", "100", "10", "1", "0.1"}},
         {{"program", "/dev/ttyUSB0", "--channels", ""}, {"1", "2"}},
         {{"download", "kvr", "/dev/ttyUSB0", ""}, {"FILE"}},

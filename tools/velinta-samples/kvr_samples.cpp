@@ -1,9 +1,9 @@
 #include <cstdint>
 #include <string>
 
+#include "builders/kvr_raw_builder.h"
 #include "core/common/memory_stream.h"
 #include "core/data/calendar_clock.h"
-#include "core/data/kvr_raw_builder.h"
 #include "core/data/kvr_raw_format.h"
 #include "samples.h"
 

@@ -34,7 +34,6 @@ inline constexpr int kADCZeroCode = 512;
 inline constexpr double kADCStep = 0.002;  // volts per code step in the 1 V range
 
 namespace detail {
-inline constexpr double kRangeFactor[4] = {100.0, 10.0, 1.0, 0.1};
 inline constexpr double kRangeLimit[4] = {100.0, 10.0, 1.0, 0.1};
 [[noreturn]] void ADCRangeAssertionFailed();
 }  // namespace detail
@@ -55,7 +54,7 @@ inline double ADCValueToV(std::uint16_t aValue, TADCRange aRange) {
         detail::ADCRangeAssertionFailed();
     }
     return static_cast<double>(static_cast<std::int32_t>(aValue) - kADCZeroCode) * kADCStep *
-           detail::kRangeFactor[ordinal];
+           detail::kRangeLimit[ordinal];
 }
 
 // Volts of a whole sample word: code and range are taken from the word, the

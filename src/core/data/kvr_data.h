@@ -56,17 +56,10 @@ struct TKVRData {
     TDateTime Date = 0;  // start, replaced by each date mark; not written
     bool IsValidDate = false;
     double Shunt = 0;
-    TADCPeriod Period = TADCPeriod::ap05s;
-    TADCRange Range = TADCRange::ar100V;
-    // The second range value; named without the leading underscore, which C++ reserves.
-    TADCRange Range_ = TADCRange::ar100V;
     TSampleVector Channel1;
     TSampleVector Channel2;
-    TSampleVector ProcessedChannel1;
-    TSampleVector ProcessedChannel2;
     TSampleVector Charge;
     std::string Comments;  // written as its bytes; nothing in the program fills it
-    bool Processed = false;
     TKVRPROGRAM SubData;
 
     // Appends the .kvr image at the stream's position.

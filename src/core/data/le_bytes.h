@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "core/common/memory_stream.h"
@@ -34,19 +33,6 @@ inline void PutLE64(std::uint8_t *p, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 inline void PutLEDouble(std::uint8_t *p, double v) { PutLE64(p, std::bit_cast<std::uint64_t>(v)); }
-
-// Copies count little-endian 32-bit floats. On a little-endian host this is
-// one memcpy, which is what keeps a 16.7 M-value block cheap.
-inline void CopyLEFloats(float *dest, const std::uint8_t *src, std::size_t count) {
-    if (count == 0) {
-        return;  // an empty vector's data() may be null, which memcpy must not see
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(dest, src, count * sizeof(float));
-    } else {
-        for (std::size_t i = 0; i < count; ++i) dest[i] = std::bit_cast<float>(GetLE32(src + 4 * i));
-    }
-}
 
 // Appends count floats to a stream as little-endian 32-bit values.
 inline void WriteLEFloats(TMemoryStream &stream, const float *src, std::size_t count) {

@@ -4,20 +4,11 @@
 // channel's line, built once per loaded record and chosen anew before every
 // repaint so that about kTargetVisiblePoints points are drawn.
 //
-// How the window uses it (per channel, on every load and every refresh):
-//
-//   // UpdateData, after the record was replaced (N = record.po.size()):
-//   ch.LOD = MakeLOD(record.po, record.po.size(), FDownsampling);        // channel 1
-//   ch2.LOD = MakeLOD(record.po2, record.po.size(), FDownsampling);      // channel 2
-//   ch3.LOD = MakeLOD({}, record.po.size(), FDownsampling);              // channel 3: no data
-//
-//   // DoDoSa, at the end of every statistics refresh:
-//   const double f = VisibleFraction(record.po.size(), viewMin, viewMax, getminx, getmaxx);
-//   const int k = DoDoLOD(ch.LOD, f, FDownsampling);   // draw level k if the channel is Visible
-//
-//   // Paint: level 0 is the record's own arrays, level k > 0 a list of sample indices.
-//   auto [from, to] = VisibleIndexRange(ch.LOD.Levels[k].Index, record.da, viewMin, viewMax);
-//   for (i in from..to) point(record.da[Index[i]], record.po[Index[i]]);
+// Who calls it: TViewModel::MakeLOD builds one ladder per channel when a
+// record is taken (or when level-of-detail drawing is switched on), and
+// TViewModel::DoDoLOD picks one rung per channel from the visible fraction of
+// the record after every change of the view; the series painter then draws
+// the rung's indices that fall in the view (VisibleIndexRange).
 //
 // The ladder refers to no sample memory: it holds indices only, so it stays
 // valid exactly as long as the record's arrays are not replaced.

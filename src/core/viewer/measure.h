@@ -3,12 +3,10 @@
 // A and B measuring cursors: two vertical lines at record times, read out as
 // the samples of the shown channel nearest to them and what lies between.
 //
-// How the window uses it:
-//
-//   cursors = InitialCursors(view.ViewMin, view.ViewMax);          // switched on
-//   switch (HitMeasureCursor(mouseX, TimeToPixel(A), TimeToPixel(B))) ...  // a press near a line drags it
-//   if (auto text = MeasureText(shownChannels, cursors, timeBase, decimalSeparator))
-//       status = text->Full();   // or FitReadout(*text, width, textWidth) where room is short
+// Who calls it: the view controller keeps the cursors (InitialCursors when
+// measuring is switched on), the channel chart asks HitMeasureCursor on a
+// press, and the controller's MeasureText is shown in the read-out label,
+// shortened by FitReadout where room is short.
 
 #include <cstddef>
 #include <optional>

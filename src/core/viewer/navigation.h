@@ -3,26 +3,11 @@
 // Moving through a record in time: the pure arithmetic of the "Вид" commands,
 // the mouse wheel and the mouse drags of the channel chart.
 //
-// How the window uses it (every handler only forwards):
-//
-//   // UpdateData:          FTime.SetRecord(hasData, minX, maxX); FTime.PlotWidth = plot.Width;
-//   // resize:              FTime.PlotWidth = plot.Width;
-//   // ZoomFitActExecute:   FTime.ZoomFit();  repaint the overview strip (no statistics)
-//   // Zoom101ActExecute:   FTime.ZoomC2();   DrawStats(false)
-//   // ZoomInActExecute:    FTime.ZoomC(1.2f); DrawStats(false)
-//   // ZoomOutActExecute:   FTime.ZoomC(0.8f); DrawStats(false)
-//   // Pan1/Pan100/PanLeft/PanRightActExecute: FTime.Pan1() ...; DrawStats(false)
-//   // mouse release, left button:
-//   //   switch (ClassifyLeftDrag(x0, y0, x1, y1)) {
-//   //     case TLeftDrag::Zoom: FTime.ZoomPixels(x0 - plotLeft, x1 - plotLeft); DrawStats(false); break;
-//   //     case TLeftDrag::Undo: FTime.UndoZoom(); break;
-//   //     case TLeftDrag::None: break; }
-//   // mouse move with the right button held: FTime.PanPixels(dx)   (no statistics)
-//   // wheel:
-//   //   const TWheelAction a = WheelAction(zones, x, y, delta);   // zones: GetAxisRect(i, false, true)
-//   //   if (a.Channel >= 0) { if (a.ScaleStep) UpViewScale(a.Channel + 1, a.ScaleStep); UpdateVS(); }
-//   //   else { if (a.ZoomFactor != 0) FTime.ZoomC(a.ZoomFactor); DrawStats(false); }
-//   // overview strip: fill kOverviewBackground, then the band FTime.OverviewBand(width) in kOverviewView.
+// Who calls it: TViewModel holds one TTimeAxis; the view controller's
+// navigation commands (the "Вид" menu, keys, wheel and drags) change it and
+// then decide what follows (a statistics refresh, a new level of detail).
+// Drags are classified by ClassifyLeftDrag (through mouse_drag.h), the wheel
+// by WheelAction; the overview strip draws the view model's OverviewBand.
 //
 // Times are TDateTime days; pixels are counted from the plot's left edge.
 

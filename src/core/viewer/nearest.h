@@ -3,13 +3,9 @@
 // Point read-out of the statistics row: the time under the mouse and, for
 // every shown channel, the value of its sample nearest to that time.
 //
-// How the window uses it (Chart1MouseMove):
-//
-//   const double t = view.PixelToTime(mouseX - plotLeft);            // navigation.h
-//   if (auto r = PointReadout(shownChannels, t, timeBase, QLocale().decimalPoint())) {
-//       Label2->setText(r->Time);            // "Время: 12:34:56"
-//       Label3->setText(r->Values.Full());   // "Uк1: 3,14 В  Uк2: 0,11 В"
-//   }                                        // no sample: the labels stay as they are
+// Who calls it: the view controller's PointReadoutAt, for the column under
+// the mouse; the window shows Time and Values in the status bar and leaves
+// them as they are where no sample is found.
 
 #include <cstdint>
 #include <optional>

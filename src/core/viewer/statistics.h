@@ -2,25 +2,11 @@
 
 // Statistics row and histogram of the single shown channel over the view.
 //
-// How the window uses it:
-//
-//   // UpdateData, once per load (the summaries refer to the record's arrays):
-//   FStats = TRecordStats(record.da, record.po, record.po2, record.po3);
-//
-//   // DrawStats(Force):
-//   TBinData D;
-//   const int c = FChannels.ActiveChannelIndex();
-//   if (c != -1) {
-//       FStats.MakeBins(c, Force, viewMin, viewMax, D);
-//       if (histogramShown) {               // Chart2 only: its pass reads every sample in view
-//           THistogram h;
-//           FStats.MakeHistogram(c, Force, viewMin, viewMax, range, viewScale, h);
-//           bars = HistogramBars(h);        // bin centres, height in percent
-//       }
-//   }
-//   const TStatLabels text = StatLabels(D, record.Date, record.DurHour, record.DurMin,
-//                                       record.DurSec, QLocale().decimalPoint());
-//   Label1->setText(text.Label[0]); ... Label11->setText(text.Label[10]);
+// Who calls it: TViewModel builds a TRecordStats once per record taken; the
+// view controller's statistics refresh asks it for the bins of the single
+// shown channel over the view (MakeBins), fills the histogram only while it
+// is shown (MakeHistogram), and turns the bins into the statistics row's
+// texts with StatLabels.
 //
 // A statistics refresh costs a binary search in `da` and a merge of per-block
 // summaries: at most two partial blocks of samples are read, whatever the

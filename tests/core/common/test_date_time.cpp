@@ -61,3 +61,40 @@ TEST(DateTime, FormatsPatternsAndRoundTripsThroughDecode) {
         }
     }
 }
+
+TEST(DateTime, LeapYearsFollowTheGregorianCenturyRule) {
+    struct Case {
+        int year;
+        bool leap;
+    };
+    for (const Case c : {Case{2023, false}, Case{2024, true}, Case{1900, false}, Case{2100, false}, Case{2000, true},
+                         Case{2400, true}}) {
+        EXPECT_EQ(IsLeapYear(c.year), c.leap) << c.year;
+        EXPECT_EQ(DaysInMonth(c.year, 2), c.leap ? 29 : 28) << c.year;
+        // The day count runs through February: one more day in a leap year.
+        EXPECT_DOUBLE_EQ(EncodeDate(c.year, 3, 1) - EncodeDate(c.year, 2, 28), c.leap ? 2.0 : 1.0) << c.year;
+    }
+    EXPECT_DOUBLE_EQ(EncodeDate(2000, 2, 29), 36585.0);
+}
+
+TEST(DateTime, OnDifferentDaysComparesTheDaysAsShown) {
+    const TDateTime day = EncodeDate(2024, 12, 31);
+    const double ms = 1.0 / 86400000.0;
+    struct Case {
+        TDateTime a, b;
+        bool different;
+    };
+    for (const Case c : {
+             Case{day + EncodeTime(0, 0, 0), day + EncodeTime(23, 59, 59), false},
+             Case{day + EncodeTime(23, 59, 59), day + 1.0, true},  // New Year's midnight
+             Case{day + 1.0 - 0.4 * ms, day + 1.0, false},         // shown as 00:00:00.000 of the next day
+             Case{day + 1.0 - 0.6 * ms, day + 1.0, true},          // shown as 23:59:59.999
+             Case{day + 1.0 - 1.0 * ms, day + 1.0, true},          // 23:59:59.999 is still the old day
+             Case{day + 3.5, day + 3.25, false},
+             Case{day, day - 1.0, true},
+         }) {
+        EXPECT_EQ(OnDifferentDays(c.a, c.b), c.different) << FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", c.a) << " / "
+                                                          << FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", c.b);
+        EXPECT_EQ(OnDifferentDays(c.b, c.a), c.different);
+    }
+}

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <random>
 
+#include "builders/kvr_raw_builder.h"
 #include "core/common/errors.h"
 #include "core/data/kvr_format.h"
-#include "core/data/kvr_raw_builder.h"
 #include "core/data/kvr_raw_format.h"
 #include "core/data/le_bytes.h"
 
@@ -138,6 +138,32 @@ TEST(KVRRawFormat, DatesTakeTheCurrentYear) {
     } catch (const Exception &e) {
         EXPECT_STREQ(e.what(), "Invalid argument to date encode");
     }
+}
+
+// A recording over New Year's midnight: the marks of 1 January (which carry no year) must not
+// send the axis back to the start of the year; download and saved image read the same times.
+TEST(KVRRawFormat, StreamOverNewYearRunsOnIntoTheNextYear) {
+    TKVRRawRecording rec = Recording(false);
+    rec.IntervalCode = static_cast<unsigned>(TADCPeriod::ap30s);
+    rec.Month = 12;
+    rec.Day = 31;
+    rec.Hour = 23;
+    rec.Minute = 58;
+    for (int i = 0; i < 8; ++i) {
+        rec.AddSample(TADCRange::ar10V, 512 + i);
+        const int minute = 58 + (i + 1) / 2;  // a mark each minute, as the logger writes them
+        if (i % 2 == 1) rec.AddDateMark(minute < 60 ? 12 : 1, minute < 60 ? 31 : 1, minute < 60 ? 23 : 0, minute % 60);
+    }
+    const auto r = Load(rec.ToBytes());
+    const TDateTime start = EncodeDate(kYear, 12, 31) + EncodeTime(23, 58, 0);
+    ASSERT_EQ(r->da.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(r->da[i], start + 30.0 * static_cast<double>(i) / 86400) << i;
+    EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss", r->da.back()), "01.01." + std::to_string(kYear + 1) + " 00:01:30");
+    EXPECT_EQ(r->DurHour * 3600 + r->DurMin * 60 + r->DurSec, 210);
+
+    const TKVRFileFormat back = ReadImage(*r);
+    ASSERT_EQ(back.da.size(), r->da.size());
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(back.da[i], r->da[i]) << i;
 }
 
 TEST(KVRRawFormat, InvalidClockBytesFailInHeaderAndDateMarks) {

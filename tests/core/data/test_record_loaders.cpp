@@ -6,12 +6,12 @@
 #include <span>
 #include <tuple>
 
+#include "builders/kvr_raw_builder.h"
 #include "core/common/errors.h"
 #include "core/data/byte_source.h"
 #include "core/data/jex_data.h"
 #include "core/data/kvr_format.h"
 #include "core/data/kvr_header.h"
-#include "core/data/kvr_raw_builder.h"
 #include "core/data/kvr_raw_format.h"
 #include "core/data/loaded_record.h"
 #include "support/temp_dir.h"

@@ -14,6 +14,7 @@ namespace velinta {
 // words, turned into the raw stream that the readers take (layout in
 // kvr_header.h and kvr_raw_format.h).
 struct TKVRRawRecording {
+    std::uint8_t First = 0;  // the header's first byte, which the readers skip
     bool FastMode = false;
     unsigned IntervalCode = static_cast<unsigned>(TADCPeriod::ap1s);  // 0-15
     bool TwoChannels = false;

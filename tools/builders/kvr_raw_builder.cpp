@@ -1,4 +1,4 @@
-#include "core/data/kvr_raw_builder.h"
+#include "builders/kvr_raw_builder.h"
 
 #include "core/common/errors.h"
 #include "core/data/kvr_raw_format.h"
@@ -26,6 +26,7 @@ void TKVRRawRecording::AddDateMark(int month, int day, int hour, int minute) {
 
 TKVRHeader TKVRRawRecording::Header() const {
     TKVRHeader h;
+    h.First = First;
     h.WordCount = static_cast<std::uint32_t>(Words.size());
     h.FastMode = FastMode;
     h.Measure.IntervalCode = IntervalCode;

@@ -1,0 +1,75 @@
+// Time beyond the levels over a record of 16.7 million samples: six level lines at once, as the
+// window asks for the six viziers, with the block extremes built in the same call.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "bench_records.h"
+#include "core/analysis/exceedance.h"
+#include "core/common/sample_vector.h"
+
+namespace velinta {
+namespace {
+
+constexpr std::size_t kSamples = (1u << 24) - 1;
+
+// A noisy random walk, one sample per second: long stretches on one side of most levels.
+struct RandomWalk {
+    TTimeVector da;
+    TSampleVector po;
+    RandomWalk() : da(kSamples), po(kSamples) {
+        std::mt19937 rng(1);
+        std::normal_distribution<float> step(0.0f, 0.5f);
+        float v = 0;
+        for (std::size_t i = 0; i < kSamples; ++i) {
+            v += step(rng);
+            if (v > 120 || v < -120) v *= 0.5f;
+            da[i] = 45000.0 + static_cast<double>(i) / 86400.0;
+            po[i] = v;
+        }
+    }
+};
+
+const RandomWalk &Walk() {
+    static const RandomWalk walk;
+    return walk;
+}
+
+void Run(benchmark::State &state, std::span<const float> values, std::span<const double> times,
+         const std::vector<double> &levels) {
+    std::size_t excursions = 0;
+    for (auto _ : state) {
+        const TLevelCrossings crossings(values, times);
+        const std::vector<TExceedance> result = crossings.Compute(0, values.size(), levels);
+        excursions = 0;
+        for (const TExceedance &e : result) excursions += e.Above.Count() + e.Below.Count();
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["samples"] = static_cast<double>(values.size());
+    state.counters["excursions"] = static_cast<double>(excursions);
+}
+
+void BM_ExceedanceSixLevelsRandomWalk(benchmark::State &state) {
+    const RandomWalk &w = Walk();
+    Run(state, w.po, w.da, {-60, -30, -10, 10, 30, 60});
+}
+BENCHMARK(BM_ExceedanceSixLevelsRandomWalk)->Unit(benchmark::kMillisecond);
+
+// The largest JEX recording's channel 1 is a fast sawtooth over its whole range: every level is
+// crossed every few dozen samples, so no block lies on one side. The worst case.
+void BM_ExceedanceSixLevelsSawtooth(benchmark::State &state) {
+    static const TJEXData record = [] {
+        TJEXData r;
+        r.LoadFromFile(bench::MaxJexFile());
+        return r;
+    }();
+    Run(state, record.po, record.da, {-60, -30, -10, 10, 30, 60});
+}
+BENCHMARK(BM_ExceedanceSixLevelsSawtooth)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velinta
+
+BENCHMARK_MAIN();

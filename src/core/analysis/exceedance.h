@@ -1,0 +1,103 @@
+#pragma once
+
+// Time beyond a level: how long, how often and how far one channel was above
+// or below a level line, over a run of its samples.
+//
+// Between two samples the signal is taken as the straight line joining them,
+// so a crossing falls where that line meets the level. A sample exactly at the
+// level is on neither side: a flat stretch at the level counts as neither time
+// above nor time below, and a signal that touches the level and turns back
+// ends one excursion there and starts the next. The level is compared at the
+// samples' own precision (as a 32-bit float), so a level typed as 0.1 equals a
+// sample stored as 0.1.
+//
+// How the window, the command line and the report use it:
+//
+//   const TLevelCrossings crossings(record.po, record.da);       // one pass: block extremes
+//   const auto [first, last] = ViewIndexRange(record.da, viewMin, viewMax);  // or 0, size
+//   for (const TExceedance &e : crossings.Compute(first, last, levels)) {
+//       e.Above.Seconds, e.Below.Seconds, e.SpanSeconds            // totals
+//       e.Above.Excursions[i].Start/End (record times), .Extreme   // the table
+//       e.Above.Longest()                                          // index or kNoExcursion
+//   }
+//
+// Most of a long record lies wholly on one side of a level: such blocks of
+// samples are judged from their extremes alone, so the samples near the level
+// decide the cost, not the record's length.
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "core/common/date_time.h"
+
+namespace velinta {
+
+// One stretch of time the signal spent on one side of a level: from a crossing
+// (or the first sample of the run) to the next crossing (or the last sample).
+struct TExcursion {
+    double Start = 0;  // record times (TDateTime days)
+    double End = 0;
+    float Extreme = 0;  // the highest sample of an excursion above, the lowest of one below
+
+    double Seconds() const { return (End - Start) * kSecondsPerDay; }
+    bool operator==(const TExcursion &) const = default;
+};
+
+inline constexpr std::size_t kNoExcursion = static_cast<std::size_t>(-1);
+
+// The excursions to one side of a level, in time order.
+struct TSideExcursions {
+    double Seconds = 0;  // their total length
+    std::vector<TExcursion> Excursions;
+
+    std::size_t Count() const { return Excursions.size(); }
+    // The index of the longest (the earliest of those within 10 µs of it), or kNoExcursion.
+    std::size_t Longest() const;
+};
+
+struct TExceedance {
+    double Level = 0;
+    // From the run's first sample to its last: what the sides' shares are of.
+    // Time at the level itself is the part of it that neither side has.
+    double SpanSeconds = 0;
+    TSideExcursions Above;
+    TSideExcursions Below;
+};
+
+// One channel's samples over their time axis, with the extremes of each block
+// of kBlockSize samples. Keeps views of both arrays: they must outlive this
+// object unchanged. Only the samples that have a time stamp are looked at.
+class TLevelCrossings {
+public:
+    static constexpr std::size_t kBlockSize = 1024;
+    // Several levels take turns over stretches of this many samples, so that each stretch is
+    // read from memory once for all of them.
+    static constexpr std::size_t kStretch = 64 * kBlockSize;
+
+    TLevelCrossings(std::span<const float> values, std::span<const double> times);
+
+    // The samples [first, last) against one level or several; indices beyond
+    // the samples are cut off. Fewer than two samples give no time at all.
+    TExceedance Compute(std::size_t first, std::size_t last, double level) const;
+    std::vector<TExceedance> Compute(std::size_t first, std::size_t last, std::span<const double> levels) const;
+
+    std::size_t size() const { return FValues.size(); }
+
+    // A block's extremes; NaN for both when it holds a NaN.
+    struct TBlock {
+        float Min;
+        float Max;
+    };
+
+private:
+    std::span<const float> FValues;
+    std::span<const double> FTimes;
+    std::vector<TBlock> FBlocks;  // whole blocks only
+};
+
+// The whole job for one level, block extremes included.
+TExceedance ComputeExceedance(std::span<const float> values, std::span<const double> times, std::size_t first,
+                              std::size_t last, double level);
+
+}  // namespace velinta
