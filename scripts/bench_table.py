@@ -84,6 +84,12 @@ def main():
         if b:
             t = seconds(b, "cpu_time") * 1e3
             row(label, t, "ms", "<= 8 ms", t <= 8)
+    for name, label, limit in (("BM_B6_Spectrum1M", "B6 spectrum of 1 M samples", 150),
+                               ("BM_B6_SpectrumLargestView", "B6 spectrum of a 16.7 M view, averaged", 400)):
+        b = m.get(name)
+        if b:
+            t = seconds(b, "cpu_time") * 1e3
+            row(label, t, "ms", f"<= {limit} ms", t <= limit)
     b5 = m.get("BM_B5_ExportCsv")
     if b5:
         rate = b5.get("values_per_s", 0) / 1e6

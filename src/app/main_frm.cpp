@@ -37,6 +37,7 @@
 #include "app/overview_strip.h"
 #include "app/recent_files_menu.h"
 #include "app/settings_form.h"
+#include "app/spectrum_dialog.h"
 #include "app/stats_row.h"
 #include "app/window_caption.h"
 #include "core/common/error_text_ru.h"
@@ -315,10 +316,23 @@ void TMainFrm::CreateActions() {
         [this](const std::string &name) {
             StatusBar1->showMessage(QStringLiteral("Файл не найден и убран из списка: ") + DisplayName(name));
         });
+    CreateSpectrumAction();
     setAcceptDrops(true);
     // Not in a menu themselves: every port item of "Прибор" shows their captions and runs their
     // operations with its own port.
     for (QAction *a : {KVRDownloadAct, KVR2Act, UVKDownloadAct}) a->setEnabled(false);
+}
+
+void TMainFrm::CreateSpectrumAction() {
+    SpectrumAct = new QAction(QStringLiteral("Спектр"), this);
+    SpectrumAct->setObjectName(QStringLiteral("SpectrumAct"));
+    SpectrumAct->setShortcut(QKeySequence(Qt::Key_S));
+    connect(SpectrumAct, &QAction::triggered, this, [this] { RunCommand([this] { SpectrumActExecute(); }); });
+    const QList<QAction *> viewItems = MenuView->actions();
+    const qsizetype histogramAt = viewItems.indexOf(HistogramAct);
+    MenuView->insertAction(histogramAt + 1 < viewItems.size() ? viewItems[histogramAt + 1] : nullptr, SpectrumAct);
+    // Also on the window, so that the key works with every menu closed.
+    addAction(SpectrumAct);
 }
 
 void TMainFrm::FormCreate() {
@@ -633,6 +647,14 @@ void TMainFrm::Channel2ActExecute() { SetView({TSe::s2}, FView.Model().ViewMode)
 void TMainFrm::Channel3ActExecute() { SetView({TSe::s3}, FView.Model().ViewMode); }
 
 void TMainFrm::Channel3ActUpdate() { Channel3Act->setEnabled(FView.Model().ChannelHasData(2)); }
+
+void TMainFrm::SpectrumActExecute() {
+    if (SpectrumDlg == nullptr) SpectrumDlg = new TSpectrumDialog(FView, this);
+    SpectrumDlg->show();
+    SpectrumDlg->Refresh();
+    SpectrumDlg->raise();
+    SpectrumDlg->activateWindow();
+}
 
 void TMainFrm::HistogramActExecute() {
     const TViewModel &m = FView.Model();

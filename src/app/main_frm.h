@@ -36,6 +36,7 @@ class TRecentFilesMenu;
 class THistogramChart;
 class TOverviewStrip;
 class TSettingsFrm;
+class TSpectrumDialog;
 
 // The main window: owns the measurement record and the viewer state, carries
 // every user command, and hosts the chart area.
@@ -85,7 +86,8 @@ public:
     // Which shown channel the A and B read-out covers, or all of them: in "Вид" and as the
     // read-out's context menu.
     QMenu *MeasureChannelMenu = nullptr;
-    TSettingsFrm *SettingsFrm = nullptr;  // created once, reused
+    TSettingsFrm *SettingsFrm = nullptr;     // created once, reused
+    TSpectrumDialog *SpectrumDlg = nullptr;  // "Спектр": made on first use, then shown again
     // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
     // (Devices, Client_, the download and program dialogs).
     std::unique_ptr<TInstrumentOps> Instruments;
@@ -112,6 +114,7 @@ public:
     QAction *Channel2Act = nullptr;
     QAction *Channel3Act = nullptr;
     QAction *HistogramAct = nullptr;
+    QAction *SpectrumAct = nullptr;  // "Спектр" (key S)
     QAction *ZoomFitAct = nullptr;
     QAction *AutoScaleAct = nullptr;  // "Автомасштаб"
     QAction *Zoom101Act = nullptr;
@@ -181,6 +184,8 @@ public:
     void HistogramActExecute();
     // "Канал 3" only for a record that has samples for it.
     void Channel3ActUpdate();
+    // The spectrum of the shown channels in a window of its own beside this one.
+    void SpectrumActExecute();
     void DrawStats(bool Force);
     void DoDoSa();
 
@@ -250,6 +255,8 @@ private:
     std::optional<QString> AskSaveName(TFileDialogSetup dialog);
     void RememberFolder(const std::optional<QString> &name);
     void CreateActions();
+    // "Спектр" in "Вид" right after "Гистограмма".
+    void CreateSpectrumAction();
     void FormCreate();
     bool FormCloseQuery();
     void FormClose();

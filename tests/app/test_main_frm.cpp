@@ -170,11 +170,27 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     EXPECT_EQ(tops, (QStringList{"Файл", "Вид", "Прибор", "Настройки", "Справка"}));
     EXPECT_EQ(MenuTexts(window->MenuFile), (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Недавние файлы",
                                                         "Экспорт изображения...", "Выход"}));
-    EXPECT_EQ(MenuTexts(window->MenuView),
-              (QStringList{"Визиры", "Измерение", "Статистика между A и B", "Канал измерения", "Все каналы", "Канал 1",
-                           "Канал 2", "Канал 3", "Гистограмма", "Вся запись", "Автомасштаб", "1 пиксел на 1 отсчет",
-                           "Сдвиг вначало", "Сдвиг вконец", "Сдвиг влево", "Сдвиг вправо", "Больше в 1.2 раза",
-                           "Меньше в 1.2 раза", "Темная тема"}));
+    const QStringList view = {"Визиры",
+                              "Измерение",
+                              "Статистика между A и B",
+                              "Канал измерения",
+                              "Все каналы",
+                              "Канал 1",
+                              "Канал 2",
+                              "Канал 3",
+                              "Гистограмма",
+                              "Спектр",
+                              "Вся запись",
+                              "Автомасштаб",
+                              "1 пиксел на 1 отсчет",
+                              "Сдвиг вначало",
+                              "Сдвиг вконец",
+                              "Сдвиг влево",
+                              "Сдвиг вправо",
+                              "Больше в 1.2 раза",
+                              "Меньше в 1.2 раза",
+                              "Темная тема"};
+    EXPECT_EQ(MenuTexts(window->MenuView), view);
     EXPECT_EQ(MenuTexts(window->MenuSettings), (QStringList{"Параметры..."}));
     EXPECT_EQ(MenuTexts(window->MenuHelp), (QStringList{"О программе"}));
     struct Shortcut {
@@ -190,6 +206,7 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
         {&TMainFrm::MeasureAct, QKeySequence(Qt::Key_M)},
         {&TMainFrm::ChannelsAct, QKeySequence(Qt::Key_1)},
         {&TMainFrm::HistogramAct, QKeySequence(Qt::Key_5)},
+        {&TMainFrm::SpectrumAct, QKeySequence(Qt::Key_S)},
         {&TMainFrm::ZoomFitAct, QKeySequence(Qt::Key_Delete)},
         {&TMainFrm::Zoom101Act, QKeySequence(Qt::Key_Insert)},
         {&TMainFrm::Pan1Act, QKeySequence(Qt::Key_Home)},
