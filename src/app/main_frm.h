@@ -103,6 +103,8 @@ public:
     QAction *SaveAct = nullptr;
     QAction *ExportAct = nullptr;
     QAction *ExportImageAct = nullptr;
+    QAction *ReportAct = nullptr;  // "Отчёт PDF..."
+    QAction *PrintAct = nullptr;   // "Печать..."
     QAction *ExitAct = nullptr;
     QAction *ViziersAct = nullptr;
     QAction *MeasureAct = nullptr;       // "Измерение": the A and B cursors
@@ -137,6 +139,11 @@ public:
     void ExportActExecute();
     // The chart area as shown (statistics row, strip, chart): a PNG at the screen's pixel ratio, or an SVG.
     void ExportImageActExecute();
+    // A page of the view: the record's facts, the chart, the statistics, the level lines and the
+    // read-out; as a PDF file, or on a printer. Only for a record with samples.
+    void ReportActExecute();
+    void PrintActExecute();
+    void ReportActUpdate();
     void ExitActExecute();
     void AboutActExecute();
     // The caption names the record's file and marks unsaved changes (see WindowCaption).
@@ -247,6 +254,7 @@ private:
     std::optional<QString> AskSaveName(TFileDialogSetup dialog);
     void RememberFolder(const std::optional<QString> &name);
     void CreateActions();
+    void CreateReportActions();
     void FormCreate();
     bool FormCloseQuery();
     void FormClose();

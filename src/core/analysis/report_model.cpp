@@ -134,7 +134,11 @@ void AddStatistics(TReportPage &page, const TReportInput &in, const TRecordStats
 void AddLevels(TReportPage &page, const TReportInput &in, const TTimeBase &base, std::size_t first, std::size_t last) {
     const TJEXData &r = *in.Record;
     const char sep = in.DecimalSeparator;
-    page.Levels.Header = {"Канал", "Уровень", "Сторона", "Время", "Доля", "Выходов", "Самый долгий"};
+    // Each side: its total time, its share of the view, how many times and the longest time.
+    constexpr std::size_t kSideColumns = 4;
+    page.Levels.Groups = {{"Выше уровня", 2, kSideColumns}, {"Ниже уровня", 2 + kSideColumns, kSideColumns}};
+    page.Levels.Header = {"Канал",        "Уровень", "Время", "Доля",    "Выходов",
+                          "Самый долгий", "Время",   "Доля",  "Выходов", "Самый долгий"};
     // One pass of block extremes per channel, for all of its levels.
     std::vector<std::optional<TExceedance>> results(in.Levels.size());
     for (int k : in.Channels) {
@@ -154,21 +158,17 @@ void AddLevels(TReportPage &page, const TReportInput &in, const TTimeBase &base,
         if (!results[i]) continue;
         const TExceedance &e = *results[i];
         const std::string name = ChannelName(r, in.Levels[i].Channel);
-        const auto row = [&](const char *side, const TSideExcursions &s) {
-            const std::size_t longest = s.Longest();
-            page.Levels.Rows.push_back({
-                ChannelShortName(name),
-                ChannelValueText(e.Level, name, sep),
-                side,
-                ReportDurationText(s.Seconds, base.Milliseconds, sep),
-                e.SpanSeconds > 0 ? Fixed(s.Seconds / e.SpanSeconds * 100, 1, sep) + " %" : "—",
-                std::to_string(s.Count()),
-                longest == kNoExcursion ? "—"
-                                        : ReportDurationText(s.Excursions[longest].Seconds(), base.Milliseconds, sep),
-            });
-        };
-        row("выше", e.Above);
-        row("ниже", e.Below);
+        std::vector<std::string> row{ChannelShortName(name), ChannelValueText(e.Level, name, sep)};
+        for (const TSideExcursions *s : {&e.Above, &e.Below}) {
+            const std::size_t longest = s->Longest();
+            row.insert(row.end(), {ReportDurationText(s->Seconds, base.Milliseconds, sep),
+                                   e.SpanSeconds > 0 ? Fixed(s->Seconds / e.SpanSeconds * 100, 1, sep) + " %" : "—",
+                                   std::to_string(s->Count()),
+                                   longest == kNoExcursion
+                                       ? "—"
+                                       : ReportDurationText(s->Excursions[longest].Seconds(), base.Milliseconds, sep)});
+        }
+        page.Levels.Rows.push_back(std::move(row));
     }
 }
 
@@ -210,7 +210,7 @@ std::string ReportDurationText(double seconds, bool withMilliseconds, char decim
 
 TReportPage MakeReportPage(const TReportInput &given, const TRecordStats &stats) {
     TReportPage page;
-    page.Title = given.FileName.empty() ? kReportUnnamed : given.FileName;
+    page.Title = given.FileName;
     page.Program = given.ProgramName + " V" + kVersion;
     if (given.Record == nullptr) return page;
     const TJEXData &r = *given.Record;

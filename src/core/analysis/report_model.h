@@ -12,9 +12,10 @@
 //   const TReportPage page = MakeReportPage(in, viewModel.Stats());
 //   page.Fields      -> "Прибор: КВР", "Начало: 24.12.2023 09:15:30", ...
 //   page.Statistics  -> one row per channel: name, min, max, Ср, Ср+, Ср-, Beta
-//   page.Levels      -> two rows per level: above and below it
+//   page.Levels      -> one row per level: the time above it and below it
 //   page.Measure     -> the read-out lines while measuring
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ struct TReportLevel {
 
 struct TReportInput {
     std::string ProgramName;  // the version is added from the build
-    // The file's name as the user reads it; empty for a record not saved yet.
+    // The record's name as the user reads it: its file's name, or what stands for a record not saved yet.
     std::string FileName;
     const TJEXData *Record = nullptr;
     // The view, TDateTime days; both ends included.
@@ -56,7 +57,16 @@ struct TReportField {
     bool operator==(const TReportField &) const = default;
 };
 
+// A heading over several neighbouring columns of a table.
+struct TReportGroup {
+    std::string Text;
+    std::size_t FirstColumn = 0;
+    std::size_t Columns = 0;
+    bool operator==(const TReportGroup &) const = default;
+};
+
 struct TReportTable {
+    std::vector<TReportGroup> Groups;  // above the header; none for most tables
     std::vector<std::string> Header;
     std::vector<std::vector<std::string>> Rows;  // each as long as the header
 };
@@ -66,12 +76,9 @@ struct TReportPage {
     std::string Program;  // "Велинта V1.0.0.1"
     std::vector<TReportField> Fields;
     TReportTable Statistics;
-    TReportTable Levels;  // no rows without level lines
+    TReportTable Levels;  // one row per level line; none without them
     std::vector<std::string> Measure;
 };
-
-// Shown in place of the name of a record that was never saved.
-inline constexpr const char *kReportUnnamed = "Новая запись";
 
 // The page of `in`; `stats` holds the summaries of in.Record's channels (the view model's own).
 TReportPage MakeReportPage(const TReportInput &in, const TRecordStats &stats);

@@ -71,11 +71,9 @@ std::string Field(const TReportPage &page, const std::string &label) {
 
 TEST(ReportModel, TitleIsTheFileAndTheProgramCarriesTheBuildsVersion) {
     Fixture f(Record({1, 2, 3}, 1));
-    TReportPage page = f.Page();
+    const TReportPage page = f.Page();
     EXPECT_EQ(page.Title, "запись.kvr");
     EXPECT_EQ(page.Program, std::string("Велинта V") + kVersion);
-    f.in.FileName.clear();
-    EXPECT_EQ(f.Page().Title, "Новая запись");
 }
 
 TEST(ReportModel, FieldsOfADatedRecordAndOfOneWithoutADate) {
@@ -151,34 +149,32 @@ TEST(ReportModel, StatisticsOfEachShownChannelOverTheViewOnly) {
 TEST(ReportModel, TimeBeyondEachLevelOverTheView) {
     // A triangle 0, 10, 0, 10, 0: above 5 from 0.5 to 1.5 and from 2.5 to 3.5 periods, below it
     // the rest, 0.5 + 1 + 0.5. Level -5 on channel 2 (the negated wave) mirrors it.
+    using Rows = std::vector<std::vector<std::string>>;
     struct Case {
         const char *name;
         double period;
-        std::vector<std::vector<std::string>> rows;
+        Rows rows;
     };
     const Case cases[] = {
         {"whole seconds",
          2,
-         {{"Uк1", "5,00 В", "выше", "0:00:04", "50,0 %", "2", "0:00:02"},
-          {"Uк1", "5,00 В", "ниже", "0:00:04", "50,0 %", "3", "0:00:02"},
-          {"Uк2", "-5,00 В", "выше", "0:00:04", "50,0 %", "3", "0:00:02"},
-          {"Uк2", "-5,00 В", "ниже", "0:00:04", "50,0 %", "2", "0:00:02"}}},
+         {{"Uк1", "5,00 В", "0:00:04", "50,0 %", "2", "0:00:02", "0:00:04", "50,0 %", "3", "0:00:02"},
+          {"Uк2", "-5,00 В", "0:00:04", "50,0 %", "3", "0:00:02", "0:00:04", "50,0 %", "2", "0:00:02"}}},
         {"half seconds carry their milliseconds",
          0.5,
-         {{"Uк1", "5,00 В", "выше", "0:00:01,000", "50,0 %", "2", "0:00:00,500"},
-          {"Uк1", "5,00 В", "ниже", "0:00:01,000", "50,0 %", "3", "0:00:00,500"},
-          {"Uк2", "-5,00 В", "выше", "0:00:01,000", "50,0 %", "3", "0:00:00,500"},
-          {"Uк2", "-5,00 В", "ниже", "0:00:01,000", "50,0 %", "2", "0:00:00,500"}}},
+         {{"Uк1", "5,00 В", "0:00:01,000", "50,0 %", "2", "0:00:00,500", "0:00:01,000", "50,0 %", "3", "0:00:00,500"},
+          {"Uк2", "-5,00 В", "0:00:01,000", "50,0 %", "3", "0:00:00,500", "0:00:01,000", "50,0 %", "2",
+           "0:00:00,500"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(Record({0, 10, 0, 10, 0}, c.period));
-        // A level of channel 3, which has no samples, and one of a channel not shown give no rows.
+        // A level of channel 3, which has no samples, gives no row.
         f.in.Levels = {{0, 5}, {2, 1}, {1, -5}};
         EXPECT_EQ(f.Page().Levels.Rows, c.rows);
+        // Nor does one of a channel not shown.
         f.in.Channels = {1};
-        ASSERT_EQ(f.Page().Levels.Rows.size(), 2u);
-        EXPECT_EQ(f.Page().Levels.Rows[0][1], "-5,00 В");
+        EXPECT_EQ(f.Page().Levels.Rows, Rows{c.rows[1]});
     }
 }
 
@@ -188,14 +184,15 @@ TEST(ReportModel, LevelsShareOfAViewAndALevelNeverCrossed) {
     f.in.ViewMax = kStart + 4 * kSecond;
     f.in.Levels = {{0, 5}, {0, 20}};
     const TReportPage page = f.Page();
+    EXPECT_EQ(page.Levels.Groups, (std::vector<TReportGroup>{{"Выше уровня", 2, 4}, {"Ниже уровня", 6, 4}}));
     EXPECT_EQ(page.Levels.Header,
-              (std::vector<std::string>{"Канал", "Уровень", "Сторона", "Время", "Доля", "Выходов", "Самый долгий"}));
-    ASSERT_EQ(page.Levels.Rows.size(), 4u);
-    EXPECT_EQ(page.Levels.Rows[0],
-              (std::vector<std::string>{"Uк1", "5,00 В", "выше", "0:00:02", "50,0 %", "2", "0:00:01"}));
-    EXPECT_EQ(page.Levels.Rows[2], (std::vector<std::string>{"Uк1", "20,00 В", "выше", "0:00:00", "0,0 %", "0", "—"}));
-    EXPECT_EQ(page.Levels.Rows[3],
-              (std::vector<std::string>{"Uк1", "20,00 В", "ниже", "0:00:04", "100,0 %", "1", "0:00:04"}));
+              (std::vector<std::string>{"Канал", "Уровень", "Время", "Доля", "Выходов", "Самый долгий", "Время", "Доля",
+                                        "Выходов", "Самый долгий"}));
+    ASSERT_EQ(page.Levels.Rows.size(), 2u);
+    EXPECT_EQ(page.Levels.Rows[0], (std::vector<std::string>{"Uк1", "5,00 В", "0:00:02", "50,0 %", "2", "0:00:01",
+                                                             "0:00:02", "50,0 %", "3", "0:00:01"}));
+    EXPECT_EQ(page.Levels.Rows[1], (std::vector<std::string>{"Uк1", "20,00 В", "0:00:00", "0,0 %", "0", "—", "0:00:04",
+                                                             "100,0 %", "1", "0:00:04"}));
 
     f.in.Levels.clear();
     EXPECT_TRUE(f.Page().Levels.Rows.empty());
