@@ -97,12 +97,15 @@ void AddFields(TReportPage &page, const TReportInput &in, const TTimeBase &base,
     if (r.Loader) page.Fields.push_back({"Прибор", InstrumentOf(*r.Loader)});
     const bool dated = r.Date != 0;
     page.Fields.push_back({"Начало", dated ? FormatDateTime("dd.mm.yyyy hh:nn:ss", r.Date) : "нет даты"});
-    // A dated record's duration is the one its statistics row shows; without a date its time
-    // stamps count from an arbitrary zero, and only their span says how long it ran.
+    // A dated record's duration is the one its statistics row shows, in whole seconds. Fast samples
+    // need their milliseconds, and a record without a date has its stamps count from an arbitrary
+    // zero: for both only the stamps' span says how long it ran.
     const double span = r.da.empty() ? 0 : (r.da.back() - r.da.front()) * kSecondsPerDay;
     char datedDuration[32];
     std::snprintf(datedDuration, sizeof datedDuration, "%d:%.2d:%.2d", r.DurHour, r.DurMin, r.DurSec);
-    page.Fields.push_back({"Длительность", dated ? datedDuration : ReportDurationText(span, base.Milliseconds, sep)});
+    page.Fields.push_back({"Длительность", dated && !base.Milliseconds
+                                               ? std::string(datedDuration)
+                                               : ReportDurationText(span, base.Milliseconds, sep)});
     const double period = SamplePeriod(r.da);
     if (period > 0) page.Fields.push_back({"Период отсчетов", PeriodText(period, sep)});
     page.Fields.push_back(

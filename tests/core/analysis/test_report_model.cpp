@@ -97,6 +97,10 @@ TEST(ReportModel, FieldsOfADatedRecordAndOfOneWithoutADate) {
     EXPECT_EQ(Field(u, "Длительность"), "0:00:03,000");
     EXPECT_EQ(Field(u, "Период отсчетов"), "0,5 с");
     EXPECT_EQ(Field(u, "Интервал"), "00:00:00,000 – 00:00:03,000 (0:00:03,000)");
+
+    // Fast samples: the record's whole seconds would not say how long it ran.
+    Fixture fast(Record(std::vector<float>(7, 1.0f), 0.25));
+    EXPECT_EQ(Field(fast.Page(), "Длительность"), "0:00:01,500");
 }
 
 TEST(ReportModel, InstrumentAndPeriodTexts) {
