@@ -2,8 +2,6 @@
 #if defined(VELINTA_CLI_RENDER)
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "core/analysis/report_model.h"
+#include "support/pdf_tools.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -25,23 +24,10 @@ using test::RunProcess;
 const std::string kCli = std::string(VELINTA_BIN_DIR) + "/velinta-cli";
 const std::string kSamples = std::string(VELINTA_SOURCE_DIR) + "/samples/";
 
-// A program on the PATH, or nothing.
-std::string FindTool(const std::string &name) {
-    const char *path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
 class CliReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        pdftotext_ = FindTool("pdftotext");
-        pdfimages_ = FindTool("pdfimages");
-        if (pdftotext_.empty() || pdfimages_.empty()) GTEST_SKIP() << "poppler-utils (pdftotext, pdfimages) missing";
+        if (!test::HavePdfTools()) GTEST_SKIP() << "poppler-utils (pdftotext, pdfimages) missing";
     }
 
     std::string Path(const std::string &name) const { return dir_.File(name); }
@@ -61,30 +47,9 @@ protected:
         const auto r = Run(args, settings);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "") << "a report made is no news";
-        return Text(args[3]);
+        return test::PdfText(args[3]);
     }
 
-    std::string Text(const std::string &pdf) const {
-        const auto r = RunProcess({pdftotext_, "-layout", pdf, "-"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return r.out;
-    }
-
-    // The images the PDF holds, one line each.
-    std::vector<std::string> Images(const std::string &pdf) const {
-        const auto r = RunProcess({pdfimages_, "-list", pdf});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::istringstream lines(r.out);
-        std::vector<std::string> images;
-        int header = 2;  // the column names and a rule
-        for (std::string line; std::getline(lines, line);) {
-            if (header-- <= 0) images.push_back(line);
-        }
-        return images;
-    }
-
-    std::string pdftotext_;
-    std::string pdfimages_;
     test::TTempDir dir_;
     test::TTempDir work_;
     test::TTempDir config_;
@@ -138,7 +103,7 @@ TEST_F(CliReport, EverySampleReportsItsFactsAndStatisticsAsTextAndItsChartAsPath
         for (const char *c : s.channels) EXPECT_HAS(text, c);
         // No level lines without settings that show them.
         EXPECT_EQ(text.find("Визиры"), std::string::npos) << text;
-        EXPECT_EQ(Images(pdf), std::vector<std::string>{}) << "the chart is drawn, not pasted in";
+        EXPECT_EQ(test::PdfImages(pdf), std::vector<std::string>{}) << "the chart is drawn, not pasted in";
     }
 }
 
