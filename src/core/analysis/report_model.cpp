@@ -151,10 +151,10 @@ void AddLevels(TReportPage &page, const TReportInput &in, const TTimeBase &base,
         }
         if (values.empty()) continue;
         const TLevelCrossings crossings(ChannelValues(r, k), r.da);
-        const std::vector<TExceedance> computed = crossings.Compute(first, last, values);
+        std::vector<TExceedance> computed = crossings.Compute(first, last, values);
         std::size_t next = 0;
         for (std::size_t i = 0; i < in.Levels.size(); ++i) {
-            if (in.Levels[i].Channel == k) results[i] = computed[next++];
+            if (in.Levels[i].Channel == k) results[i] = std::move(computed[next++]);
         }
     }
     for (std::size_t i = 0; i < in.Levels.size(); ++i) {
