@@ -30,6 +30,7 @@
 #include "core/data/kvr_header.h"
 #include "core/protocol/kvr_engine.h"
 #include "core/protocol/kvr_frames.h"
+#include "core/protocol/kvr_program.h"
 #include "fuzz_scripts.h"
 
 using namespace velinta;
@@ -61,18 +62,10 @@ bool IsCancel(const std::exception *e) {
 
 enum class Kind { Download, Program };
 
-struct ProgramArgs {
-    TDateTime StartDate = 0;
-    bool StartManual = true;
-    TADCRange Range = TADCRange::arAuto;
-    TADCPeriod Period = TADCPeriod::apContinuous;
-    std::int32_t ChannelsCount = 1;
-};
-
 // What the owner does from inside a callback, once.
 enum class FromReport { Nothing, StartDownload, StartProgram, Drop };
 
-class KvrWorld final : public IClock, public IKVRTimer {
+class KvrWorld final : public IClock, public ITickTimer {
 public:
     explicit KvrWorld(std::span<const std::uint8_t> data) : FScript(data) {
         const bool leap = (FScript.Byte() & kSetupLeapYear) != 0;
@@ -87,7 +80,6 @@ public:
     // IClock
     TMonotonicClock::time_point Now() const override { return FNow; }
     TDateTime LocalNow() const override { return FLocalNow; }
-    void Sleep(std::chrono::milliseconds duration) override { Advance(duration); }
 
     // The engine's port factory.
     std::unique_ptr<IBytePort> Open(const std::string &) {
@@ -99,7 +91,7 @@ public:
         return std::make_unique<Port>(*this);
     }
 
-    // IKVRTimer
+    // ITickTimer
     void Start(std::chrono::milliseconds interval) override {
         FTimerRunning = true;
         FTickInterval = interval;
@@ -145,7 +137,7 @@ private:
             break;
         case Control::LineLost: LoseLine(); break;
         case Control::StartDownload: StartExchange(Kind::Download, {}); break;
-        case Control::StartProgram: StartExchange(Kind::Program, ReadProgramArgs()); break;
+        case Control::StartProgram: StartExchange(Kind::Program, ReadProgram()); break;
         case Control::NextFromReport:
             FFromReport = (FScript.Byte() & 1) != 0 ? FromReport::StartProgram : FromReport::StartDownload;
             break;
@@ -157,11 +149,11 @@ private:
         }
     }
 
-    ProgramArgs ReadProgramArgs() {
+    TKVRProgram ReadProgram() {
         const std::uint8_t flags = FScript.Byte();
         const std::uint8_t days = FScript.Byte();
         const std::uint8_t minutes = FScript.Byte();
-        ProgramArgs args;
+        TKVRProgram args;
         args.StartManual = (flags & kProgramManual) != 0;
         args.Range = static_cast<TADCRange>(((flags >> kProgramRangeShift) & kProgramRangeMask) %
                                             (static_cast<int>(TADCRange::arAuto) + 1));
@@ -185,7 +177,7 @@ private:
         return *FEngine;
     }
 
-    void StartExchange(Kind kind, const ProgramArgs &args) {
+    void StartExchange(Kind kind, const TKVRProgram &args) {
         if (FActive) return;  // one exchange at a time, as the owner keeps it
         TKVRFrm &engine = Engine();
         FActive = true;
@@ -198,7 +190,7 @@ private:
         if (kind == Kind::Download) {
             engine.GetDataActExecute();
         } else {
-            engine.SetProgramActExecute(args.StartDate, args.StartManual, args.Range, args.Period, args.ChannelsCount);
+            engine.SetProgramActExecute(args);
         }
     }
 
@@ -298,7 +290,7 @@ private:
         switch (next) {
         case FromReport::Nothing: break;
         case FromReport::StartDownload: StartExchange(Kind::Download, {}); break;
-        case FromReport::StartProgram: StartExchange(Kind::Program, ProgramArgs{}); break;
+        case FromReport::StartProgram: StartExchange(Kind::Program, TKVRProgram{}); break;
         case FromReport::Drop: FEngine.reset(); break;
         }
     }
@@ -335,7 +327,7 @@ private:
     std::unique_ptr<TKVRFrm> FEngine;
     bool FActive = false;
     Kind FKind = Kind::Download;
-    ProgramArgs FArgs;
+    TKVRProgram FArgs;
     int FWrites = 0;
     bool FCancelled = false;
     bool FIdleCancel = false;

@@ -1,8 +1,8 @@
-// The XMODEM receiver against a line that says anything. Process runs on the
-// fuzzer's thread: its fake clock reads one script step at every poll (bytes
-// from the line, a jump of the clock past a time-out, a cancel, a lost line,
-// a refused write; see fuzz_scripts.h), so every time-out passes without
-// waiting. Whatever the line says:
+// The XMODEM receiver against a line that says anything. Its poll timer is
+// fake: between two polls the world reads one script step (bytes from the
+// line, a jump of the clock past a time-out, a cancel, a lost line, a refused
+// write; see fuzz_scripts.h), so every time-out passes without waiting.
+// Whatever the line says:
 //   - each transfer ends with exactly one final report, and nothing is
 //     reported or written after it;
 //   - the received stream only ever grows by whole 128-byte payloads, each
@@ -66,12 +66,13 @@ std::uint16_t Crc16(std::span<const std::uint8_t> bytes) {
 // Why the script ended the transfer, if it did.
 enum class Ending { None, Cancel, Lost };
 
-class XModemWorld final : public IClock {
+class XModemWorld final : public IClock, public ITickTimer {
 public:
     explicit XModemWorld(std::span<const std::uint8_t> data) : FScript(data) {}
 
-    void Run(const std::shared_ptr<XModemWorld> &self) {
-        TXModem receiver([this](const std::string &) { return OpenPort(); }, self);
+    void Run() {
+        TXModem receiver(
+            *this, [this](const std::string &) { return OpenPort(); }, *this);
         receiver.PortNumber = "/dev/ttyUVK0";
         receiver.Wait = [this](const TXModemSender &sender, const std::string &) { OnWait(sender); };
         FReceiver = &receiver;
@@ -84,10 +85,13 @@ public:
     // IClock
     std::chrono::steady_clock::time_point Now() const override { return FNow; }
     TDateTime LocalNow() const override { return 0; }
-    void Sleep(std::chrono::milliseconds duration) override {
-        FNow += duration;
-        Step();
+
+    // ITickTimer
+    void Start(std::chrono::milliseconds interval) override {
+        FTimerRunning = true;
+        FTickInterval = interval;
     }
+    void Stop() override { FTimerRunning = false; }
 
 private:
     class Port final : public IBytePort {
@@ -122,6 +126,11 @@ private:
         FEnding = Ending::None;
         FFailWrite = false;
         receiver.Process();
+        while (FTimerRunning) {
+            FNow += FTickInterval;
+            Step();
+            receiver.PollTmrTimer();
+        }
         CHECK(FFinals == 1);
         CheckStreamGrowth();
     }
@@ -242,6 +251,8 @@ private:
 
     ScriptReader FScript;
     std::chrono::steady_clock::time_point FNow{};
+    bool FTimerRunning = false;
+    std::chrono::milliseconds FTickInterval{0};
     TXModem *FReceiver = nullptr;
     IBytePort::TBytesEvent FOnRead;
     IBytePort::TLostEvent FOnLost;
@@ -260,7 +271,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const auto world = std::make_shared<XModemWorld>(std::span(data, size));
-    world->Run(world);
+    XModemWorld world(std::span(data, size));
+    world.Run();
     return 0;
 }

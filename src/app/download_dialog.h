@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/operation_dialog.h"
+#include "devices/device_client.h"
 
 class QLabel;
 class QProgressBar;
@@ -14,8 +15,6 @@ class QPushButton;
 class QTimer;
 
 namespace velinta {
-
-enum class TDownloadKind { KVR, UVK };
 
 // What one progress report shows: the bar's value and maximum and the label's text.
 struct TDownloadProgress {

@@ -12,8 +12,8 @@
 #include "core/common/error_text_ru.h"
 #include "core/data/jex_data.h"
 #include "devices/device_errors.h"
+#include "devices/downloaded_record.h"
 #include "devices/kvr_client.h"
-#include "devices/uvk_client.h"
 
 namespace velinta {
 
@@ -67,16 +67,9 @@ void TInstrumentOps::StartDownload(TDownloadKind Kind, const std::string &Port) 
 
     const std::uint64_t session = ++FSession;
     FDownloadDone = false;
-    const TResponseHandler response = [this, Kind, session](const TResponse &R) { DownloadResponse(Kind, session, R); };
-    if (Kind == TDownloadKind::KVR) {
-        TKVRClient &client = GetKVRClient(Port);
-        Client_ = &client;
-        client.Request(LogHandler(), response);
-    } else {
-        TUVKClient &client = GetUVKClient(Port);
-        Client_ = &client;
-        client.Request(LogHandler(), response);
-    }
+    TDeviceClient &client = Devices.GetClient(Kind, Port);
+    Client_ = &client;
+    client.Request(LogHandler(), [this, Kind, session](const TResponse &R) { DownloadResponse(Kind, session, R); });
     // A port that could not be opened has ended the download already, and its message has been
     // shown: a progress dialog for it would wait for nothing.
     if (!FDownloadDone) DownloadFrm->exec();
@@ -95,17 +88,9 @@ void TInstrumentOps::DownloadResponse(TDownloadKind Kind, std::uint64_t Session,
     }
     if (R.Stream != nullptr) {
         FHost.Log(QStringLiteral("Done OK"));
-        R.Stream->Seek(0);
-        // Loaded into a record of its own: a stream the reader refuses leaves the shown record
-        // alone, and the error travels back to the client, which reports it once more.
-        auto record = std::make_unique<TJEXData>();
-        if (Kind == TDownloadKind::UVK) {
-            record->LoadFromStreamUVKRAW(*R.Stream);
-        } else {
-            // The engine has decoded and checked the data header; the reader takes it as it is.
-            record->LoadFromStreamKVRRAW(*R.Stream, R.Header);
-        }
-        FHost.TakeOverRecord(std::move(record));
+        // A record of its own: a stream the reader refuses leaves the shown record alone, and the
+        // error travels back to the client, which reports it once more.
+        FHost.TakeOverRecord(std::make_unique<TJEXData>(DownloadedRecord(Kind, R)));
     } else {
         FHost.Log(QStringLiteral("Done BAD"));
     }
@@ -134,7 +119,7 @@ void TInstrumentOps::KVR2ActExecute(const std::string &Port) {
     Form5->OnOKClick = [this] { OnClick1(); };
     Form5->OnCancelClick = [this] { OnClick22(); };
     Form5->SetStart(now);
-    FProgramClient = &GetKVRClient(Port);
+    FProgramClient = &Devices.GetKVRClient(Port);
     Client_ = FProgramClient;
     Form5->exec();
 }
@@ -144,10 +129,9 @@ void TInstrumentOps::OnClick22() { Form5->accept(); }
 void TInstrumentOps::OnClick1() {
     Form5->OnClose = [this] { OnFormClose(); };
     Form5->OnCancelClick = [this] { OnClick2(); };
-    const TKVRProgram p = Form5->ReadProgram();
     const std::uint64_t session = ++FSession;
     // The dialog stays open until the final report.
-    FProgramClient->Request2(p.StartDate, p.StartManual, p.Range, p.Period, p.ChannelsCount, LogHandler(),
+    FProgramClient->Request2(Form5->ReadProgram(), LogHandler(),
                              [this, session](const TResponse &R) { ProgramResponse(session, R); });
 }
 

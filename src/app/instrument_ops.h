@@ -30,9 +30,6 @@ public:
     // "КВР: Задать программу..." on the port at `Port`.
     void KVR2ActExecute(const std::string &Port);
 
-    TKVRClient &GetKVRClient(const std::string &Tag) { return Devices.GetKVRClient(Tag); }
-    TUVKClient &GetUVKClient(const std::string &Tag) { return Devices.GetUVKClient(Tag); }
-
     TDeviceList Devices;
     // The client of the operation started last; the cancel handlers act on it.
     TDeviceClient *Client_ = nullptr;

@@ -7,8 +7,7 @@
 
 #include "app/operation_dialog.h"
 
-#include "core/common/date_time.h"
-#include "core/data/adc.h"
+#include "core/protocol/kvr_program.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -18,17 +17,6 @@ class QRadioButton;
 class QTimeEdit;
 
 namespace velinta {
-
-// A measurement program as the dialog reads it.
-struct TKVRProgram {
-    TDateTime StartDate = 0;
-    bool StartManual = true;
-    TADCRange Range = TADCRange::arAuto;
-    TADCPeriod Period = TADCPeriod::apContinuous;
-    std::int32_t ChannelsCount = 1;
-
-    bool operator==(const TKVRProgram &) const = default;
-};
 
 // The KVR program dialog. Its choices persist from one opening to the next; the program flow
 // sets its texts and handlers before each use.

@@ -9,6 +9,7 @@
 #include "core/common/input_quote.h"
 #include "core/data/adc.h"
 #include "core/protocol/clock.h"
+#include "core/protocol/kvr_program.h"
 #include "devices/kvr_client.h"
 
 namespace velinta::cli {
@@ -74,38 +75,34 @@ TDateTime ParseStart(const std::string &text) {
 int RunProgram(const std::vector<std::string> &args) {
     const TDeviceCliOptions options = ParseDeviceCliOptions(args, {"--range", "--period", "--channels", "--start"});
     if (options.Positional.size() != 1) throw UsageError{"expected one PORT"};
-    TADCRange range = TADCRange::arAuto;
-    TADCPeriod period = TADCPeriod::apContinuous;
-    int channels = 1;
-    bool startManual = true;
-    TDateTime startDate = TSystemClock().LocalNow();
+    TKVRProgram program;
+    program.StartDate = TSystemClock().LocalNow();
     for (const auto &[name, value] : options.Named) {
         if (name == "--range") {
-            range = ParseRange(value);
+            program.Range = ParseRange(value);
         } else if (name == "--period") {
-            period = ParsePeriod(value);
+            program.Period = ParsePeriod(value);
         } else if (name == "--channels") {
             if (value != "1" && value != "2") throw UsageError{"--channels must be 1 or 2"};
-            channels = value == "2" ? 2 : 1;
+            program.ChannelsCount = value == "2" ? 2 : 1;
         } else {
-            startDate = ParseStart(value);
-            startManual = false;
+            program.StartDate = ParseStart(value);
+            program.StartManual = false;
         }
     }
 
     TDeviceCliSession session;
     TKVRClient client;
     client.Tag = options.Positional[0];
-    client.Request2(startDate, startManual, range, period, channels, session.Logger(options.Verbose),
-                    [&](const TResponse &r) {
-                        if (!r.Done) return;
-                        if (r.Stream != nullptr) {
-                            std::printf("program written\n");
-                            session.Succeed();
-                        } else {
-                            session.Fail(r.Exception);
-                        }
-                    });
+    client.Request2(program, session.Logger(options.Verbose), [&](const TResponse &r) {
+        if (!r.Done) return;
+        if (r.Stream != nullptr) {
+            std::printf("program written\n");
+            session.Succeed();
+        } else {
+            session.Fail(r.Exception);
+        }
+    });
     return session.Wait();
 }
 

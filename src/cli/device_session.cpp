@@ -76,11 +76,11 @@ int TDeviceCliSession::Wait() {
     return FExit.value_or(kExitFailure);
 }
 
-int TDeviceCliSession::Download(const TRequestFn &request, bool verbose, const TSaveFn &save) {
+int TDeviceCliSession::Download(TDeviceClient &client, bool verbose, const TSaveFn &save) {
     std::int32_t shownAA = -1;
     std::int32_t shownBB = -1;
     std::int32_t shownTry = 0;
-    request(Logger(verbose), [&](const TResponse &r) {
+    client.Request(Logger(verbose), [&](const TResponse &r) {
         if (!r.Done) {
             // An instrument that has not started yet: one line per try, the count only once it sends.
             if (r.StartTry > 0) {
@@ -104,7 +104,6 @@ int TDeviceCliSession::Download(const TRequestFn &request, bool verbose, const T
             Fail(r.Exception);
             return;
         }
-        r.Stream->Seek(0);
         save(r);
         Succeed();
     });

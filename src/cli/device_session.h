@@ -44,15 +44,13 @@ public:
     // Waits for Fail or Succeed, prints a failure on stderr, returns the exit code.
     int Wait();
 
-    using TRequestFn = std::function<void(TLogHandler, TResponseHandler)>;
     using TSaveFn = std::function<void(const TResponse &)>;
-    // One download to its end: progress "%d из %d" on stderr (the count alone
+    // One download from the client to its end: progress "%d из %d" on stderr (the count alone
     // while the total is unknown, a repeated report not printed again; while the
     // instrument is being asked to start, "Ожидание ответа прибора: попытка 3 из 16"
-    // once per try), then
-    // the final report, its stream rewound, handed to `save`. A `save` that
+    // once per try), then the final report handed to `save`. A `save` that
     // throws comes back from the client as a second final report and fails the run.
-    int Download(const TRequestFn &request, bool verbose, const TSaveFn &save);
+    int Download(TDeviceClient &client, bool verbose, const TSaveFn &save);
 
 private:
     void Finish(int code);

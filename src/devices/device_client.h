@@ -10,6 +10,9 @@
 
 namespace velinta {
 
+// The instruments a recording can be downloaded from.
+enum class TDownloadKind { KVR, UVK };
+
 // One report of a device client to the user interface.
 //
 // A request produces zero or more progress reports (Done false, AA and BB
@@ -49,6 +52,10 @@ public:
     TDeviceClient(const TDeviceClient &) = delete;
     TDeviceClient &operator=(const TDeviceClient &) = delete;
 
+    // Downloads the instrument's recording: progress reports, then one final report whose stream
+    // DownloadedRecord turns into the record. Throws nothing: a port that cannot be opened gives
+    // the final report before this returns.
+    virtual void Request(TLogHandler AHandler, TResponseHandler AHandler2) = 0;
     // Ends the running request with a final report carrying ECancelException
     // (or with whatever ending comes first). The base has nothing to cancel.
     virtual void Cancel() {}

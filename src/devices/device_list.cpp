@@ -25,4 +25,9 @@ TKVRClient &TDeviceList::GetKVRClient(const std::string &Tag) { return Get<TKVRC
 
 TUVKClient &TDeviceList::GetUVKClient(const std::string &Tag) { return Get<TUVKClient>(Tag); }
 
+TDeviceClient &TDeviceList::GetClient(TDownloadKind Kind, const std::string &Tag) {
+    if (Kind == TDownloadKind::KVR) return GetKVRClient(Tag);
+    return GetUVKClient(Tag);
+}
+
 }  // namespace velinta

@@ -24,6 +24,8 @@ public:
     // are two separate clients.
     TKVRClient &GetKVRClient(const std::string &Tag);
     TUVKClient &GetUVKClient(const std::string &Tag);
+    // The port's client of the instrument a download is for.
+    TDeviceClient &GetClient(TDownloadKind Kind, const std::string &Tag);
 
     int GetCount() const { return static_cast<int>(FItems.size()); }
     // Frees every client; a running request ends without a further report.

@@ -4,7 +4,7 @@
 
 namespace velinta {
 
-TKVRClient::TKVRClient() : FEngine(FRuntime.Clock(), &TKVRRuntime::OpenPort, FRuntime) {
+TKVRClient::TKVRClient() : FEngine(FRuntime.Clock(), &OpenKVRPort, FRuntime) {
     FRuntime.SetTickHandler([this] { FEngine.TimeoutTmrTimer(); });
 }
 
@@ -26,10 +26,9 @@ void TKVRClient::Request(TLogHandler AHandler, TResponseHandler AHandler2) {
     FEngine.GetDataActExecute();
 }
 
-void TKVRClient::Request2(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
-                          std::int32_t ChannelsCount, TLogHandler AHandler, TResponseHandler AHandler2) {
+void TKVRClient::Request2(const TKVRProgram &Program, TLogHandler AHandler, TResponseHandler AHandler2) {
     Prepare(std::move(AHandler), std::move(AHandler2));
-    FEngine.SetProgramActExecute(StartDate, StartManual, Range, Period, ChannelsCount);
+    FEngine.SetProgramActExecute(Program);
 }
 
 void TKVRClient::Cancel() {

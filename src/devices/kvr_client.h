@@ -4,11 +4,10 @@
 #include <exception>
 #include <memory>
 
-#include "core/common/date_time.h"
-#include "core/data/adc.h"
 #include "core/protocol/kvr_engine.h"
+#include "core/protocol/kvr_program.h"
 #include "devices/device_client.h"
-#include "devices/kvr_runtime.h"
+#include "devices/protocol_runtime.h"
 
 namespace velinta {
 
@@ -25,10 +24,9 @@ public:
     // the raw stream (header and payload), its Header the engine's decoding of
     // that header. Throws nothing: a port that cannot be opened gives the final
     // report before this returns.
-    void Request(TLogHandler AHandler, TResponseHandler AHandler2);
+    void Request(TLogHandler AHandler, TResponseHandler AHandler2) override;
     // Writes a measurement program; the final report's stream is empty on success.
-    void Request2(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period, std::int32_t ChannelsCount,
-                  TLogHandler AHandler, TResponseHandler AHandler2);
+    void Request2(const TKVRProgram &Program, TLogHandler AHandler, TResponseHandler AHandler2);
     void Cancel() override;
 
     TLogHandler Handler;
@@ -40,7 +38,7 @@ private:
     void ReportFinished(TMemoryStream *S, const TKVRHeader *Header, const std::exception *E);
     void ReportProgress(std::int32_t A, std::int32_t B);
 
-    TKVRRuntime FRuntime;
+    TProtocolRuntime FRuntime;
     kvr::TKVRFrm FEngine;
 };
 

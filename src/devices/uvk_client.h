@@ -1,34 +1,31 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/protocol/xmodem.h"
 #include "devices/device_client.h"
+#include "devices/protocol_runtime.h"
 
 namespace velinta {
 
-// The UVK instrument on one port. Each request runs the XMODEM receiver as a
-// task on the global QThreadPool; every log line and report is handed over to
-// the main thread and the task waits until it has been handled there, so the
-// main thread's event loop must run while a request is in progress.
+// The UVK instrument on one port. Runs on the main thread: the receiver's
+// poll timer and the port's deliveries come through the Qt event loop, so the
+// loop must run while a request is in progress.
 class TUVKClient : public TDeviceClient {
 public:
     TUVKClient();
-    // Ends a running transfer and waits for its task without needing the main
-    // thread's event loop; no callback runs any more.
+    // Ends a running transfer without a further report and closes its port.
     ~TUVKClient() override;
 
-    // Downloads the UVK text. Returns at once; every callback comes later,
-    // on the main thread. Progress reports carry the bytes received (AA) and
-    // the expected total from the header's record count (BB, -1 when the
-    // header announces none); the final report's stream holds the text with
-    // the filler of its last 128-byte block.
-    void Request(TLogHandler AHandler, TResponseHandler AHandler2);
+    // Downloads the UVK text. Progress reports carry the bytes received (AA)
+    // and the expected total from the header's record count (BB, -1 when the
+    // header announces none), and while the instrument is being asked to start
+    // the try under way; the final report's stream holds the text with the
+    // filler of its last 128-byte block. Throws nothing: a port that cannot be
+    // opened gives the final report before this returns.
+    void Request(TLogHandler AHandler, TResponseHandler AHandler2) override;
+    // Ends the running transfer at the receiver's next poll.
     void Cancel() override;
 
     bool HeaderProcessed = false;
@@ -37,29 +34,14 @@ public:
     TResponseHandler Handler2;
 
 private:
-    struct THandOver;
-
-    // The receiver's LogEvent and Wait: each runs Handler (a log line) or Handler2 (a report) on the
-    // main thread and waits for it there.
-    void LogOnMainThread(const TXModemSender &Sender, const std::string &M);
-    void ReportOnMainThread(const TXModemSender &Sender, const std::string &M);
-    void Transfer();
-    // Runs job on the main thread and waits for it; rethrows what it threw.
-    // Once the client is being destroyed it returns false without running it.
-    bool RunOnMainThread(const std::function<void()> &job);
+    // The receiver's LogEvent and Wait: a log line to Handler, a report to Handler2.
+    void ReportLog(const std::string &M);
+    void ReportWait(const TXModemSender &Sender);
     void ReadHeader();
     std::int32_t ExpectedTotal() const;
 
-    std::unique_ptr<TXModem> FReceiver;
-    std::shared_ptr<THandOver> FHandOver;
-    // One transfer at a time: a new task waits until the previous one has
-    // closed its port, which happens just after its final report.
-    std::mutex FTransferLock;
-    std::mutex FTasksLock;
-    std::condition_variable FTasksDone;
-    int FTasks = 0;
-    // A cancel that came before the task had started, passed on at its first report.
-    bool FCancelRequested = false;
+    TProtocolRuntime FRuntime;
+    TXModem FReceiver;
 };
 
 }  // namespace velinta

@@ -244,14 +244,14 @@ TEST_F(Instruments, ARecordingTheReaderRefusesIsAnnouncedAndLeavesTheShownRecord
 struct BusyCase {
     const char *name;
     const char *operation;
-    bool dialogUnderMessage;  // the download dialog is open while the message is shown
 };
 
 void PrintTo(const BusyCase &c, std::ostream *os) { *os << c.name; }
 
 class InstrumentsOnBusyPort : public Instruments, public ::testing::WithParamInterface<BusyCase> {};
 
-// KVR opens the port inside the request, before the dialog; UVK opens it in its task, after.
+// Both clients open the port inside the request: the message comes over the window, and no
+// progress dialog opens for a download that has ended.
 TEST_P(InstrumentsOnBusyPort, ShowsThePortBusyMessageAndEnds) {
     test::TPty pty;
     const int holder = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -266,20 +266,15 @@ TEST_P(InstrumentsOnBusyPort, ShowsThePortBusyMessageAndEnds) {
     ::close(holder);
     EXPECT_FALSE(stuck);
     EXPECT_EQ(dialogs->Errors, QStringList{QStringLiteral("Ошибка открытия порта, порт занят.")});
-    EXPECT_EQ(dialogShownWithMessage, GetParam().dialogUnderMessage);
-    if (GetParam().dialogUnderMessage) {
-        EXPECT_EQ(dialogs->ErrorParents.value(0), ops->DownloadFrm);
-    } else {
-        EXPECT_EQ(dialogs->ErrorParents.value(0), window.get());
-    }
+    EXPECT_FALSE(dialogShownWithMessage);
+    EXPECT_EQ(dialogs->ErrorParents.value(0), window.get());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ops->DownloadFrm->isVisible(); }, 1000));
     EXPECT_TRUE(log.contains(QStringLiteral("Done Excetpion Error opening port ") + QString::fromStdString(link)))
         << log.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstrumentsOnBusyPort,
-                         ::testing::Values(BusyCase{"Kvr", "KVRDownloadAct", false},
-                                           BusyCase{"Uvk", "UVKDownloadAct", true}),
+                         ::testing::Values(BusyCase{"Kvr", "KVRDownloadAct"}, BusyCase{"Uvk", "UVKDownloadAct"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class InstrumentsCancel : public Instruments, public ::testing::WithParamInterface<bool> {};

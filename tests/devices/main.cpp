@@ -1,5 +1,5 @@
-// The devices layer needs a Qt application object: deliveries, timers and the thread pool's
-// hand-overs go through the main thread's event loop. Tests spin it themselves where they wait.
+// The devices layer needs a Qt application object: the ports' deliveries and the protocols' timers
+// go through the main thread's event loop. Tests spin it themselves where they wait.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

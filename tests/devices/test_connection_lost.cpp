@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -34,10 +33,7 @@ using test::TChildProcess;
 constexpr auto kLostWithin = 5s;
 constexpr auto kHang = 20s;
 
-// The pool's threads come and go with their own event dispatchers (an eventfd each); they are
-// joined first, so that only what the exchange itself opened is counted.
 std::size_t OpenDescriptors() {
-    QThreadPool::globalInstance()->waitForDone();
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
 }

@@ -27,6 +27,10 @@ TEST(DeviceList, OneClientPerKindAndPortReusedForLaterRequests) {
     EXPECT_EQ(devices.GetCount(), 3);
     EXPECT_EQ(&devices.GetUVKClient("/dev/ttyUSB0"), &uvk);
     EXPECT_EQ(devices.GetCount(), 3);
+    // A download asks by kind and gets the same clients.
+    EXPECT_EQ(&devices.GetClient(TDownloadKind::KVR, "/dev/ttyUSB0"), &kvr);
+    EXPECT_EQ(&devices.GetClient(TDownloadKind::UVK, "/dev/ttyUSB0"), &uvk);
+    EXPECT_EQ(devices.GetCount(), 3);
 
     devices.Clear();
     EXPECT_EQ(devices.GetCount(), 0);

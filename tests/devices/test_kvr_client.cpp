@@ -176,7 +176,7 @@ TEST_F(KvrClient, PortErrorsArriveInsideRequest) {
         EXPECT_FALSE(reports[0].hasStream);
     }
     client.Tag = "/dev/ttyKVR-no-such-port";
-    client.Request2(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1, Logger(), Recorder());
+    client.Request2(TKVRProgram{}, Logger(), Recorder());
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].portErrorCode, kPortErrorMissing);
     EXPECT_EQ(reports[1].error, "Error opening port /dev/ttyKVR-no-such-port");
@@ -204,7 +204,7 @@ TEST_F(KvrClient, ProgramThenAHandlerThatRejectsTheResultGetsASecondFinalReport)
     });
     int finals = 0;
     const TDateTime start = EncodeDate(2025, 3, 15) + EncodeTime(8, 30, 0);
-    client.Request2(start, false, TADCRange::ar01V, TADCPeriod::ap120s, 2, Logger(), [&](const TResponse &r) {
+    client.Request2({start, false, TADCRange::ar01V, TADCPeriod::ap120s, 2}, Logger(), [&](const TResponse &r) {
         reports.push_back(Copy(r));
         if (!r.Done) return;
         if (++finals == 1) throw Exception("Invalid argument to date encode");
@@ -243,7 +243,7 @@ TEST_F(KvrClient, AHandlerMayDestroyTheClientOnTheFinalReport) {
         pty.ReadMaster(kvr::kRequestLength);
         pty.WriteMaster(Bytes{0x00, 0x80, 0x00, 0x80});
     });
-    owned->Request2(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1, Logger(), [&](const TResponse &r) {
+    owned->Request2(TKVRProgram{}, Logger(), [&](const TResponse &r) {
         if (!r.Done) return;
         owned.reset();
         reports.push_back(Copy(r));

@@ -1,5 +1,6 @@
 // TUVKClient over real ptys: the uvk-sim stand-in as the instrument, the Qt
-// event loop of the test's main thread serving the hand-overs.
+// event loop of the test's main thread serving the receiver's poll and the
+// port's deliveries.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,13 +10,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <QThreadPool>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/common/errors.h"
@@ -66,7 +64,6 @@ protected:
     }
 
     void Request(std::function<void(const TResponse &)> extra = nullptr) {
-        requestReturned = false;
         client->Request(
             [this](const std::string &line) {
                 offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -74,11 +71,9 @@ protected:
             },
             [this, extra](const TResponse &r) {
                 offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
-                beforeReturn |= !requestReturned;
                 Record(r);
                 if (extra) extra(r);
             });
-        requestReturned = true;
     }
 
     void Record(const TResponse &r) {
@@ -133,8 +128,6 @@ protected:
     std::unique_ptr<TUVKClient> client;
     std::vector<Report> reports;
     std::vector<std::string> log;
-    bool requestReturned = false;
-    bool beforeReturn = false;
     bool offMainThread = false;
 };
 
@@ -150,7 +143,6 @@ TEST_F(UvkClient, DownloadReportsProgressTotalsOnTheMainThreadThenTheText) {
     EXPECT_FALSE(final.hasError);
     EXPECT_EQ(final.stream, test::PaddedToBlocks(ReadWholeFile(sent)));
     EXPECT_FALSE(offMainThread);
-    EXPECT_FALSE(beforeReturn);
 
     // A fresh client expects one block until the header is in; then
     // "З0010" gives ceil(10 / 4) * 128 + 128 = 512.
@@ -211,37 +203,24 @@ TEST_F(UvkClient, CancelEndsTheTransferAndTheNextRequestRuns) {
     EXPECT_EQ(Final().stream, test::PaddedToBlocks(ReadWholeFile(sent)));
 }
 
-TEST_F(UvkClient, CancelBeforeTheTaskHasStartedIsNotLost) {
+TEST_F(UvkClient, CancelBeforeTheFirstPollIsNotLostAndFreesThePort) {
     test::TRawPtyPair silent;
     client->Tag = silent.SlavePath();
-    // Hold every pool thread so that the transfer task is still queued when
-    // the user cancels.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    // Static and captured by nobody: the pool thread touches nothing the test thread wrote, since
-    // QThreadPool's own hand-over is invisible to ThreadSanitizer.
-    static std::atomic<bool> held;
-    held = true;
-    pool->start([] {
-        const auto end = std::chrono::steady_clock::now() + kCancelLimit;
-        while (held && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-    });
     Request();
     client->Cancel();
-    held = false;
-    const bool ended = RunUntilFinal(1, kCancelLimit);
-    pool->setMaxThreadCount(threads);
-    ASSERT_TRUE(ended) << "the cancel was lost";
+    ASSERT_TRUE(RunUntilFinal(1, kCancelLimit)) << "the cancel was lost";
     EXPECT_TRUE(Final().isCancel);
+    const int fd = ::open(silent.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
 }
 
-TEST_F(UvkClient, PortErrorsArriveAsTheOnlyReportAfterRequestReturns) {
+TEST_F(UvkClient, PortErrorsArriveInsideRequestAsTheOnlyReport) {
     client->Tag = "/dev/ttyUVK-no-such-port";
     Request();
-    EXPECT_TRUE(reports.empty());
-    ASSERT_TRUE(RunUntilFinal());
     ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].done);
     EXPECT_EQ(reports[0].portErrorCode, kPortErrorMissing);
     EXPECT_EQ(reports[0].error, "Error opening port /dev/ttyUVK-no-such-port");
 
@@ -251,10 +230,11 @@ TEST_F(UvkClient, PortErrorsArriveAsTheOnlyReportAfterRequestReturns) {
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     client->Tag = held.SlavePath();
     Request();
-    ASSERT_TRUE(RunUntilFinal());
     ::close(holder);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].portErrorCode, kPortErrorBusy);
+    RunUntil([] { return false; }, 200ms);  // room for a report too many
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 TEST_F(UvkClient, HandlerThatRejectsTheTextGetsASecondFinalReport) {
@@ -280,12 +260,13 @@ TEST_F(UvkClient, HandlerThatRejectsTheTextGetsASecondFinalReport) {
 using Chain = test::TChain<TUVKClient>;
 
 TEST_F(UvkClient, AFinalReportMayStartTheNextRequest) {
-    // The port is missing, so each request ends with its one final report.
+    // The port is missing, so both final reports come inside the Request calls.
     client->Tag = "/dev/ttyUVK-no-such-port";
     Chain second{client.get()};
     Chain first{client.get(), &second};
     client->Request({}, ChainHandler(first));
-    ASSERT_TRUE(RunUntil([&] { return first.finals + second.finals >= 2; }));
+    EXPECT_EQ(first.finals, 1);
+    EXPECT_EQ(second.finals, 1);
     RunUntil([] { return false; }, 200ms);  // room for a report too many
     EXPECT_EQ(first.finals, 1);
     EXPECT_EQ(second.finals, 1);
@@ -296,7 +277,7 @@ TEST_F(UvkClient, DestroyingTheClientDuringATransferNeitherHangsNorCallsBack) {
     client->Tag = silent.SlavePath();
     Request();
     ASSERT_TRUE(RunUntil([&] { return ProgressCount() >= 3; }));
-    // The worker is now waiting for the main thread, which is busy destroying.
+    // The receiver is between two polls, its port open.
     client.reset();
     const std::size_t seen = reports.size();
     RunUntil([] { return false; }, 200ms);

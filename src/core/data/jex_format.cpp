@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/common/cpu_clones.h"
 #include "core/common/errors.h"
 #include "core/common/file_reader.h"
 #include "core/data/bcd.h"
@@ -39,9 +40,8 @@ namespace {
 // units: the division per time stamp (kept, so that the stamps stay exactly as they are) costs
 // most where the units are narrow. The index is a 32-bit integer because that converts to double
 // in vector lanes (a piece holds far fewer records); first + k is exact in double.
-__attribute__((target_clones("avx2", "default"))) void DecodeRecords(const std::uint8_t *record, std::int32_t n,
-                                                                     TDateTime start, double first, float *ch1,
-                                                                     float *ch2, double *time) {
+VELINTA_AVX2_CLONES void DecodeRecords(const std::uint8_t *record, std::int32_t n, TDateTime start, double first,
+                                       float *ch1, float *ch2, double *time) {
     for (std::int32_t k = 0; k < n; ++k, record += kJEXRecordSize) {
         ch1[k] = ConvertJEX(record);
         ch2[k] = ConvertJEX2(record + 2);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/common/cpu_clones.h"
 #include "core/common/errors.h"
 #include "core/common/file_reader.h"
 #include "core/data/kvr_data.h"
@@ -61,7 +62,7 @@ void SplitDuration(long long seconds, int &hours, int &minutes, int &secs) {
 // Cloned for wider vector units: the division per stamp (kept, so that the stamps stay exactly
 // as they are) costs most where the units are narrow. The inner index is a 32-bit integer because
 // that converts to double in vector lanes; base + k is exact in double, as the index itself is.
-__attribute__((target_clones("avx2", "default"))) void FillTimeAxis(TTimeVector &da, TDateTime start, float period) {
+VELINTA_AVX2_CLONES void FillTimeAxis(TTimeVector &da, TDateTime start, float period) {
     constexpr std::size_t kBlock = 1u << 20;
     const double p = period;
     double *out = da.data();

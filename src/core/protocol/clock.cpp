@@ -1,7 +1,6 @@
 #include "core/protocol/clock.h"
 
 #include <ctime>
-#include <thread>
 
 namespace velinta {
 
@@ -17,7 +16,5 @@ TDateTime TSystemClock::LocalNow() const {
            EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
                       static_cast<int>(msec < 0 ? 0 : msec));
 }
-
-void TSystemClock::Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 }  // namespace velinta

@@ -17,8 +17,6 @@ public:
     virtual TMonotonicClock::time_point Now() const = 0;
     // Local wall time for calendar values: the instrument's clock and the year of a header date.
     virtual TDateTime LocalNow() const = 0;
-    // Pauses the calling thread (the XMODEM receiver between two looks at its buffer).
-    virtual void Sleep(std::chrono::milliseconds duration) = 0;
 };
 
 // The computer's clocks: steady_clock for time-outs, local wall time for the calendar.
@@ -26,7 +24,6 @@ class TSystemClock final : public IClock {
 public:
     TMonotonicClock::time_point Now() const override;
     TDateTime LocalNow() const override;
-    void Sleep(std::chrono::milliseconds duration) override;
 };
 
 }  // namespace velinta

@@ -34,7 +34,7 @@ std::string ReplyLine(std::span<const std::uint8_t> bytes) {
 
 std::int32_t DataBlocksHandled() { return gBlocksHandled; }
 
-TKVRFrm::TKVRFrm(IClock &clock, TBytePortFactory ports, IKVRTimer &timer)
+TKVRFrm::TKVRFrm(IClock &clock, TBytePortFactory ports, ITickTimer &timer)
     : FClock(clock), FPorts(std::move(ports)), TimeoutTmr(timer) {}
 
 TKVRFrm::~TKVRFrm() {
@@ -100,10 +100,9 @@ void TKVRFrm::GetDataActExecute() {
     });
 }
 
-void TKVRFrm::SetProgramActExecute(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
-                                   std::int32_t ChannelsCount) {
+void TKVRFrm::SetProgramActExecute(const TKVRProgram &Program) {
     StartExchange([&] {
-        ComPortCommandSetProgram(StartDate, StartManual, Range, Period, ChannelsCount);
+        ComPortCommandSetProgram(Program);
         State = sSetProg;
         Log("Запрос: SetProg");
     });
@@ -114,9 +113,9 @@ void TKVRFrm::ComPortCommandGetData() {
     WriteToInstrument(ComPort(), frame);
 }
 
-void TKVRFrm::ComPortCommandSetProgram(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
-                                       std::int32_t ChannelsCount) {
-    const auto frame = BuildProgramFrame(FClock.LocalNow(), StartDate, StartManual, Range, Period, ChannelsCount);
+void TKVRFrm::ComPortCommandSetProgram(const TKVRProgram &Program) {
+    const auto frame = BuildProgramFrame(FClock.LocalNow(), Program.StartDate, Program.StartManual, Program.Range,
+                                         Program.Period, Program.ChannelsCount);
     WriteToInstrument(ComPort(), frame);
 }
 

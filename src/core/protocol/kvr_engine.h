@@ -25,17 +25,11 @@
 #include "core/data/adc.h"
 #include "core/protocol/byte_port.h"
 #include "core/protocol/clock.h"
+#include "core/protocol/kvr_program.h"
 #include "core/protocol/kvr_types.h"
+#include "core/protocol/tick_timer.h"
 
 namespace velinta::kvr {
-
-// The reply timer; while started it calls TKVRFrm::TimeoutTmrTimer on the engine's thread.
-class IKVRTimer {
-public:
-    virtual ~IKVRTimer() = default;
-    virtual void Start(std::chrono::milliseconds interval) = 0;
-    virtual void Stop() = 0;
-};
 
 // Data blocks handled since the program started; never reset.
 std::int32_t DataBlocksHandled();
@@ -55,7 +49,8 @@ public:
 
     // `ports` opens the port of an exchange at 9600 baud, 8 data bits, even
     // parity, 1 stop bit, delivering on the engine's thread.
-    TKVRFrm(IClock &clock, TBytePortFactory ports, IKVRTimer &timer);
+    // `timer` is the reply timer: its ticks call TimeoutTmrTimer.
+    TKVRFrm(IClock &clock, TBytePortFactory ports, ITickTimer &timer);
     ~TKVRFrm();
     TKVRFrm(const TKVRFrm &) = delete;
     TKVRFrm &operator=(const TKVRFrm &) = delete;
@@ -72,8 +67,7 @@ public:
     // opened, the write is refused) ends the exchange through OnFinished
     // before they return. Only an exception thrown by OnFinished itself passes.
     void GetDataActExecute();
-    void SetProgramActExecute(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
-                              std::int32_t ChannelsCount);
+    void SetProgramActExecute(const TKVRProgram &Program);
     // Ends the running exchange with ECancelException "Cancel"; OnFinished is
     // called even when no exchange runs.
     void Cancel();
@@ -97,8 +91,7 @@ public:
 private:
     IBytePort &ComPort();
     void ComPortCommandGetData();
-    void ComPortCommandSetProgram(TDateTime StartDate, bool StartManual, TADCRange Range, TADCPeriod Period,
-                                  std::int32_t ChannelsCount);
+    void ComPortCommandSetProgram(const TKVRProgram &Program);
     void StartExchange(const std::function<void()> &request);
     // In the state sData: drops what came before the data header. True when the buffer is to be
     // handled now (it starts with the header, or the line has settled without one).
@@ -116,7 +109,7 @@ private:
 
     IClock &FClock;
     TBytePortFactory FPorts;
-    IKVRTimer &TimeoutTmr;
+    ITickTimer &TimeoutTmr;
 
     Bytes FBuffer;
     TMonotonicClock::time_point BufferDateTime{};

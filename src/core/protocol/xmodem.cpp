@@ -24,54 +24,97 @@ std::optional<std::string> LostLineReason(const std::exception_ptr &error) {
     }
 }
 
+// Thrown past a callback that destroyed the receiver or started another transfer: the code that
+// resumes after the callback unwinds without touching anything.
+struct TLeftTransfer {};
+
 }  // namespace
 
-TXModem::TXModem(TBytePortFactory portFactory, std::shared_ptr<IClock> clock)
-    : FPortFactory(std::move(portFactory)), FClock(clock ? std::move(clock) : std::make_shared<TSystemClock>()) {}
+TXModem::TXModem(IClock &clock, TBytePortFactory portFactory, ITickTimer &timer)
+    : FClock(clock), FPortFactory(std::move(portFactory)), FPollTmr(timer) {}
 
-TXModem::~TXModem() = default;
+TXModem::~TXModem() { ClosePort(); }
+
+void TXModem::ClosePort() noexcept {
+    FPollTmr.Stop();
+    if (FComPort) {
+        FComPort->SetOnRead(nullptr);
+        FComPort->SetOnLost(nullptr);
+    }
+    FComPort.reset();
+    FRunning = false;
+}
 
 void TXModem::Cancel() { FCancel = true; }
 
 void TXModem::ComPortBufferedRead(std::span<const std::uint8_t> bytes) {
-    {
-        std::lock_guard lock(FCriticalSection);
-        FBuffer.insert(FBuffer.end(), bytes.begin(), bytes.end());
+    FBuffer.insert(FBuffer.end(), bytes.begin(), bytes.end());
+    const std::string line = "Data: " + BToStr(bytes);
+    try {
+        Log(line);
+    } catch (const TLeftTransfer &) {
+    } catch (...) {
+        // The port's delivery has nobody to hand the error to.
+        ReportUnloggable(line + " (" + ErrorText(std::current_exception()) + ")");
     }
-    Log("Data: " + BToStr(bytes));
 }
 
 void TXModem::ComPortLost(const std::string &reason) {
-    std::lock_guard lock(FCriticalSection);
     if (!FLostReason) FLostReason = reason;
 }
 
 void TXModem::Log(const std::string &M) {
-    if (LogEvent) LogEvent(this, M);
+    if (!LogEvent) return;
+    const std::weak_ptr<const bool> alive = FAlive;
+    const std::uint32_t transfer = FTransfer;
+    // A copy: the callback may replace the event while it runs.
+    const TLogEvent event = LogEvent;
+    event(this, M);
+    if (alive.expired() || FTransfer != transfer) throw TLeftTransfer{};
 }
 
 void TXModem::LogUnreported(const std::string &M) noexcept {
     try {
         Log(M);
+    } catch (const TLeftTransfer &) {
     } catch (...) {
         ReportUnloggable(M + " (" + ErrorText(std::current_exception()) + ")");
     }
 }
 
 void TXModem::ReportWait(const TXModemSender &sender) {
-    if (Wait) Wait(sender, std::string());
+    if (!Wait) return;
+    const std::weak_ptr<const bool> alive = FAlive;
+    const std::uint32_t transfer = FTransfer;
+    const TLogEvent event = Wait;
+    event(sender, std::string());
+    if (alive.expired() || FTransfer != transfer) throw TLeftTransfer{};
 }
 
 void TXModem::ThrowIfEnded() {
     if (FCancel) throw ECancelException();
-    std::lock_guard lock(FCriticalSection);
     if (FLostReason) throw EConnectionLost(*FLostReason);
+}
+
+void TXModem::Succeed() {
+    ClosePort();
+    ReportWait(&Stream);
+}
+
+void TXModem::Fail(const std::exception_ptr &error) noexcept {
+    ClosePort();
+    const std::weak_ptr<const bool> alive = FAlive;
+    const std::uint32_t transfer = FTransfer;
+    // The report still tells the try that failed last.
+    ReportFailure(error);
+    if (!alive.expired() && FTransfer == transfer) FStartTry = 0;
 }
 
 void TXModem::ReportFailure(const std::exception_ptr &error) noexcept {
     try {
         if (const auto reason = LostLineReason(error)) Log("Line lost: " + *reason);
         ReportWait(error);
+    } catch (const TLeftTransfer &) {
     } catch (...) {
         // The failure report was the transfer's last word and it did not arrive.
         LogUnreported("Failure report failed: " + ErrorText(std::current_exception()) + " (after: " + ErrorText(error) +
@@ -79,80 +122,114 @@ void TXModem::ReportFailure(const std::exception_ptr &error) noexcept {
     }
 }
 
-bool TXModem::BufferHolds(std::size_t count) {
-    std::lock_guard lock(FCriticalSection);
-    return FBuffer.size() >= count;
-}
-
 void TXModem::Process() {
+    ClosePort();
+    ++FTransfer;
     Stream.Clear();
+    FBuffer.clear();
+    FLostReason.reset();
     FCancel = false;
+    FErrorCount = 0;
     FStartTry = 0;
-    FComPort.reset();
+    FRunning = true;
     try {
-        {
-            std::lock_guard lock(FCriticalSection);
-            FBuffer.clear();
-            FLostReason.reset();
-        }
-        FComPort = FPortFactory(PortNumber);
-        FComPort->SetOnRead([this](std::span<const std::uint8_t> bytes) { ComPortBufferedRead(bytes); });
-        FComPort->SetOnLost([this](const std::string &reason) { ComPortLost(reason); });
-        ProcessIn();
-        FComPort->SetOnRead(nullptr);
-        FComPort->SetOnLost(nullptr);
+        std::unique_ptr<IBytePort> port = FPortFactory(PortNumber);
+        port->SetOnRead([this](std::span<const std::uint8_t> bytes) { ComPortBufferedRead(bytes); });
+        port->SetOnLost([this](const std::string &reason) { ComPortLost(reason); });
+        FComPort = std::move(port);
+        FPollTmr.Start(Timings.Poll);
+        ReportWait(this);
+        RequestStart();
+        ReceiveWhilePossible(false);
+    } catch (const TLeftTransfer &) {
     } catch (...) {
-        ReportFailure(std::current_exception());
+        Fail(std::current_exception());
     }
-    if (FComPort) {
-        FComPort->SetOnRead(nullptr);
-        FComPort->SetOnLost(nullptr);
-    }
-    FComPort.reset();
-    FStartTry = 0;
 }
 
-std::string TXModem::Recv(std::size_t C, std::chrono::milliseconds t) {
-    const auto start = FClock->Now();
-    while (!BufferHolds(C)) {
-        ReportWait(this);
-        FClock->Sleep(Timings.Poll);
+void TXModem::PollTmrTimer() {
+    // A tick already on its way when the transfer ended must not end it again.
+    if (!FRunning) return;
+    try {
+        ReceiveWhilePossible(true);
+    } catch (const TLeftTransfer &) {
+    } catch (...) {
+        Fail(std::current_exception());
+    }
+}
+
+void TXModem::ReceiveWhilePossible(bool afterPoll) {
+    std::string got;
+    while (FRunning && Receive(got, afterPoll)) {
+        afterPoll = false;
+        Received(got);
+    }
+}
+
+void TXModem::Await(TAwait then, std::size_t C, std::chrono::milliseconds t) {
+    FAwait = then;
+    FAwaitCount = C;
+    FAwaitLimit = t;
+    FAwaitFrom = FClock.Now();
+}
+
+bool TXModem::Receive(std::string &got, bool afterPoll) {
+    const bool complete = FBuffer.size() >= FAwaitCount;
+    if (afterPoll) {
         ThrowIfEnded();
-        if (FClock->Now() - start > t) break;
+        if (!complete && FClock.Now() - FAwaitFrom <= FAwaitLimit) {
+            ReportWait(this);
+            return false;
+        }
+    } else if (!complete) {
+        ReportWait(this);
+        return false;
     }
     ThrowIfEnded();
 
-    std::string result;
-    {
-        std::lock_guard lock(FCriticalSection);
-        if (FBuffer.size() >= C) {
-            result.assign(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(C));
-            FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<std::ptrdiff_t>(C));
-        }
-    }
-    if (result.size() < C) {
-        // What did arrive stays buffered for the next call.
+    got.clear();
+    if (complete) {
+        const auto end = FBuffer.begin() + static_cast<std::ptrdiff_t>(FAwaitCount);
+        got.assign(FBuffer.begin(), end);
+        FBuffer.erase(FBuffer.begin(), end);
+    } else {
+        // What did arrive stays buffered for the next read.
         Log("Recv: Length(FBuffer) < _C_");
         ReportWait(this);
-        return {};
+        return true;
     }
-    Log("Recv: " + DoDump(AsBytes(result)));
+    Log("Recv: " + DoDump(AsBytes(got)));
     ReportWait(this);
     ThrowIfEnded();
-    return result;
+    return true;
 }
 
-void TXModem::Send(const std::string &D) {
-    const Bytes bytes = StringToBytes(D);
-    WriteToInstrument(*FComPort, bytes);
-    Log("Send: " + DoDump(bytes));
-    ReportWait(this);
-}
-
-std::string TXModem::RecvBody() {
-    std::string body = Recv(kPacketBody, Timings.PacketTimeout);
-    if (body.empty()) throw ETimeoutException();
-    return body;
+void TXModem::Received(const std::string &got) {
+    switch (FAwait) {
+    case TAwait::StartReply:
+        if (got.empty()) {
+            Log("recv error: getc timeout in start sequence");
+            ++FErrorCount;
+            RequestStart();
+        } else if (ByteAt(got, 0) != kSoh) {
+            Log("hz");
+            ++FErrorCount;
+            RequestStart();
+        } else {
+            FStartTry = 0;
+            FExpected = 1;
+            FAnyBlockTaken = false;
+            PacketStart(got);
+        }
+        return;
+    case TAwait::PacketStart: PacketStart(got); return;
+    case TAwait::BlockNumber:
+        FBlockNumber = got.empty() ? std::nullopt : std::optional<std::uint8_t>(ByteAt(got, 0));
+        Await(TAwait::Complement, 1, Timings.PacketTimeout);
+        return;
+    case TAwait::Complement: CheckBlockNumber(got); return;
+    case TAwait::Body: TakeBody(got); return;
+    }
 }
 
 // The exchange, receiver's view ("->" we send, "<-" we get):
@@ -160,89 +237,91 @@ std::string TXModem::RecvBody() {
 //   <- 01 01 FE <128> hi lo  block 1; -> 06 (ACK) when the CRC fits, else 15 (NAK)
 //   <- 01 02 FD <128> hi lo  ... numbers wrap from FF to 00
 //   <- 04 (EOT)              -> 06
-void TXModem::ProcessIn() {
-    const std::string ack(1, static_cast<char>(kAck));
-    const std::string nak(1, static_cast<char>(kNak));
-    const std::string crcRequest(1, static_cast<char>(kCrcRequest));
-
-    ReportWait(this);
-
-    int errorCount = 0;
-    std::string h;
-    while (true) {
-        if (errorCount >= kStartAttempts) {
-            Log("error_count reached " + std::to_string(errorCount) + ", aborting.");
-            throw ETimeoutException();
-        }
-        FStartTry = errorCount + 1;
-        Send(crcRequest);
-        h = Recv(1, Timings.StartTimeout);
-        if (h.empty()) {
-            Log("recv error: getc timeout in start sequence");
-            ++errorCount;
-        } else if (ByteAt(h, 0) != kSoh) {
-            Log("hz");
-            ++errorCount;
-        } else {
-            break;
-        }
+void TXModem::RequestStart() {
+    if (FErrorCount >= kStartAttempts) {
+        Log("error_count reached " + std::to_string(FErrorCount) + ", aborting.");
+        throw ETimeoutException();
     }
-    FStartTry = 0;
+    FStartTry = FErrorCount + 1;
+    Send(kCrcRequest);
+    Await(TAwait::StartReply, 1, Timings.StartTimeout);
+}
 
-    std::uint8_t expected = 1;
-    bool anyBlockTaken = false;
-    while (true) {
-        if (!h.empty() && ByteAt(h, 0) == kEot) {
-            Send(ack);
-            Log("done");
-            ReportWait(&Stream);
-            return;
-        }
-        if (h.empty() || ByteAt(h, 0) != kSoh) {
-            Log("error 2");
-            throw ETimeoutException();
-        }
+// The first byte of a packet, or the end of the file.
+void TXModem::PacketStart(const std::string &h) {
+    if (!h.empty() && ByteAt(h, 0) == kEot) {
+        Send(kAck);
+        Log("done");
+        Succeed();
+        return;
+    }
+    if (h.empty() || ByteAt(h, 0) != kSoh) {
+        Log("error 2");
+        throw ETimeoutException();
+    }
+    Await(TAwait::BlockNumber, 1, Timings.PacketTimeout);
+}
 
-        const std::string numberText = Recv(1, Timings.PacketTimeout);
-        const std::string complementText = Recv(1, Timings.PacketTimeout);
-        const std::uint8_t number = numberText.empty() ? 0 : ByteAt(numberText, 0);
-        const std::uint8_t complement =
-            complementText.empty() ? 0 : static_cast<std::uint8_t>(0xFF - ByteAt(complementText, 0));
-        const bool numberIntact = !numberText.empty() && !complementText.empty() && number == complement;
-        const std::uint8_t previous = static_cast<std::uint8_t>(expected - 1);
+void TXModem::CheckBlockNumber(const std::string &complementText) {
+    const std::uint8_t number = FBlockNumber.value_or(0);
+    const std::uint8_t complement =
+        complementText.empty() ? 0 : static_cast<std::uint8_t>(0xFF - ByteAt(complementText, 0));
+    const bool numberIntact = FBlockNumber && !complementText.empty() && number == complement;
+    const std::uint8_t previous = static_cast<std::uint8_t>(FExpected - 1);
 
-        bool requestRetransmission = false;
-        if (numberIntact && anyBlockTaken && number == previous) {
-            // Our ACK of this block was lost on the line and the sender tries
-            // again: acknowledge it once more, but keep the first copy only.
-            RecvBody();
-            Log("Repeated packet");
-            Send(ack);
-        } else if (number != complement || number != expected) {
-            Log("Bad sequence");
-            RecvBody();
+    if (numberIntact && FAnyBlockTaken && number == previous) {
+        FBlockKind = TBlockKind::Repeated;
+    } else if (number != complement || number != FExpected) {
+        Log("Bad sequence");
+        FBlockKind = TBlockKind::Misnumbered;
+    } else {
+        FBlockKind = TBlockKind::Next;
+    }
+    // The body is read whichever the number: it is the only way past the packet.
+    Await(TAwait::Body, kPacketBody, Timings.PacketTimeout);
+}
+
+// The 130 bytes after the block number. A body that never completes ends the transfer, since a
+// partial one cannot be checked or skipped.
+void TXModem::TakeBody(const std::string &body) {
+    if (body.empty()) throw ETimeoutException();
+    bool requestRetransmission = false;
+    switch (FBlockKind) {
+    case TBlockKind::Repeated:
+        // Our ACK of this block was lost on the line and the sender tries
+        // again: acknowledge it once more, but keep the first copy only.
+        Log("Repeated packet");
+        Send(kAck);
+        break;
+    case TBlockKind::Misnumbered: requestRetransmission = true; break;
+    case TBlockKind::Next: {
+        const std::uint16_t received =
+            static_cast<std::uint16_t>(ByteAt(body, kBlockPayload) * 256 + ByteAt(body, kBlockPayload + 1));
+        if (CheckCRCCalc(body, kBlockPayload) == received) {
+            Stream.Write(body.data(), kBlockPayload);
+            Log("Packet");
+            Send(kAck);
+            FExpected = static_cast<std::uint8_t>(FExpected + 1);
+            FAnyBlockTaken = true;
+        } else {
+            Log("Bad CRC");
             requestRetransmission = true;
-        } else {
-            const std::string body = RecvBody();
-            const std::uint16_t received =
-                static_cast<std::uint16_t>(ByteAt(body, kBlockPayload) * 256 + ByteAt(body, kBlockPayload + 1));
-            if (CheckCRCCalc(body, kBlockPayload) == received) {
-                Stream.Write(body.data(), kBlockPayload);
-                Log("Packet");
-                Send(ack);
-                expected = static_cast<std::uint8_t>(expected + 1);
-                anyBlockTaken = true;
-            } else {
-                Log("Bad CRC");
-                requestRetransmission = true;
-            }
         }
-        if (requestRetransmission) {
-            Log("recv error: purge, requesting retransmission (NAK)");
-            Send(nak);
-        }
-        h = Recv(1, Timings.PacketTimeout);
+        break;
     }
+    }
+    if (requestRetransmission) {
+        Log("recv error: purge, requesting retransmission (NAK)");
+        Send(kNak);
+    }
+    Await(TAwait::PacketStart, 1, Timings.PacketTimeout);
+}
+
+void TXModem::Send(std::uint8_t D) {
+    const std::uint8_t bytes[] = {D};
+    WriteToInstrument(*FComPort, bytes);
+    Log("Send: " + DoDump(bytes));
+    ReportWait(this);
 }
 
 }  // namespace velinta

@@ -63,7 +63,7 @@ TEST_F(KvrEngine, TrickleOfBytesKeepsAnIncompleteReplyAlive) {
 }
 
 TEST_F(KvrEngine, ReplyInTwoChunksIsHandledOnceWhenComplete) {
-    frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+    frm.SetProgramActExecute(TKVRProgram{});
     world.Advance(20ms);
     world.Deliver({0x41, 0x00});
     world.Advance(130ms);  // the tick at 100 ms sees 2 of 4 bytes
@@ -87,7 +87,7 @@ TEST_F(KvrEngine, ReplyInTwoChunksIsHandledOnceWhenComplete) {
 }
 
 TEST_F(KvrEngine, ProgramRequestCarriesLocalClockAndLogsIt) {
-    frm.SetProgramActExecute(0, true, TADCRange::ar10V, TADCPeriod::ap1s, 1);
+    frm.SetProgramActExecute({.Range = TADCRange::ar10V, .Period = TADCPeriod::ap1s});
     ASSERT_EQ(world.writes.size(), 1u);
     EXPECT_EQ(world.writes[0], (Bytes{0x00, 0x80, 0xA1, 0x05, 0x14, 0x49, 0x03, 0x05, 0x14, 0x49, 0x03}));
     EXPECT_EQ(world.openedName, "/dev/ttyKVR0");
@@ -380,7 +380,7 @@ TEST_F(KvrEngine, PortErrorsArriveBeforeTheStartReturns) {
     EXPECT_FALSE(world.timerRunning);
 
     world.openError = EComPortError("Error opening port /dev/ttyKVR0", kPortErrorMissing);
-    frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+    frm.SetProgramActExecute(TKVRProgram{});
     ASSERT_EQ(world.completions.size(), 2u);
     EXPECT_EQ(world.completions[1].portErrorCode, kPortErrorMissing);
 
@@ -531,7 +531,7 @@ TEST_P(KvrLineLost, EndsAtOnceWithTheLostConnectionAndTheNextRequestOpensThePort
         world.LoseLine(reason);
         break;
     case LostAt::ProgramAckAwaited:
-        frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+        frm.SetProgramActExecute(TKVRProgram{});
         world.Deliver({0x00, 0x80});
         world.LoseLine(reason);
         break;
@@ -628,7 +628,7 @@ TEST_P(KvrEngineDroppedByItsOwner, StaysQuietAfterwards) {
     const Bytes payload = MakePayload(4, 9);
     switch (GetParam().at) {
     case DropAt::ProgramAck:
-        frm->SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+        frm->SetProgramActExecute(TKVRProgram{});
         world.Deliver({0x00, 0x80, 0x00, 0x80});
         break;
     case DropAt::LastBlock:
@@ -691,7 +691,7 @@ TEST_P(KvrDownloadStartedFromAFinalReport, RunsNormally) {
     };
     switch (GetParam().from) {
     case NextFrom::ProgramAck:
-        frm.SetProgramActExecute(0, true, TADCRange::arAuto, TADCPeriod::apContinuous, 1);
+        frm.SetProgramActExecute(TKVRProgram{});
         world.Deliver({0x00, 0x80, 0x00, 0x80});
         world.Advance(100ms);
         break;

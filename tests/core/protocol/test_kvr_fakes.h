@@ -38,7 +38,7 @@ struct Completion {
     bool isConnectionLost = false;
 };
 
-class FakeKVRWorld : public IClock, public IKVRTimer {
+class FakeKVRWorld : public IClock, public ITickTimer {
 public:
     class Port : public IBytePort {
     public:
@@ -63,7 +63,6 @@ public:
     // IClock
     TMonotonicClock::time_point Now() const override { return now; }
     TDateTime LocalNow() const override { return localNow; }
-    void Sleep(std::chrono::milliseconds duration) override { Advance(duration); }
 
     // The engine's port factory.
     TBytePortFactory Ports() {
@@ -76,7 +75,7 @@ public:
         return std::make_unique<Port>(*this);
     }
 
-    // IKVRTimer
+    // ITickTimer
     void Start(std::chrono::milliseconds interval) override {
         timerRunning = true;
         tickInterval = interval;
@@ -166,20 +165,19 @@ public:
 // A data header announcing `words` 16-bit words, started at the given clock bytes.
 inline Bytes MakeHeader(std::uint32_t words, std::uint8_t minute = 0x30, std::uint8_t hour = 0x12,
                         std::uint8_t day = 0x15, std::uint8_t month = 0x08) {
-    Bytes h(kKVRHeaderSize, 0);
-    h[0] = 0x01;
-    h[1] = static_cast<std::uint8_t>(words);
-    h[2] = static_cast<std::uint8_t>(words >> 8);
-    h[3] = static_cast<std::uint8_t>(words >> 16);
-    h[5] = 0x93;
-    h[10] = minute;
-    h[11] = hour;
-    h[12] = day;
-    h[13] = month;
-    h[14] = 0x12;
-    h[15] = 0x34;
-    h[16] = crc8(std::span(h).first(16));
-    return h;
+    // The clock bytes are written back as given, whether they form a date or not.
+    const auto decimal = [](std::uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); };
+    TKVRHeader h;
+    h.First = 0x01;
+    h.WordCount = words;
+    h.Measure = TKVRMeasure::Decode(0x93);  // 5 s, two channels, 100 V fixed
+    h.Minute = decimal(minute);
+    h.Hour = decimal(hour);
+    h.Day = decimal(day);
+    h.Month = decimal(month);
+    h.Device = 0x1234;
+    const auto encoded = h.Encode();
+    return Bytes(encoded.begin(), encoded.end());
 }
 
 // `count` payload bytes starting at `seed` (a recognisable pattern).

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/common/errors.h"
 #include "core/protocol/xmodem.h"
 #include "serial/com_port.h"
+#include "support/job_queue.h"
 #include "support/temp_dir.h"
 #include "support/xmodem_peer.h"
 
@@ -33,14 +33,50 @@ struct Outcome {
     std::size_t Count(const std::string &line) const { return std::count(log.begin(), log.end(), line); }
 };
 
+// The test thread as the receiver's main thread: the port's deliveries as they come, the poll on
+// its timer, until the transfer stops the timer.
+class TPollLoop final : public ITickTimer {
+public:
+    void Start(std::chrono::milliseconds interval) override {
+        FRunning = true;
+        FInterval = interval;
+    }
+    void Stop() override { FRunning = false; }
+
+    void Run(TXModem &receiver, test::TJobQueue &deliveries) {
+        auto next = std::chrono::steady_clock::now() + FInterval;
+        while (FRunning) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+            if (left.count() > 0 && deliveries.WaitForJob(left)) {
+                deliveries.RunPending();
+                continue;
+            }
+            deliveries.RunPending();
+            next += FInterval;
+            receiver.PollTmrTimer();
+        }
+        // What the line delivered after the end goes nowhere: the port is closed.
+        deliveries.RunPending();
+    }
+
+private:
+    bool FRunning = false;
+    std::chrono::milliseconds FInterval{0};
+};
+
 class XModemLrzszTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::HaveSx()) GTEST_SKIP() << "lrzsz (sx) is not installed";
-        // The receiver's end of the line is the real port, delivering on its read thread.
-        receiver = std::make_unique<TXModem>([](const std::string &path) {
-            return std::make_unique<TComPort>(path, br4800, pNone, /*Synchroless=*/true, TMainThreadPost{});
-        });
+        // The receiver's end of the line is the real port, delivering through the test's own
+        // main-thread queue.
+        receiver = std::make_unique<TXModem>(
+            clock,
+            [this](const std::string &path) {
+                return std::make_unique<TComPort>(path, br4800, pNone, /*Synchroless=*/false, deliveries.Poster());
+            },
+            poll);
         // Short start attempts keep the tests quick; the packet time-out only
         // bounds a failing test.
         receiver->Timings.StartTimeout = 500ms;
@@ -65,18 +101,11 @@ protected:
         TChildProcess sx = TChildProcess::OnLine(test::SxCommand(path), senderLine.Slave());
 
         Outcome outcome;
-        std::mutex logLock;
         receiver->PortNumber = receiverLine.SlavePath();
-        receiver->LogEvent = [&](const TXModemSender &, const std::string &line) {
-            std::lock_guard lock(logLock);  // "Data: " lines come from the line's thread
-            outcome.log.push_back(line);
-        };
+        receiver->LogEvent = [&](const TXModemSender &, const std::string &line) { outcome.log.push_back(line); };
         receiver->Wait = [&](const TXModemSender &sender, const std::string &) {
             if (std::holds_alternative<TXModem *>(sender)) {
-                if (onWait) {
-                    std::lock_guard lock(logLock);
-                    onWait(outcome);
-                }
+                if (onWait) onWait(outcome);
                 return;
             }
             ++outcome.finals;
@@ -92,6 +121,7 @@ protected:
             }
         };
         receiver->Process();
+        poll.Run(*receiver, deliveries);
         if (outcome.success) {
             const auto code = sx.WaitExit(5s);
             EXPECT_EQ(code, std::optional<int>(0)) << "sx did not finish cleanly";
@@ -100,6 +130,9 @@ protected:
         return outcome;
     }
 
+    TSystemClock clock;
+    TPollLoop poll;
+    test::TJobQueue deliveries;
     test::TTempDir dir;
     std::unique_ptr<TXModem> receiver;
     int naks = 0;

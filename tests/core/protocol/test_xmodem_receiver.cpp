@@ -20,11 +20,17 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class FakeClock final : public IClock {
+// The clock and the receiver's poll timer: Sleep is the time between two polls.
+class FakeClock final : public IClock, public ITickTimer {
 public:
     Clock::time_point Now() const override { return now; }
     TDateTime LocalNow() const override { return 0; }
-    void Sleep(std::chrono::milliseconds duration) override {
+    void Start(std::chrono::milliseconds interval) override {
+        timerRunning = true;
+        tickInterval = interval;
+    }
+    void Stop() override { timerRunning = false; }
+    void Sleep(std::chrono::milliseconds duration) {
         ++sleeps;
         if (!waitedSinceSleep) sleptWithoutWait = true;
         waitedSinceSleep = false;
@@ -33,6 +39,8 @@ public:
     }
 
     Clock::time_point now{};
+    bool timerRunning = false;
+    std::chrono::milliseconds tickInterval{0};
     int sleeps = 0;
     bool waitedSinceSleep = false;
     bool sleptWithoutWait = false;
@@ -254,12 +262,13 @@ protected:
     void SetUp() override {
         clock = std::make_shared<FakeClock>();
         receiver = std::make_unique<TXModem>(
+            *clock,
             [this](const std::string &port) -> std::unique_ptr<IBytePort> {
                 openedPorts.push_back(port);
                 if (openError) std::rethrow_exception(openError);
                 return std::make_unique<FakeLine>(*sender, *clock, readHandler, lostHandler);
             },
-            clock);
+            *clock);
         receiver->PortNumber = "/dev/ttyFAKE0";
         receiver->LogEvent = [this](const TXModemSender &sender, const std::string &line) {
             EXPECT_TRUE(std::holds_alternative<TXModem *>(sender));
@@ -296,6 +305,11 @@ protected:
         finals.clear();
         log.clear();
         receiver->Process();
+        // The poll timer fires until the transfer ends; the line delivers in between.
+        while (clock->timerRunning) {
+            clock->Sleep(clock->tickInterval);
+            receiver->PollTmrTimer();
+        }
     }
 
     std::size_t Count(const std::string &line) const { return std::count(log.begin(), log.end(), line); }
@@ -656,6 +670,70 @@ TEST_F(XModemReceiverTest, StreamOfTheLastTransferIsKeptUntilTheNextStarts) {
     EXPECT_EQ(receiver->Stream.Data(), Padded(file));
     Run({.file = file, .ignoredRequests = 1000});
     EXPECT_EQ(receiver->Stream.Size(), 0u);
+}
+
+// The owner may end its part in the middle of a report: drop the receiver, or start the next
+// transfer (the window's next download). The receiver must then touch nothing of the transfer it
+// was in, and a new transfer must run as if started afresh.
+TEST_F(XModemReceiverTest, ACallbackMayDestroyTheReceiverOrStartTheNextTransfer) {
+    const Bytes file = MakeFile(3 * kBlockPayload);
+    const Bytes next = MakeFile(kBlockPayload + 5);
+    enum class Act { Destroy, StartNext };
+    struct Case {
+        const char *name;
+        Act act;
+        bool inFinal;              // from the final report, else from the wait after the first block
+        std::size_t finals;        // reports seen in all
+        bool nextTransferFollows;  // the last report is the success of the transfer started anew
+    };
+    const Case cases[] = {
+        {"destroyed in a wait", Act::Destroy, false, 0, false},
+        {"destroyed in the final report", Act::Destroy, true, 1, false},
+        {"next transfer from a wait", Act::StartNext, false, 1, true},
+        {"next transfer from the final report", Act::StartNext, true, 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        receiver.reset();
+        SetUp();  // a fresh receiver for each case: some cases drop theirs
+        bool acted = false;
+        std::size_t logAtAct = 0;
+        const auto act = [&] {
+            acted = true;
+            if (c.act == Act::Destroy) {
+                receiver.reset();
+                logAtAct = log.size();
+                return;
+            }
+            // The line of the next transfer has a sender of its own.
+            sender = std::make_unique<ScriptedSender>(Script{.file = next});
+            receiver->Process();
+        };
+        onProgress = [&] {
+            if (!acted && !c.inFinal && Count("Packet") == 1) act();
+        };
+        onFinal = [&](const FinalReport &) {
+            if (!acted && c.inFinal) act();
+        };
+        Run({.file = file});
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(finals.size(), c.finals);
+        EXPECT_FALSE(clock->timerRunning);
+        if (c.nextTransferFollows) {
+            ASSERT_FALSE(finals.empty());
+            EXPECT_TRUE(finals.back().success) << finals.back().message;
+            EXPECT_EQ(finals.back().stream, Padded(next));
+            EXPECT_TRUE(sender->finished);
+            EXPECT_EQ(openedPorts.size(), 2u);
+        } else {
+            EXPECT_EQ(log.size(), logAtAct) << "logged after the receiver was gone";
+        }
+        EXPECT_FALSE(readHandler) << "the line must be closed";
+        EXPECT_EQ(Count("Failure report failed: "), 0u);
+        onProgress = nullptr;
+        onFinal = nullptr;
+        openedPorts.clear();
+    }
 }
 
 }  // namespace
