@@ -267,13 +267,17 @@ void PaintReportPage(QPagedPaintDevice &device, const TReportPage &page, const Q
     // The title, the program beside it, a rule and the fields.
     const double titleHeight = f.TitleMetrics.height();
     const double titleBaseline = area.top() + f.TitleMetrics.ascent();
+    const QString program = Text(page.Program);
+    const double programWidth = f.PlainMetrics.horizontalAdvance(program);
+    // A long name gives up its middle rather than run into the program's name.
+    const QString title =
+        f.TitleMetrics.elidedText(Text(page.Title), Qt::ElideMiddle, area.width() - programWidth - kFieldGap);
     p.setFont(f.Title);
     p.setPen(kText);
-    p.drawText(QPointF(area.left(), titleBaseline), Text(page.Title));
+    p.drawText(QPointF(area.left(), titleBaseline), title);
     p.setFont(f.Plain);
     p.setPen(kMuted);
-    const QString program = Text(page.Program);
-    p.drawText(QPointF(area.right() - f.PlainMetrics.horizontalAdvance(program), titleBaseline), program);
+    p.drawText(QPointF(area.right() - programWidth, titleBaseline), program);
     flow.Advance(titleHeight + kCaptionGap);
     DrawRule(p, area.left(), area.right(), flow.Y());
     flow.Advance(kCaptionGap);
