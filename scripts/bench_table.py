@@ -94,6 +94,12 @@ def main():
     if b5:
         rate = b5.get("values_per_s", 0) / 1e6
         row("B5 CSV export", rate, "M values/s", ">= 50 M values/s", rate >= 50)
+    for name, label in (("BM_B7_ReportLargestDownload", "B7 report PDF of the largest download"),
+                        ("BM_B7_ReportLargestJex", "B7 report PDF of the largest JEX recording")):
+        b = m.get(name)
+        if b:
+            t = seconds(b, "real_time") * 1e3
+            row(label, t, "ms", "<= 1500 ms", t <= 1500)
 
     if "floor" in p and "info" in p and "meta" in p:
         floor_kib, info_kib, meta = p["floor"][0], p["info"][0], p["meta"][0]

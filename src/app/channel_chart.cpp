@@ -99,11 +99,35 @@ QRectF TChannelChart::ChannelBand(int k) const {
 
 void TChannelChart::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), ArgbColor(FColors.Panel));
+    Paint(p, size());
+    DrawCursorAndZoomRect(p);
+}
+
+void TChannelChart::PaintAt(QPainter &p, QSize size, const TChartColors &colors) {
+    // The plot, the level of detail and the cursors' columns follow the model's chart size: the
+    // page's for this picture, then the window's again.
+    TViewModel &model = FModel;
+    const QSize own(model.ChartWidth(), model.ChartHeight());
+    model.SetChartSize(size.width(), size.height());
+    model.DoDoLOD();
+    const TChartColors ownColors = FColors;
+    FColors = colors;
+    p.save();
+    // Text as large as on the screen: the caller's device has the screen's resolution.
+    p.setFont(font());
+    Paint(p, size);
+    p.restore();
+    FColors = ownColors;
+    model.SetChartSize(own.width(), own.height());
+    model.DoDoLOD();
+}
+
+void TChannelChart::Paint(QPainter &p, QSize size) {
+    p.fillRect(QRect(QPoint(), size), ArgbColor(FColors.Panel));
     const QRectF plot = PlotRectF();
     if (!FColors.BackWallTransparent) p.fillRect(plot, ArgbColor(FColors.BackWall));
 
-    DrawTimeAxis(p);
+    DrawTimeAxis(p, size.width());
     for (int k = 0; k < TViewModel::kChannels; ++k) {
         if (FModel.Axes[static_cast<std::size_t>(k)].Visible) DrawChannelAxis(p, k);
     }
@@ -119,7 +143,6 @@ void TChannelChart::paintEvent(QPaintEvent *) {
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
     DrawMeasureCursors(p);
-    DrawCursorAndZoomRect(p);
 }
 
 void TChannelChart::DrawMeasureCursors(QPainter &p) {
@@ -263,7 +286,7 @@ TTimeAxis TChannelChart::TimeAxis() const {
                          base.Elapsed ? std::optional<double>(base.Origin) : std::nullopt);
 }
 
-void TChannelChart::DrawTimeAxis(QPainter &p) {
+void TChannelChart::DrawTimeAxis(QPainter &p, int chartWidth) {
     const QRectF plot = PlotRectF();
     const double tmin = FModel.Time.ViewMin;
     const double tmax = FModel.Time.ViewMax;
@@ -283,7 +306,7 @@ void TChannelChart::DrawTimeAxis(QPainter &p) {
         const double w = fm.horizontalAdvance(text);
         // A label at the plot's right end would overhang the chart's edge and
         // be cut off; its grid line and tick are enough there.
-        if (x - w / 2 < 0 || x + w / 2 > width()) continue;
+        if (x - w / 2 < 0 || x + w / 2 > chartWidth) continue;
         // Whole pixels: the same text looks the same under every tick.
         p.drawText(QPointF(TimeLabelLeft(x, w), baseline), text);
     }

@@ -49,6 +49,11 @@ public:
     // The column of the cursor line (chart pixels) while the mouse is over the chart.
     std::optional<double> CursorColumn() const { return FCursorX; }
 
+    // Paints the chart as it looks `size` pixels large, in `colors`, on any painter (a PDF page, a
+    // printer whose resolution is the screen's), without the mouse's cursor line and zoom
+    // rectangle. The window's chart keeps its size and level of detail.
+    void PaintAt(QPainter &p, QSize size, const TChartColors &colors);
+
 signals:
     // The mouse moved to `pos` (chart pixels), the cursor line with it (not while it moves a
     // measuring cursor).
@@ -80,7 +85,9 @@ protected:
 
 private:
     void Follow(TViewChanges changes);
-    void DrawTimeAxis(QPainter &p);
+    // Everything but what follows the mouse, for a chart `size` pixels large.
+    void Paint(QPainter &p, QSize size);
+    void DrawTimeAxis(QPainter &p, int chartWidth);
     void DrawChannelAxis(QPainter &p, int k);
     void DrawSeries(QPainter &p, const TLineSeries &series, const QRectF &band, int k);
     void DrawViziers(QPainter &p);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/viewer/theme.h"
+
 namespace velinta {
 
 // Colours of the two charts, ARGB. The defaults are the light scheme; the
@@ -16,5 +18,9 @@ struct TChartColors {
     std::uint32_t Grid = 0xFFC0C0C0;
     std::uint32_t Cursor = 0xFF000000;
 };
+
+inline TChartColors ChartColorsOf(const TTheme &t) {
+    return {t.Panel, t.BackWall, t.BackWallTransparent, t.Series, t.AxisText, t.Grid, t.Cursor};
+}
 
 }  // namespace velinta

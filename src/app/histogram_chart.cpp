@@ -72,9 +72,11 @@ void THistogramChart::wheelEvent(QWheelEvent *event) {
     event->accept();
 }
 
-QRectF THistogramChart::PlotRectF() const {
-    return QRectF(kPlotMarginLeft, kPlotMarginTop, std::max(width() - kPlotMarginLeft - kPlotMarginRight, 0),
-                  std::max(height() - kPlotMarginTop - kPlotMarginBottom, 0));
+QRectF THistogramChart::PlotRectF() const { return PlotRectIn(size()); }
+
+QRectF THistogramChart::PlotRectIn(QSize size) {
+    return QRectF(kPlotMarginLeft, kPlotMarginTop, std::max(size.width() - kPlotMarginLeft - kPlotMarginRight, 0),
+                  std::max(size.height() - kPlotMarginTop - kPlotMarginBottom, 0));
 }
 
 TPlotPixels THistogramChart::Plot() const {
@@ -139,8 +141,28 @@ void THistogramChart::mouseReleaseEvent(QMouseEvent *event) {
 
 void THistogramChart::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), ArgbColor(FColors.Panel));
-    const QRectF plot = PlotRectF();
+    Paint(p, size());
+    if (const std::optional<TMouseDrag::TRect> r = FDrag.ZoomRect()) {
+        p.setPen(QPen(ArgbColor(kZoomRectOutline), 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(QPointF(r->From.X, r->From.Y), QPointF(r->To.X, r->To.Y)).normalized());
+    }
+}
+
+void THistogramChart::PaintAt(QPainter &p, QSize size, const TChartColors &colors) {
+    const TChartColors own = FColors;
+    FColors = colors;
+    p.save();
+    // Text as large as on the screen: the caller's device has the screen's resolution.
+    p.setFont(font());
+    Paint(p, size);
+    p.restore();
+    FColors = own;
+}
+
+void THistogramChart::Paint(QPainter &p, QSize size) {
+    p.fillRect(QRect(QPoint(), size), ArgbColor(FColors.Panel));
+    const QRectF plot = PlotRectIn(size);
     if (!FColors.BackWallTransparent) p.fillRect(plot, ArgbColor(FColors.BackWall));
     const QFontMetrics fm(font());
     const QPen gridPen(ArgbColor(FColors.Grid), 0);
@@ -206,10 +228,6 @@ void THistogramChart::paintEvent(QPaintEvent *) {
     p.setPen(textPen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
-    if (const std::optional<TMouseDrag::TRect> r = FDrag.ZoomRect()) {
-        p.setPen(QPen(ArgbColor(kZoomRectOutline), 0));
-        p.drawRect(QRectF(QPointF(r->From.X, r->From.Y), QPointF(r->To.X, r->To.Y)).normalized());
-    }
 }
 
 }  // namespace velinta

@@ -37,6 +37,12 @@ public:
 
     const TChartColors &Colors() const { return FColors; }
     QRectF PlotRectF() const;
+    // The plot rectangle of a chart `size` pixels large.
+    static QRectF PlotRectIn(QSize size);
+
+    // Paints the chart as it looks `size` pixels large, with its zoom, in `colors`, on any painter
+    // (a PDF page, a printer whose resolution is the screen's), without the zoom rectangle of a drag.
+    void PaintAt(QPainter &p, QSize size, const TChartColors &colors);
 
     using TRange = TAxisSpan;
     // The axis ranges drawn now: the zoom's, else the bottom axis over the
@@ -66,6 +72,8 @@ protected:
 
 private:
     void Follow(TViewChanges changes);
+    // Everything but the zoom rectangle of a drag, for a chart `size` pixels large.
+    void Paint(QPainter &p, QSize size);
     TPlotPixels Plot() const;
     // The ranges drawn now.
     THistogramRanges Shown() const;

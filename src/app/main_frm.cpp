@@ -36,6 +36,7 @@
 #include "app/layout_keys.h"
 #include "app/overview_strip.h"
 #include "app/recent_files_menu.h"
+#include "app/report_painter.h"
 #include "app/settings_form.h"
 #include "app/spectrum_dialog.h"
 #include "app/stats_row.h"
@@ -68,6 +69,7 @@ const QString kExportFilter = QStringLiteral("CSV (разделитель - то
 const QString kImageFilter = QStringLiteral("Изображение PNG|*.png|Изображение SVG|*.svg");
 // An empty recording looks the same as a load that failed without a word: the status bar says which it is.
 const QString kNoRecords = QStringLiteral("В файле нет записей: ");
+const QString kReportFilter = QStringLiteral("Документ PDF|*.pdf");
 
 // What the empty record shows before anything is loaded.
 void SetStartContent(TJEXData &record) {
@@ -77,10 +79,6 @@ void SetStartContent(TJEXData &record) {
 
 // One vizier setting per vizier of the list.
 static_assert(TVizierList::kCount == TSettings::kVizierCount);
-
-TChartColors ChartColorsOf(const TTheme &t) {
-    return {t.Panel, t.BackWall, t.BackWallTransparent, t.Series, t.AxisText, t.Grid, t.Cursor};
-}
 
 }  // namespace
 
@@ -317,6 +315,7 @@ void TMainFrm::CreateActions() {
             StatusBar1->showMessage(QStringLiteral("Файл не найден и убран из списка: ") + DisplayName(name));
         });
     CreateSpectrumAction();
+    CreateReportActions();
     setAcceptDrops(true);
     // Not in a menu themselves: every port item of "Прибор" shows their captions and runs their
     // operations with its own port.
@@ -333,6 +332,22 @@ void TMainFrm::CreateSpectrumAction() {
     MenuView->insertAction(histogramAt + 1 < viewItems.size() ? viewItems[histogramAt + 1] : nullptr, SpectrumAct);
     // Also on the window, so that the key works with every menu closed.
     addAction(SpectrumAct);
+}
+
+// "Отчёт PDF..." and "Печать..." before "Выход".
+void TMainFrm::CreateReportActions() {
+    ReportAct = new QAction(QStringLiteral("Отчёт PDF..."), this);
+    ReportAct->setObjectName(QStringLiteral("ReportAct"));
+    PrintAct = new QAction(QStringLiteral("Печать..."), this);
+    PrintAct->setObjectName(QStringLiteral("PrintAct"));
+    PrintAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    for (QAction *a : {ReportAct, PrintAct}) {
+        MenuFile->insertAction(ExitAct, a);
+        addAction(a);
+    }
+    connect(ReportAct, &QAction::triggered, this, [this] { RunCommand([this] { ReportActExecute(); }); });
+    connect(PrintAct, &QAction::triggered, this, [this] { RunCommand([this] { PrintActExecute(); }); });
+    connect(MenuFile, &QMenu::aboutToShow, this, [this] { ReportActUpdate(); });
 }
 
 void TMainFrm::FormCreate() {
@@ -606,6 +621,23 @@ void TMainFrm::ExportImageActExecute() {
     SaveChartImage(*this, FileNameOf(*name), devicePixelRatioF());
 }
 
+void TMainFrm::ReportActExecute() {
+    const TFileDialogSetup dialog{QtFileFilter(kReportFilter), QStringLiteral("pdf"), QString()};
+    const std::optional<QString> name = AskSaveName(dialog);
+    if (!name) return;
+    const TFileName file = FileNameOf(*name);
+    SaveReportPdf(*this, file);
+    StatusBar1->showMessage(QStringLiteral("Отчёт записан: ") + DisplayName(file));
+}
+
+void TMainFrm::PrintActExecute() { PrintReport(*this, *FDialogs); }
+
+void TMainFrm::ReportActUpdate() {
+    const bool samples = JEXData != nullptr && !JEXData->da.empty();
+    ReportAct->setEnabled(samples);
+    PrintAct->setEnabled(samples);
+}
+
 void TMainFrm::ExitActExecute() { close(); }
 
 void TMainFrm::AboutActExecute() { AboutDlg.Execute(this); }
@@ -628,6 +660,7 @@ void TMainFrm::UpdateData() {
     DrawStats(true);
     SaveActUpdate();
     Channel3ActUpdate();
+    ReportActUpdate();
 }
 
 void TMainFrm::SetView(TSes s, TViMo m) {

@@ -105,6 +105,8 @@ public:
     QAction *SaveAct = nullptr;
     QAction *ExportAct = nullptr;
     QAction *ExportImageAct = nullptr;
+    QAction *ReportAct = nullptr;  // "Отчёт PDF..."
+    QAction *PrintAct = nullptr;   // "Печать..."
     QAction *ExitAct = nullptr;
     QAction *ViziersAct = nullptr;
     QAction *MeasureAct = nullptr;       // "Измерение": the A and B cursors
@@ -140,6 +142,11 @@ public:
     void ExportActExecute();
     // The chart area as shown (statistics row, strip, chart): a PNG at the screen's pixel ratio, or an SVG.
     void ExportImageActExecute();
+    // A page of the view: the record's facts, the chart, the statistics, the level lines and the
+    // read-out; as a PDF file, or on a printer. Only for a record with samples.
+    void ReportActExecute();
+    void PrintActExecute();
+    void ReportActUpdate();
     void ExitActExecute();
     void AboutActExecute();
     // The caption names the record's file and marks unsaved changes (see WindowCaption).
@@ -257,6 +264,7 @@ private:
     void CreateActions();
     // "Спектр" in "Вид" right after "Гистограмма".
     void CreateSpectrumAction();
+    void CreateReportActions();
     void FormCreate();
     bool FormCloseQuery();
     void FormClose();

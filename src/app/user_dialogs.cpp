@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QScreen>
 #include <QTreeView>
 
@@ -61,6 +62,12 @@ std::optional<QString> TQtUserDialogs::ExecuteSave(QWidget *parent, const TFileD
 
 void TQtUserDialogs::ShowError(QWidget *parent, const QString &message) {
     QMessageBox::critical(parent, ProgramName(), message);
+}
+
+bool TQtUserDialogs::ExecutePrint(QWidget *parent, QPrinter &printer) {
+    QPrintDialog d(&printer, parent);
+    d.setWindowTitle(QStringLiteral("Печать"));
+    return d.exec() == QDialog::Accepted;
 }
 
 }  // namespace velinta

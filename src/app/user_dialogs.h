@@ -6,6 +6,7 @@
 #include <QString>
 
 class QFileDialog;
+class QPrinter;
 class QWidget;
 
 namespace velinta {
@@ -34,6 +35,8 @@ public:
     virtual std::optional<QString> ExecuteSave(QWidget *parent, const TFileDialogSetup &dialog) = 0;
     // A failed command: the message of its error.
     virtual void ShowError(QWidget *parent, const QString &message) = 0;
+    // The system's print dialog over `printer`; false when cancelled.
+    virtual bool ExecutePrint(QWidget *parent, QPrinter &printer) = 0;
 };
 
 // The size a file dialog opens at: the size the last one was left at, but at least
@@ -49,6 +52,7 @@ public:
     std::optional<QString> ExecuteOpen(QWidget *parent, const TFileDialogSetup &dialog) override;
     std::optional<QString> ExecuteSave(QWidget *parent, const TFileDialogSetup &dialog) override;
     void ShowError(QWidget *parent, const QString &message) override;
+    bool ExecutePrint(QWidget *parent, QPrinter &printer) override;
 
 private:
     std::optional<QString> Execute(QFileDialog &d, const TFileDialogSetup &dialog);

@@ -156,6 +156,11 @@ void TViewController::ZoomPixels(double left, double right) {
     Mark(TViewChange::ViewRange);
 }
 
+void TViewController::ZoomRange(double t1, double t2) {
+    FModel.Time.ZoomRange(t1, t2);
+    Mark(TViewChange::ViewRange);
+}
+
 void TViewController::UndoZoom() {
     FModel.Time.UndoZoom();
     Mark(TViewChange::ViewRange);

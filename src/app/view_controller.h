@@ -92,6 +92,7 @@ public:
     void ZoomC(float sx);
     void ZoomC2();
     void ZoomPixels(double left, double right);
+    void ZoomRange(double t1, double t2);
     void UndoZoom();
     void PanPixels(double dx);
     void Pan1();

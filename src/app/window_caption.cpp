@@ -14,13 +14,15 @@ QString TitleText(QString text) { return text.replace(QStringLiteral("[*]"), QSt
 
 }  // namespace
 
+QString RecordName(const TFileName &fileName) {
+    if (fileName.empty()) return kUnnamedRecord;
+    const std::size_t slash = fileName.rfind('/');
+    return DisplayName(slash == TFileName::npos ? fileName : fileName.substr(slash + 1));
+}
+
 QString WindowCaption(const QString &programAndVersion, const TFileName &fileName, bool modified) {
     if (fileName.empty() && !modified) return programAndVersion;
-    const std::size_t slash = fileName.rfind('/');
-    const QString name = fileName.empty()
-                             ? kUnnamedRecord
-                             : TitleText(DisplayName(slash == TFileName::npos ? fileName : fileName.substr(slash + 1)));
-    return programAndVersion + kSeparator + (modified ? kModifiedMark : QString()) + name;
+    return programAndVersion + kSeparator + (modified ? kModifiedMark : QString()) + TitleText(RecordName(fileName));
 }
 
 }  // namespace velinta

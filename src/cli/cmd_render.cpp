@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QSize>
 #include <QWidget>
 
@@ -13,6 +13,7 @@
 #include "app/console_dialogs.h"
 #include "app/main_frm.h"
 #include "cli/command.h"
+#include "cli/offscreen_app.h"
 
 namespace velinta::cli {
 namespace {
@@ -101,23 +102,11 @@ void ShowChannels(TMainFrm &window, int channel) {
     }
 }
 
-// Qt's notes about running without a screen (no window manager, no session folder) say nothing
-// about the picture and would bury a failure's one line; its errors still reach stderr.
-void PrintQtErrorsOnly(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int RunRender(const std::vector<std::string> &args) {
     const TRenderOptions o = ParseRenderArgs(args);
     RefuseOverwritingInput(o.File, o.Out);
 
-    // No display is needed unless the caller picked a platform of their own.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(PrintQtErrorsOnly);
-    int argc = 1;
-    char name[] = "velinta-cli";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const TOffscreenApp app;
 
     // A file that does not open is reported as the window reports it, on stderr.
     TMainFrm window(std::make_unique<TConsoleErrorDialogs>(QString()));

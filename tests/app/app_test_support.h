@@ -41,6 +41,9 @@ public:
     QList<QWidget *> ErrorParents;
     // Runs while an error is "on screen" (before ShowError returns).
     std::function<void(const QString &)> OnError;
+    // Answers the print dialog: sets the printer up and says whether to print.
+    std::function<bool(QPrinter &)> OnPrint;
+    int PrintShown = 0;
 
     TSaveAnswer AskSaveChanges(QWidget *) override {
         ++QuestionsAsked;
@@ -63,6 +66,10 @@ public:
         Errors << message;
         ErrorParents << parent;
         if (OnError) OnError(message);
+    }
+    bool ExecutePrint(QWidget *, QPrinter &printer) override {
+        ++PrintShown;
+        return OnPrint && OnPrint(printer);
     }
 };
 

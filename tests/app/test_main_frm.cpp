@@ -168,8 +168,9 @@ TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
     // Without the '&' that underlines the menu's letter.
     for (QAction *a : window->menuBar()->actions()) tops << a->text().remove('&');
     EXPECT_EQ(tops, (QStringList{"Файл", "Вид", "Прибор", "Настройки", "Справка"}));
-    EXPECT_EQ(MenuTexts(window->MenuFile), (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Недавние файлы",
-                                                        "Экспорт изображения...", "Выход"}));
+    EXPECT_EQ(MenuTexts(window->MenuFile),
+              (QStringList{"Открыть...", "Сохранить", "Экспорт...", "Недавние файлы", "Экспорт изображения...",
+                           "Отчёт PDF...", "Печать...", "Выход"}));
     const QStringList view = {"Визиры",
                               "Измерение",
                               "Статистика между A и B",

@@ -97,6 +97,16 @@ void TTimeView::ZoomPixels(double left, double right) {
     ZoomTo(PixelToTime(l), PixelToTime(r), getminx(), getmaxx());
 }
 
+void TTimeView::ZoomRange(double t1, double t2) {
+    const double from = std::max(std::min(t1, t2), getminx());
+    const double to = std::min(std::max(t1, t2), getmaxx());
+    if (!(to > from)) return;
+    if (!Saved) Saved = TSaved{Automatic, ViewMin, ViewMax};
+    Automatic = false;
+    ViewMin = from;
+    ViewMax = to;
+}
+
 void TTimeView::Scroll(double offset, bool clamped, double limit) {
     if (offset == 0) return;
     ViewMin += offset;

@@ -77,6 +77,9 @@ struct TTimeView {
     // Zoom to the columns [left, right] of a dragged rectangle (pixels,
     // either order), limited to the plot.
     void ZoomPixels(double left, double right);
+    // Zoom to exactly the times [t1, t2] (either order), not snapped to pixels, each end cut to the
+    // combined range; nothing changes when no width is left.
+    void ZoomRange(double t1, double t2);
 
     // "Сдвиг вначало", "Сдвиг вконец": the view keeps its width and starts at
     // the combined range's start, or ends at its end.

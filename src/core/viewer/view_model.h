@@ -183,6 +183,8 @@ public:
     // One statistics pass over channel n (0-based): the whole record when
     // Force, else the samples in view.
     void MakeBins(int n, bool Force, TBinData &Result) const;
+    // The summaries behind the statistics, for statistics over other channels than the one shown.
+    const TRecordStats &Stats() const { return FStats; }
     // The histogram of channel n over the same samples, over their own range
     // or over the channel's current scale.
     void MakeHistogram(int n, bool Force, THistogramRange range, THistogram &Result) const;

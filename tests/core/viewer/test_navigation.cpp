@@ -160,6 +160,33 @@ TEST_F(NavigationFixture, DraggedRectangleZoomsToItsColumns) {
     EXPECT_EQ(v.ViewMax, 1.0);
 }
 
+TEST_F(NavigationFixture, ZoomToTimesTakesThemExactlyWithinTheRecord) {
+    struct Case {
+        double t1, t2;
+        double min, max;  // the view afterwards
+    };
+    const Case cases[] = {
+        {0.1234567, 0.7654321, 0.1234567, 0.7654321},  // between pixels of the whole record's view
+        {0.5, 0.25, 0.25, 0.5},                        // either order
+        {-1, 0.5, 0.0, 0.5},                           // cut to the record
+        {0.75, 2, 0.75, 1.0},
+        {2, 3, 0.0, 1.0},  // nothing of the record: the view stays
+        {0.5, 0.5, 0.0, 1.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.t1 << " .. " << c.t2);
+        v.ZoomFit();
+        v.ZoomRange(c.t1, c.t2);
+        EXPECT_EQ(v.ViewMin, c.min);
+        EXPECT_EQ(v.ViewMax, c.max);
+        // Undone like any zoom.
+        v.UndoZoom();
+        EXPECT_EQ(v.ViewMin, 0.0);
+        EXPECT_EQ(v.ViewMax, 1.0);
+        EXPECT_TRUE(v.Automatic);
+    }
+}
+
 TEST(LeftDrag, RulesOfTheZoomRectangle) {
     struct Case {
         double x0, y0, x1, y1;
