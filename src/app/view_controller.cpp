@@ -156,6 +156,11 @@ void TViewController::ZoomPixels(double left, double right) {
     Mark(TViewChange::ViewRange);
 }
 
+void TViewController::ShowTimes(double from, double to) {
+    FModel.Time.ShowTimes(from, to);
+    Mark(TViewChange::ViewRange);
+}
+
 void TViewController::UndoZoom() {
     FModel.Time.UndoZoom();
     Mark(TViewChange::ViewRange);

@@ -92,6 +92,8 @@ public:
     void ZoomC(float sx);
     void ZoomC2();
     void ZoomPixels(double left, double right);
+    // The view from `from` to `to` (record times), cut to the record; undone like a zoom.
+    void ShowTimes(double from, double to);
     void UndoZoom();
     void PanPixels(double dx);
     void Pan1();

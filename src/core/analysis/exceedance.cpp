@@ -232,6 +232,12 @@ TExceedance ComputeExceedance(std::span<const float> values, std::span<const dou
     return TLevelCrossings(values, times).Compute(first, last, level);
 }
 
+std::pair<double, double> ExcursionView(const TExcursion &e, double samplePeriodSeconds) {
+    const double margin =
+        std::max(0.25 * (e.End - e.Start), kExcursionContextPeriods * samplePeriodSeconds / kSecondsPerDay);
+    return {e.Start - margin, e.End + margin};
+}
+
 std::vector<TLevelLineResult> ComputeLevelLines(const TRecordSamples &record, std::span<const TLevelLine> lines,
                                                 double from, double to) {
     std::vector<TLevelLineResult> out(lines.size());

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/common/date_time.h"
@@ -100,6 +101,12 @@ private:
 // The whole job for one level, block extremes included.
 TExceedance ComputeExceedance(std::span<const float> values, std::span<const double> times, std::size_t first,
                               std::size_t last, double level);
+
+// The times to show an excursion between: a quarter of its length more on each side, and at
+// least kExcursionContextPeriods sample periods, so that the crossings show with their
+// neighbourhood.
+inline constexpr double kExcursionContextPeriods = 10;
+std::pair<double, double> ExcursionView(const TExcursion &e, double samplePeriodSeconds);
 
 // A level line to measure (a vizier): a channel of the record, 0-based, and its level.
 struct TLevelLine {

@@ -97,6 +97,16 @@ void TTimeView::ZoomPixels(double left, double right) {
     ZoomTo(PixelToTime(l), PixelToTime(r), getminx(), getmaxx());
 }
 
+void TTimeView::ShowTimes(double from, double to) {
+    from = std::max(from, getminx());
+    to = std::min(to, getmaxx());
+    if (!(to > from)) return;
+    if (!Saved) Saved = TSaved{Automatic, ViewMin, ViewMax};
+    Automatic = false;
+    ViewMin = from;
+    ViewMax = to;
+}
+
 void TTimeView::Scroll(double offset, bool clamped, double limit) {
     if (offset == 0) return;
     ViewMin += offset;

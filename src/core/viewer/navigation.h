@@ -92,6 +92,9 @@ struct TTimeView {
     // Zoom to the columns [left, right] of a dragged rectangle (pixels,
     // either order), limited to the plot.
     void ZoomPixels(double left, double right);
+    // Zoom to the times [from, to] exactly (a place picked from a list), cut to the combined
+    // range; undone like any zoom. Nothing changes when nothing of it is left.
+    void ShowTimes(double from, double to);
 
     // "Сдвиг вначало", "Сдвиг вконец": the view keeps its width and starts at
     // the combined range's start, or ends at its end.

@@ -282,6 +282,18 @@ TEST(LevelLines, EachLineOnItsChannelOverTheSamplesInTheRange) {
     }
 }
 
+TEST(LevelLines, AnExcursionIsShownWithItsSurroundings) {
+    const TExcursion longOne{kStart + 100 * kSecond, kStart + 140 * kSecond, 5};
+    const auto [from, to] = ExcursionView(longOne, 1);
+    EXPECT_NEAR((from - kStart) * kSecondsPerDay, 90, kTimeTolerance);
+    EXPECT_NEAR((to - kStart) * kSecondsPerDay, 150, kTimeTolerance);
+    // A short one gets ten sample periods each side.
+    const TExcursion shortOne{kStart + 100 * kSecond, kStart + 100.5 * kSecond, 5};
+    const auto [from2, to2] = ExcursionView(shortOne, 0.25);
+    EXPECT_NEAR((from2 - kStart) * kSecondsPerDay, 97.5, kTimeTolerance);
+    EXPECT_NEAR((to2 - kStart) * kSecondsPerDay, 103, kTimeTolerance);
+}
+
 TEST(ExceedanceText, DurationsAndShares) {
     struct Duration {
         double seconds;

@@ -160,6 +160,22 @@ TEST_F(NavigationFixture, DraggedRectangleZoomsToItsColumns) {
     EXPECT_EQ(v.ViewMax, 1.0);
 }
 
+TEST_F(NavigationFixture, ShowTimesZoomsExactlyWithinTheRecordAndIsUndone) {
+    v.ShowTimes(0.25 + kSecond / 3, 0.5);
+    EXPECT_EQ(v.ViewMin, 0.25 + kSecond / 3);  // no snapping to pixels
+    EXPECT_EQ(v.ViewMax, 0.5);
+    EXPECT_FALSE(v.Automatic);
+    v.ShowTimes(-0.5, 0.1);  // cut to the record
+    EXPECT_EQ(v.ViewMin, 0.0);
+    EXPECT_EQ(v.ViewMax, 0.1);
+    v.ShowTimes(2, 3);  // nothing of it in the record: the view stays
+    EXPECT_EQ(v.ViewMax, 0.1);
+    v.UndoZoom();  // back to before the first of them
+    EXPECT_TRUE(v.Automatic);
+    EXPECT_EQ(v.ViewMin, 0.0);
+    EXPECT_EQ(v.ViewMax, 1.0);
+}
+
 TEST(LeftDrag, RulesOfTheZoomRectangle) {
     struct Case {
         double x0, y0, x1, y1;
