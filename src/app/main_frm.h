@@ -36,6 +36,7 @@ class TRecentFilesMenu;
 class THistogramChart;
 class TOverviewStrip;
 class TSettingsFrm;
+class TExceedanceDlg;
 
 // The main window: owns the measurement record and the viewer state, carries
 // every user command, and hosts the chart area.
@@ -85,7 +86,8 @@ public:
     // Which shown channel the A and B read-out covers, or all of them: in "Вид" and as the
     // read-out's context menu.
     QMenu *MeasureChannelMenu = nullptr;
-    TSettingsFrm *SettingsFrm = nullptr;  // created once, reused
+    TSettingsFrm *SettingsFrm = nullptr;      // created once, reused
+    TExceedanceDlg *ExceedanceDlg = nullptr;  // "Выходы за уровни": made when first asked for, then kept
     // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
     // (Devices, Client_, the download and program dialogs).
     std::unique_ptr<TInstrumentOps> Instruments;
@@ -105,6 +107,7 @@ public:
     QAction *ExportImageAct = nullptr;
     QAction *ExitAct = nullptr;
     QAction *ViziersAct = nullptr;
+    QAction *ExceedanceAct = nullptr;    // "Выходы за уровни..."
     QAction *MeasureAct = nullptr;       // "Измерение": the A and B cursors
     QAction *MeasureStatsAct = nullptr;  // "Статистика между A и B"
     QAction *ChannelsAct = nullptr;
@@ -209,6 +212,8 @@ public:
     // --- Viziers and themes ----------------------------------------------
     void ViziersActExecute();
     void ViziersActUpdate();
+    // Opens (or brings up) "Выходы за уровни" over the shown channels' drawn viziers.
+    void ExceedanceActExecute();
 
     // --- A and B measuring cursors ---------------------------------------
     void MeasureActExecute();

@@ -63,4 +63,9 @@ void TQtUserDialogs::ShowError(QWidget *parent, const QString &message) {
     QMessageBox::critical(parent, ProgramName(), message);
 }
 
+bool TQtUserDialogs::ExecuteExportOptions(QWidget *parent, TExportChoice &choice, bool dated) {
+    TExportDlg d(parent);
+    return d.Execute(choice, dated);
+}
+
 }  // namespace velinta

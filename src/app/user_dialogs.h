@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "app/export_dialog.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -34,6 +36,9 @@ public:
     virtual std::optional<QString> ExecuteSave(QWidget *parent, const TFileDialogSetup &dialog) = 0;
     // A failed command: the message of its error.
     virtual void ShowError(QWidget *parent, const QString &message) = 0;
+    // The CSV export's options, shown as `choice`, for a record with a start date or (`dated`
+    // false) without one; true to go on, and `choice` then holds what was chosen.
+    virtual bool ExecuteExportOptions(QWidget *parent, TExportChoice &choice, bool dated) = 0;
 };
 
 // The size a file dialog opens at: the size the last one was left at, but at least
@@ -49,6 +54,7 @@ public:
     std::optional<QString> ExecuteOpen(QWidget *parent, const TFileDialogSetup &dialog) override;
     std::optional<QString> ExecuteSave(QWidget *parent, const TFileDialogSetup &dialog) override;
     void ShowError(QWidget *parent, const QString &message) override;
+    bool ExecuteExportOptions(QWidget *parent, TExportChoice &choice, bool dated) override;
 
 private:
     std::optional<QString> Execute(QFileDialog &d, const TFileDialogSetup &dialog);

@@ -41,6 +41,13 @@ public:
     QList<QWidget *> ErrorParents;
     // Runs while an error is "on screen" (before ShowError returns).
     std::function<void(const QString &)> OnError;
+    // The export's options: what was shown last, how often, and the answer (nothing: "ОК" with
+    // the choice as shown).
+    int ExportOptionsShown = 0;
+    TExportChoice LastExportChoice;
+    bool LastExportDated = false;
+    bool ExportOptionsAccepted = true;
+    std::optional<TExportChoice> ExportAnswer;
 
     TSaveAnswer AskSaveChanges(QWidget *) override {
         ++QuestionsAsked;
@@ -63,6 +70,13 @@ public:
         Errors << message;
         ErrorParents << parent;
         if (OnError) OnError(message);
+    }
+    bool ExecuteExportOptions(QWidget *, TExportChoice &choice, bool dated) override {
+        ++ExportOptionsShown;
+        LastExportChoice = choice;
+        LastExportDated = dated;
+        if (ExportOptionsAccepted && ExportAnswer) choice = *ExportAnswer;
+        return ExportOptionsAccepted;
     }
 };
 
