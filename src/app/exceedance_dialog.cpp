@@ -150,8 +150,9 @@ TExceedanceDlg::TExceedanceDlg(const TViewController &view, const TVizierList &v
     SummaryTable->setSelectionMode(QAbstractItemView::SingleSelection);
     SummaryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SummaryTable->verticalHeader()->hide();
+    // The numbers keep to their width; the channel's name takes what is left.
     SummaryTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    SummaryTable->horizontalHeader()->setStretchLastSection(true);
+    SummaryTable->horizontalHeader()->setSectionResizeMode(scChannel, QHeaderView::Stretch);
     SummaryTable->setMinimumHeight(SummaryTable->horizontalHeader()->sizeHint().height() +
                                    kSummaryRowsShown * SummaryTable->verticalHeader()->defaultSectionSize() + 4);
     column->addWidget(SummaryTable, 1);
@@ -309,7 +310,11 @@ void TExceedanceDlg::ShowExcursionsOfSelectedRow() {
     const TJEXData *record = FView.Model().Record();
     const bool withDay = record != nullptr && !record->da.empty() && !FTimeBase.Elapsed &&
                          OnDifferentDays(record->da.front(), record->da.back());
-    FModel->Show(&side->Excursions, side->Longest(), {name, FTimeBase, withDay, sep});
+    // Crossings lie between samples: their moments and lengths are given to the millisecond
+    // whatever the sampling, so that a short excursion does not read as none.
+    TTimeBase base = FTimeBase;
+    base.Milliseconds = true;
+    FModel->Show(&side->Excursions, side->Longest(), {name, base, withDay, sep});
     ExcursionsLabel->setText(
         QStringLiteral("&Выходы %1 %2 (%3):")
             .arg(QString::fromUtf8(SideText(row.Above)), Q(ChannelValueText(line.Line.Level, name, sep)), Q(name)));

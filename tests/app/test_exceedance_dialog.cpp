@@ -117,9 +117,10 @@ TEST_F(ExceedanceDialogTest, ListsTheDrawnViziersOfTheShownChannels) {
     }
     // The first row is selected: its excursions below, start, end, duration and highest sample.
     ASSERT_EQ(d.ExcursionTable->model()->rowCount(), 10);
-    EXPECT_EQ(Excursion(d, 0, 0), QStringLiteral("12:00:15"));
-    EXPECT_EQ(Excursion(d, 0, 1), QStringLiteral("12:00:24"));
-    EXPECT_EQ(Excursion(d, 0, 2), QStringLiteral("00:00:09"));
+    // Crossings fall between samples: to the millisecond.
+    EXPECT_EQ(Excursion(d, 0, 0), QStringLiteral("12:00:15.500"));
+    EXPECT_EQ(Excursion(d, 0, 1), QStringLiteral("12:00:24.500"));
+    EXPECT_EQ(Excursion(d, 0, 2), QStringLiteral("00:00:09.000"));
     EXPECT_EQ(Excursion(d, 0, 3), QStringLiteral("20.00 В"));
     EXPECT_EQ(d.ExcursionsLabel->text(), QStringLiteral("&Выходы выше 15.50 В (Uк1 [В]):"));
 
