@@ -35,7 +35,12 @@ char *PutFraction(char *o, std::int64_t fraction, int digits) {
     return o + digits;
 }
 
-std::int64_t PowerOfTen(int digits) {
+// The nearest integer of |x| < 2^62, inline: the library's rounding is a call per time stamp.
+std::int64_t Nearest(double x) {
+    return x >= 0 ? static_cast<std::int64_t>(x + 0.5) : -static_cast<std::int64_t>(0.5 - x);
+}
+
+constexpr std::int64_t PowerOfTen(int digits) {
     std::int64_t p = 1;
     for (int k = 0; k < digits; ++k) p *= 10;
     return p;
@@ -74,8 +79,8 @@ int CsvTimeDecimals(std::span<const double> times, double origin) {
     for (const double t : times) {
         const double s = (t - origin) * kSecondsPerDay;
         const double ms = s * 1000;
-        offSecond = std::max(offSecond, std::abs(s - std::nearbyint(s)));
-        offMilli = std::max(offMilli, std::abs(ms - std::nearbyint(ms)));
+        offSecond = std::max(offSecond, std::abs(s - static_cast<double>(Nearest(s))));
+        offMilli = std::max(offMilli, std::abs(ms - static_cast<double>(Nearest(ms))));
     }
     if (offSecond < kWholeSecondSlack) return 0;
     if (offMilli < kWholeMilliSlack) return 3;
@@ -101,9 +106,20 @@ std::size_t TCsvTimeText::Format(char *dest, double t) {
 
 // 2023-12-24T09:15:30, 2023-12-24T09:15:30.250
 std::size_t TCsvTimeText::FormatIso(char *dest, double t) {
-    const std::int64_t unitsPerDay = kSecondsPerDayInt * FUnitsPerSecond;
-    const auto units =
-        static_cast<std::int64_t>(std::llround(t * kSecondsPerDay * static_cast<double>(FUnitsPerSecond)));
+    // The decimals are fixed per export: with them as constants every division below is one by
+    // a constant, which the compiler turns into a multiplication.
+    switch (FDecimals) {
+    case 0: return FormatIsoWith<0>(dest, t);
+    case 3: return FormatIsoWith<3>(dest, t);
+    default: return FormatIsoWith<6>(dest, t);
+    }
+}
+
+template <int Decimals>
+std::size_t TCsvTimeText::FormatIsoWith(char *dest, double t) {
+    constexpr std::int64_t unitsPerSecond = PowerOfTen(Decimals);
+    constexpr std::int64_t unitsPerDay = kSecondsPerDayInt * unitsPerSecond;
+    const std::int64_t units = Nearest(t * kSecondsPerDay * static_cast<double>(unitsPerSecond));
     // Days before 1899-12-30 count their time of day the other way; no recording is from then.
     const std::int64_t day = units >= 0 ? units / unitsPerDay : 0;
     const std::int64_t ofDay = units >= 0 ? units % unitsPerDay : 0;
@@ -124,23 +140,22 @@ std::size_t TCsvTimeText::FormatIso(char *dest, double t) {
     char *o = dest;
     std::memcpy(o, FDate, sizeof FDate);
     o += sizeof FDate;
-    const std::int64_t second = ofDay / FUnitsPerSecond;
+    const std::int64_t second = ofDay / unitsPerSecond;
     o = PutTwo(o, second / 3600);
     *o++ = ':';
     o = PutTwo(o, second / 60 % 60);
     *o++ = ':';
     o = PutTwo(o, second % 60);
-    if (FDecimals > 0) {
+    if constexpr (Decimals > 0) {
         *o++ = '.';
-        o = PutFraction(o, ofDay % FUnitsPerSecond, FDecimals);
+        o = PutFraction(o, ofDay % unitsPerSecond, Decimals);
     }
     return static_cast<std::size_t>(o - dest);
 }
 
 // 0, 1, 2,5, 0,0006: the seconds, their decimals without trailing zeros.
 std::size_t TCsvTimeText::FormatSeconds(char *dest, double t) const {
-    auto units =
-        static_cast<std::int64_t>(std::llround((t - FOrigin) * kSecondsPerDay * static_cast<double>(FUnitsPerSecond)));
+    std::int64_t units = Nearest((t - FOrigin) * kSecondsPerDay * static_cast<double>(FUnitsPerSecond));
     char *o = dest;
     if (units < 0) {
         *o++ = '-';

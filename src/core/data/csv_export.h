@@ -66,6 +66,8 @@ public:
 
 private:
     std::size_t FormatIso(char *dest, double t);
+    template <int Decimals>
+    std::size_t FormatIsoWith(char *dest, double t);
     std::size_t FormatSeconds(char *dest, double t) const;
 
     TCsvTime FKind;
