@@ -95,8 +95,18 @@ TCsvTimeText::TCsvTimeText(TCsvTime kind, const TRecordSamples &record, std::siz
     }
     FOrigin = record.da.empty() ? 0 : record.da.front();
     const std::span<const double> times(record.da.data() + first, last - first);
-    // A clock time's decimals follow the stamps themselves, seconds those counted from the first.
-    FDecimals = CsvTimeDecimals(times, kind == TCsvTime::Iso ? 0 : FOrigin);
+    FDecimals = CsvTimeDecimals(times, FOrigin);
+    if (kind == TCsvTime::Iso) {
+        // A clock time needs the decimals of the first stamp's time of day too.
+        const double day = std::floor(FOrigin);
+        FDecimals = std::max(FDecimals, CsvTimeDecimals(std::span<const double>(&FOrigin, 1), day));
+        // Clock times are the first stamp's, to the unit, plus each stamp's distance from it: a
+        // stamp of a recent date holds about 0.6 µs, and a product of it with a large number
+        // would round a fast recording's microseconds either way. The distances keep them.
+        const double units = static_cast<double>(PowerOfTen(FDecimals));
+        FOriginUnits = static_cast<std::int64_t>(day) * kSecondsPerDayInt * PowerOfTen(FDecimals) +
+                       Nearest((FOrigin - day) * kSecondsPerDay * units);
+    }
     FUnitsPerSecond = PowerOfTen(FDecimals);
 }
 
@@ -119,7 +129,8 @@ template <int Decimals>
 std::size_t TCsvTimeText::FormatIsoWith(char *dest, double t) {
     constexpr std::int64_t unitsPerSecond = PowerOfTen(Decimals);
     constexpr std::int64_t unitsPerDay = kSecondsPerDayInt * unitsPerSecond;
-    const std::int64_t units = Nearest(t * kSecondsPerDay * static_cast<double>(unitsPerSecond));
+    const std::int64_t units =
+        FOriginUnits + Nearest((t - FOrigin) * kSecondsPerDay * static_cast<double>(unitsPerSecond));
     // Days before 1899-12-30 count their time of day the other way; no recording is from then.
     const std::int64_t day = units >= 0 ? units / unitsPerDay : 0;
     const std::int64_t ofDay = units >= 0 ? units % unitsPerDay : 0;

@@ -72,7 +72,8 @@ private:
 
     TCsvTime FKind;
     char FSeparator;
-    double FOrigin = 0;  // the record's first time stamp
+    double FOrigin = 0;             // the record's first time stamp
+    std::int64_t FOriginUnits = 0;  // its clock time in units of the last decimal, for ISO times
     int FDecimals = 0;
     std::int64_t FUnitsPerSecond = 1;
     // The date part of the last ISO time: most neighbours share it.

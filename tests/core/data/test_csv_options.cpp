@@ -75,6 +75,14 @@ TEST(CsvOptions, FirstLinesByteForByte) {
          Options(false, TCsvTime::Iso),
          "2023-12-24T09:15:30.000000;1;0;0;\r\n2023-12-24T09:15:30.000600;2;0;0;\r\n"
          "2023-12-24T09:15:30.001200;3;0;0;\r\n"},
+        // One channel of the fast mode: its float period, 0.3 ms and 14 ps, laid on a day count
+        // whose doubles hold 0.6 µs. Each time is still the right microsecond.
+        {"clock times of one fast channel", Record(At(2026, 11, 3, 8, 5, 0), 0.0003f, {1, 2, 3, 4, 5, 6, 7, 8}), ',',
+         Options(false, TCsvTime::Iso),
+         "2026-11-03T08:05:00.000000;1;0;0;\r\n2026-11-03T08:05:00.000300;2;0;0;\r\n"
+         "2026-11-03T08:05:00.000600;3;0;0;\r\n2026-11-03T08:05:00.000900;4;0;0;\r\n"
+         "2026-11-03T08:05:00.001200;5;0;0;\r\n2026-11-03T08:05:00.001500;6;0;0;\r\n"
+         "2026-11-03T08:05:00.001800;7;0;0;\r\n2026-11-03T08:05:00.002100;8;0;0;\r\n"},
         {"header and seconds, with the export's separator", Record(morning, 0.5, {1, 2, 3}), ',',
          Options(true, TCsvTime::Seconds),
          "Время [с];Uк1 [В];Uк2 [В];Uп [В];\r\n0;1;0;0;\r\n0,5;2;0;0;\r\n1;3;0;0;\r\n"},
