@@ -52,6 +52,27 @@ void BM_B5_ExportCsv(benchmark::State &state) {
 // Wall-clock time: most of an export's time is the disk's, not this thread's.
 BENCHMARK(BM_B5_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same for spreadsheets: a header and each sample's clock time in front of its values.
+// values_per_s counts the samples' fields, as above; fields_per_s the time fields too.
+void BM_ExportCsvWithIsoTimes(benchmark::State &state) {
+    const TJEXData &record = bench::MaxRecord();
+    const TOutputFolder folder;
+    const std::string out = folder.File("max-times.csv");
+    TCsvOptions options;
+    options.Header = true;
+    options.Time = TCsvTime::Iso;
+    for (auto _ : state) {
+        record.ExportToFile(out, ',', options);
+    }
+    const double lines = static_cast<double>(record.po.size());
+    state.counters["values_per_s"] =
+        benchmark::Counter(kFieldsPerLine * lines, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fields_per_s"] =
+        benchmark::Counter((kFieldsPerLine + 1) * lines, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes"] = static_cast<double>(bench::FileSize(out));
+}
+BENCHMARK(BM_ExportCsvWithIsoTimes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace velinta
 

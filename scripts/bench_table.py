@@ -100,6 +100,16 @@ def main():
         if b:
             t = seconds(b, "real_time") * 1e3
             row(label, t, "ms", "<= 1500 ms", t <= 1500)
+    iso = m.get("BM_ExportCsvWithIsoTimes")
+    if iso:
+        rate = iso.get("values_per_s", 0) / 1e6
+        row("CSV export with ISO times", rate, "M values/s", ">= 30 M values/s", rate >= 30)
+    for name, label, limit in (("BM_ExceedanceSixLevelsRandomWalk", "time beyond 6 levels, 16.7 M samples", 100),
+                               ("BM_ExceedanceSixLevelsSawtooth", "the same, crossed every few dozen samples", None)):
+        b = m.get(name)
+        if b:
+            t = seconds(b, "cpu_time") * 1e3
+            row(label, t, "ms", f"<= {limit} ms" if limit else "-", limit is None or t <= limit)
 
     if "floor" in p and "info" in p and "meta" in p:
         floor_kib, info_kib, meta = p["floor"][0], p["info"][0], p["meta"][0]

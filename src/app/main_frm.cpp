@@ -30,6 +30,8 @@
 #include "app/channel_chart.h"
 #include "app/chart_image.h"
 #include "app/device_menu.h"
+#include "app/exceedance_dialog.h"
+#include "app/export_dialog.h"
 #include "app/file_filters.h"
 #include "app/histogram_chart.h"
 #include "app/instrument_ops.h"
@@ -291,6 +293,13 @@ void TMainFrm::CreateActions() {
         // Also on the window, so that the shortcut works with every menu closed.
         addAction(e.Action);
     }
+    // "Выходы за уровни..." right after "Визиры", whose levels it measures.
+    make(ExceedanceAct, "ExceedanceAct", QStringLiteral("Выходы за уровни..."));
+    connectTo(ExceedanceAct, &TMainFrm::ExceedanceActExecute);
+    const QList<QAction *> viewActions = MenuView->actions();
+    const qsizetype viziersAt = viewActions.indexOf(ViziersAct);
+    MenuView->insertAction(viziersAt + 1 < viewActions.size() ? viewActions[viziersAt + 1] : nullptr, ExceedanceAct);
+    addAction(ExceedanceAct);
     // "Недавние файлы" right after "Экспорт...".
     MenuRecent = new QMenu(QStringLiteral("Недавние файлы"), this);
     MenuRecent->setObjectName(QStringLiteral("MenuRecent"));
@@ -611,7 +620,15 @@ void TMainFrm::SaveActUpdate() { SaveAct->setEnabled(JEXData->Meta.Size() > 0); 
 void TMainFrm::ExportActExecute() {
     const std::optional<QString> name = AskSaveName(SaveDialog2);
     if (!name) return;
-    JEXData->ExportToFile(FileNameOf(*name), LocaleDecimalSeparator());
+    // The options after the name, as spreadsheets ask for their text export's.
+    TExportChoice choice = ExportChoiceOf(FSettings);
+    if (!FDialogs->ExecuteExportOptions(this, choice, JEXData->Date != 0)) return;
+    StoreExportChoice(choice, FSettings);
+    const TTimeView &time = FView.Model().Time;
+    const double first = JEXData->da.empty() ? 0 : JEXData->da.front();
+    const TBusyCursor busy;
+    JEXData->ExportToFile(FileNameOf(*name), LocaleDecimalSeparator(),
+                          CsvOptionsOf(choice, first, time.ViewMin, time.ViewMax));
 }
 
 void TMainFrm::ExportImageActExecute() {
@@ -799,6 +816,28 @@ void TMainFrm::ViziersActExecute() {
 }
 
 void TMainFrm::ViziersActUpdate() { ViziersAct->setChecked(FViziers->FVisible); }
+
+void TMainFrm::ExceedanceActExecute() {
+    if (ExceedanceDlg == nullptr) {
+        ExceedanceDlg = new TExceedanceDlg(FView, *FViziers, this);
+        connect(ExceedanceDlg, &TExceedanceDlg::JumpRequested, this, [this](double from, double to) {
+            RunCommand([&] {
+                FView.ZoomRange(from, to);
+                DrawStats(false);
+            });
+        });
+        // A new record, other shown channels or other viziers: the list would be of another thing.
+        connect(&FView, &TViewController::Changed, ExceedanceDlg, [this](TViewChanges changes) {
+            if (ExceedanceDlg->isVisible() && changes & (TViewChange::Channels | TViewChange::Viziers)) {
+                ExceedanceDlg->Refresh();
+            }
+        });
+    }
+    ExceedanceDlg->Refresh();
+    ExceedanceDlg->show();
+    ExceedanceDlg->raise();
+    ExceedanceDlg->activateWindow();
+}
 
 // --- A and B measuring cursors -------------------------------------------
 

@@ -37,6 +37,7 @@ class THistogramChart;
 class TOverviewStrip;
 class TSettingsFrm;
 class TSpectrumDialog;
+class TExceedanceDlg;
 
 // The main window: owns the measurement record and the viewer state, carries
 // every user command, and hosts the chart area.
@@ -86,8 +87,9 @@ public:
     // Which shown channel the A and B read-out covers, or all of them: in "Вид" and as the
     // read-out's context menu.
     QMenu *MeasureChannelMenu = nullptr;
-    TSettingsFrm *SettingsFrm = nullptr;     // created once, reused
-    TSpectrumDialog *SpectrumDlg = nullptr;  // "Спектр": made on first use, then shown again
+    TSettingsFrm *SettingsFrm = nullptr;      // created once, reused
+    TSpectrumDialog *SpectrumDlg = nullptr;   // "Спектр": made on first use, then shown again
+    TExceedanceDlg *ExceedanceDlg = nullptr;  // "Выходы за уровни": made when first asked for, then kept
     // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
     // (Devices, Client_, the download and program dialogs).
     std::unique_ptr<TInstrumentOps> Instruments;
@@ -109,6 +111,7 @@ public:
     QAction *PrintAct = nullptr;   // "Печать..."
     QAction *ExitAct = nullptr;
     QAction *ViziersAct = nullptr;
+    QAction *ExceedanceAct = nullptr;    // "Выходы за уровни..."
     QAction *MeasureAct = nullptr;       // "Измерение": the A and B cursors
     QAction *MeasureStatsAct = nullptr;  // "Статистика между A и B"
     QAction *ChannelsAct = nullptr;
@@ -224,6 +227,8 @@ public:
     // --- Viziers and themes ----------------------------------------------
     void ViziersActExecute();
     void ViziersActUpdate();
+    // Opens (or brings up) "Выходы за уровни" over the shown channels' drawn viziers.
+    void ExceedanceActExecute();
 
     // --- A and B measuring cursors ---------------------------------------
     void MeasureActExecute();

@@ -70,4 +70,9 @@ bool TQtUserDialogs::ExecutePrint(QWidget *parent, QPrinter &printer) {
     return d.exec() == QDialog::Accepted;
 }
 
+bool TQtUserDialogs::ExecuteExportOptions(QWidget *parent, TExportChoice &choice, bool dated) {
+    TExportDlg d(parent);
+    return d.Execute(choice, dated);
+}
+
 }  // namespace velinta

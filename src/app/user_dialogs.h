@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "app/export_dialog.h"
+
 class QFileDialog;
 class QPrinter;
 class QWidget;
@@ -37,6 +39,10 @@ public:
     virtual void ShowError(QWidget *parent, const QString &message) = 0;
     // The system's print dialog over `printer`; false when cancelled.
     virtual bool ExecutePrint(QWidget *parent, QPrinter &printer) = 0;
+
+    // The CSV export's options, shown as `choice`, for a record with a start date or (`dated`
+    // false) without one; true to go on, and `choice` then holds what was chosen.
+    virtual bool ExecuteExportOptions(QWidget *parent, TExportChoice &choice, bool dated) = 0;
 };
 
 // The size a file dialog opens at: the size the last one was left at, but at least
@@ -53,6 +59,7 @@ public:
     std::optional<QString> ExecuteSave(QWidget *parent, const TFileDialogSetup &dialog) override;
     void ShowError(QWidget *parent, const QString &message) override;
     bool ExecutePrint(QWidget *parent, QPrinter &printer) override;
+    bool ExecuteExportOptions(QWidget *parent, TExportChoice &choice, bool dated) override;
 
 private:
     std::optional<QString> Execute(QFileDialog &d, const TFileDialogSetup &dialog);

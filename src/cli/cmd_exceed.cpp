@@ -1,7 +1,5 @@
 // velinta-cli exceed FILE --level V [--level V ...] [--channel 1|2|3]: how long, how often and
 // how far one channel was above and below each level, as one JSON object.
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,18 +22,6 @@ struct TExceedOptions {
     int Channel = 1;
 };
 
-// "2.5", "-0.1", also "2,5" as a comma locale writes it; nothing else (no "inf", no "1e").
-double ParseLevel(const std::string &text) {
-    std::string s = text;
-    for (char &c : s) c = c == ',' ? '.' : c;
-    double value = 0;
-    const auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    if (s.empty() || err != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
-        throw UsageError{"--level must be a number, not \"" + text + "\""};
-    }
-    return value;
-}
-
 TExceedOptions ParseExceedArgs(const std::vector<std::string> &args) {
     TExceedOptions o;
     std::vector<std::string> files;
@@ -44,7 +30,7 @@ TExceedOptions ParseExceedArgs(const std::vector<std::string> &args) {
         const bool isOption = a == "--level" || a == "--channel";
         if (isOption && i + 1 >= args.size()) throw UsageError{a + " needs a value"};
         if (a == "--level") {
-            o.Levels.push_back(ParseLevel(args[++i]));
+            o.Levels.push_back(ParseNumberArgument(a, args[++i]));
         } else if (a == "--channel") {
             const std::string &v = args[++i];
             if (v != "1" && v != "2" && v != "3") throw UsageError{"--channel must be 1, 2 or 3"};

@@ -34,6 +34,10 @@ struct CommandRegistrar {
 // The decimal separator of LC_NUMERIC (after setlocale(LC_ALL, "")).
 char LocaleDecimalSeparator();
 
+// A number argument of `option`: "2.5", "-0.1", also "2,5" as a comma locale writes it; nothing
+// else (no exponent, no "inf"). A UsageError names the option otherwise.
+double ParseNumberArgument(const std::string &option, const std::string &text);
+
 // Writing OUT must not destroy the FILE being read: the same file under any name is refused
 // before anything is written (EFileError).
 void RefuseOverwritingInput(const std::string &in, const std::string &out);

@@ -1,5 +1,7 @@
 // velinta-cli: the command-line companion of the viewer.
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,6 +27,17 @@ char LocaleDecimalSeparator() {
         return conv->decimal_point[0];
     }
     return '.';
+}
+
+double ParseNumberArgument(const std::string &option, const std::string &text) {
+    std::string s = text;
+    for (char &c : s) c = c == ',' ? '.' : c;
+    double value = 0;
+    const auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+    if (s.empty() || err != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
+        throw UsageError{option + " must be a number, not \"" + text + "\""};
+    }
+    return value;
 }
 
 void RefuseOverwritingInput(const std::string &in, const std::string &out) {

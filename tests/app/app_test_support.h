@@ -44,6 +44,13 @@ public:
     // Answers the print dialog: sets the printer up and says whether to print.
     std::function<bool(QPrinter &)> OnPrint;
     int PrintShown = 0;
+    // The export's options: what was shown last, how often, and the answer (nothing: "ОК" with
+    // the choice as shown).
+    int ExportOptionsShown = 0;
+    TExportChoice LastExportChoice;
+    bool LastExportDated = false;
+    bool ExportOptionsAccepted = true;
+    std::optional<TExportChoice> ExportAnswer;
 
     TSaveAnswer AskSaveChanges(QWidget *) override {
         ++QuestionsAsked;
@@ -70,6 +77,13 @@ public:
     bool ExecutePrint(QWidget *, QPrinter &printer) override {
         ++PrintShown;
         return OnPrint && OnPrint(printer);
+    }
+    bool ExecuteExportOptions(QWidget *, TExportChoice &choice, bool dated) override {
+        ++ExportOptionsShown;
+        LastExportChoice = choice;
+        LastExportDated = dated;
+        if (ExportOptionsAccepted && ExportAnswer) choice = *ExportAnswer;
+        return ExportOptionsAccepted;
     }
 };
 

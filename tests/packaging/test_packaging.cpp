@@ -731,6 +731,8 @@ TEST_F(PackageTest, BashCompletionOffersTheCommandsAndOptions) {
         {{"info", "a.kvr", ""}, {}},
         {{"export", "--decimal-separator", ""}, {".", ","}},
         {{"export", "--decimal-separator", ".", "a.kvr", ""}, {"FILE"}},
+        {{"export", "--time", ""}, {"iso", "seconds"}},
+        {{"export", "--header", "--from", "10", "a.kvr", ""}, {"FILE"}},
         {{"render", "a.kvr", "b.png", "--theme", ""}, {"light", "dark"}},
         {{"render", "a.kvr", "b.png", "--channel", ""}, {"all", "1", "2", "3"}},
         {{"spectrum", ""}, {"FILE"}},

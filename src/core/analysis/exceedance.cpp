@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+
+#include "core/viewer/statistics.h"
 
 namespace velinta {
 
@@ -227,6 +230,36 @@ std::vector<TExceedance> TLevelCrossings::Compute(std::size_t first, std::size_t
 TExceedance ComputeExceedance(std::span<const float> values, std::span<const double> times, std::size_t first,
                               std::size_t last, double level) {
     return TLevelCrossings(values, times).Compute(first, last, level);
+}
+
+std::pair<double, double> ExcursionView(const TExcursion &e, double samplePeriodSeconds) {
+    const double margin =
+        std::max(0.25 * (e.End - e.Start), kExcursionContextPeriods * samplePeriodSeconds / kSecondsPerDay);
+    return {e.Start - margin, e.End + margin};
+}
+
+std::vector<TLevelLineResult> ComputeLevelLines(const TRecordSamples &record, std::span<const TLevelLine> lines,
+                                                double from, double to) {
+    std::vector<TLevelLineResult> out(lines.size());
+    const TSampleVector *channels[] = {&record.po, &record.po2, &record.po3};
+    const auto [first, last] = ViewIndexRange(record.da, from, to);
+    for (int channel = 0; channel < 3; ++channel) {
+        std::vector<double> levels;
+        std::vector<std::size_t> at;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            out[k].Line = lines[k];
+            out[k].Result.Level = lines[k].Level;
+            if (lines[k].Channel != channel) continue;
+            levels.push_back(lines[k].Level);
+            at.push_back(k);
+        }
+        const TSampleVector &values = *channels[channel];
+        if (levels.empty() || values.empty()) continue;
+        const TLevelCrossings crossings(values, record.da);
+        std::vector<TExceedance> results = crossings.Compute(first, last, levels);
+        for (std::size_t j = 0; j < at.size(); ++j) out[at[j]].Result = std::move(results[j]);
+    }
+    return out;
 }
 
 }  // namespace velinta

@@ -27,9 +27,11 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/common/date_time.h"
+#include "core/data/loaded_record.h"
 
 namespace velinta {
 
@@ -99,5 +101,29 @@ private:
 // The whole job for one level, block extremes included.
 TExceedance ComputeExceedance(std::span<const float> values, std::span<const double> times, std::size_t first,
                               std::size_t last, double level);
+
+// The times to show an excursion between: a quarter of its length more on each side, and at
+// least kExcursionContextPeriods sample periods, so that the crossings show with their
+// neighbourhood.
+inline constexpr double kExcursionContextPeriods = 10;
+std::pair<double, double> ExcursionView(const TExcursion &e, double samplePeriodSeconds);
+
+// A level line to measure (a vizier): a channel of the record, 0-based, and its level.
+struct TLevelLine {
+    int Channel = 0;
+    double Level = 0;
+    bool operator==(const TLevelLine &) const = default;
+};
+
+struct TLevelLineResult {
+    TLevelLine Line;
+    TExceedance Result;
+};
+
+// Every line over the record's samples whose time lies in [from, to] (both ends in), in the
+// lines' order; each channel's block extremes are built once. A line of a channel without
+// samples (or outside 0..2) gets no time at all.
+std::vector<TLevelLineResult> ComputeLevelLines(const TRecordSamples &record, std::span<const TLevelLine> lines,
+                                                double from, double to);
 
 }  // namespace velinta

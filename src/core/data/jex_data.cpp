@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/common/atomic_file.h"
-#include "core/common/delphi_format.h"
 #include "core/common/errors.h"
+#include "core/data/csv_export.h"
 
 namespace velinta {
 
@@ -62,69 +62,26 @@ void TJEXData::SaveToStream(TMemoryStream &stream) {
 
 namespace {
 
-// The export's lines, written into whatever buffer the destination offers,
-// as many whole lines at a time as fit.
-class TCsvLines {
-public:
-    static constexpr std::size_t kChannels = 3;
-    // Room a line may take while it is written (a number may use all of
-    // kFloatGeneralMaxLength before its length is known).
-    static constexpr std::size_t kMaxLineRoom = kChannels * (kFloatGeneralMaxLength + 1) + 2;
-
-    TCsvLines(const TJEXData &record, char decimalSeparator)
-        : FChannels{&record.po, &record.po2, &record.po3},
-          FLines(record.po.size()),
-          FNumbers(decimalSeparator, TFloatTextCache::SlotBitsFor(kChannels * FLines)) {}
-
-    bool Done() const { return FNext >= FLines; }
-
-    // Writes the next lines into dest (at least kMaxLineRoom bytes); returns the bytes written.
-    std::size_t FormatInto(std::span<char> dest) {
-        if (dest.size() < kMaxLineRoom) {
-            throw EAssertionFailed("TCsvLines::FormatInto: no room for a line");
-        }
-        char *o = dest.data();
-        const char *const last = dest.data() + dest.size() - kMaxLineRoom;
-        for (; FNext < FLines && o <= last; ++FNext) {
-            for (const TSampleVector *channel : FChannels) {
-                if (FNext < channel->size()) {
-                    o += FNumbers.Format(o, (*channel)[FNext]);
-                } else {
-                    *o++ = '0';  // a channel shorter than the first
-                }
-                *o++ = ';';
-            }
-            *o++ = '\r';
-            *o++ = '\n';
-        }
-        return static_cast<std::size_t>(o - dest.data());
-    }
-
-private:
-    const TSampleVector *FChannels[kChannels];
-    std::size_t FLines;
-    std::size_t FNext = 0;
-    TFloatTextCache FNumbers;
-};
-
 // Chunks of ExportToStream, which only grows the stream.
 constexpr std::size_t kStreamChunk = std::size_t{64} << 10;
 
 }  // namespace
 
-void TJEXData::ExportToFile(const std::string &fileName, char decimalSeparator) const {
+void TJEXData::ExportToFile(const std::string &fileName, char decimalSeparator, const TCsvOptions &options) const {
     // Streamed: a record's text is about twice its samples' memory, so it is
     // never held whole.
+    TCsvLines lines(*this, Channels, decimalSeparator, options);
     TAtomicFileWriter file(fileName);
-    TCsvLines lines(*this, decimalSeparator);
+    file.Write(lines.Header().data(), lines.Header().size());
     while (!lines.Done()) {
         file.Advance(lines.FormatInto(file.FreeSpace(TCsvLines::kMaxLineRoom)));
     }
     file.Commit();
 }
 
-void TJEXData::ExportToStream(TMemoryStream &stream, char decimalSeparator) const {
-    TCsvLines lines(*this, decimalSeparator);
+void TJEXData::ExportToStream(TMemoryStream &stream, char decimalSeparator, const TCsvOptions &options) const {
+    TCsvLines lines(*this, Channels, decimalSeparator, options);
+    stream.Write(lines.Header().data(), lines.Header().size());
     std::vector<char> chunk(kStreamChunk);
     while (!lines.Done()) {
         stream.Write(chunk.data(), lines.FormatInto(chunk));

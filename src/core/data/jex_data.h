@@ -8,6 +8,7 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
+#include "core/data/csv_export.h"
 #include "core/data/loaded_record.h"
 
 namespace velinta {
@@ -65,11 +66,13 @@ public:
     // Appends Meta to the stream (nothing while it is empty) and clears Modified.
     void SaveToStream(TMemoryStream &stream);
 
-    // Semicolon-separated values, one line per sample of channel 1, CR LF.
-    // The file is written as it is formatted and replaces an existing one only
-    // when complete (TAtomicFileWriter); a failure leaves that file as it was.
-    void ExportToFile(const std::string &fileName, char decimalSeparator) const;
-    void ExportToStream(TMemoryStream &stream, char decimalSeparator) const;
+    // Semicolon-separated values, one line per sample of channel 1, CR LF; the options add a
+    // header, a time column and a time range (see TCsvLines). The file is written as it is
+    // formatted and replaces an existing one only when complete (TAtomicFileWriter); a failure
+    // leaves that file as it was. An ISO time column of a record without a date throws
+    // EConvertError before anything is written.
+    void ExportToFile(const std::string &fileName, char decimalSeparator, const TCsvOptions &options = {}) const;
+    void ExportToStream(TMemoryStream &stream, char decimalSeparator, const TCsvOptions &options = {}) const;
 
     // The extension the dispatch looks at, dot included ("" when none).
     static std::string ExtensionOf(const std::string &fileName);

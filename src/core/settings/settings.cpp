@@ -27,6 +27,10 @@ constexpr std::string_view kExtra = "Extra";
 constexpr std::string_view kRecent = "Recent";
 constexpr std::string_view kMain = "Main";
 constexpr std::string_view kLastFolder = "LastFolder";
+constexpr std::string_view kExport = "Export";
+constexpr std::string_view kExportHeader = "Header";
+constexpr std::string_view kExportTime = "Time";
+constexpr std::string_view kExportRange = "Range";
 
 std::string RecentKey(std::size_t i) { return "File" + std::to_string(i + 1); }
 
@@ -159,6 +163,9 @@ void TSettings::LoadFromIni(const TIniFile &ini) {
         if (!name.empty()) AddRecentFileAtEnd(RecentFiles, name);
     }
     LastFolder = ini.ReadString(kMain, kLastFolder, "");
+    ExportHeader = ini.ReadBool(kExport, kExportHeader, false);
+    ExportTime = ini.ReadString(kExport, kExportTime, "");
+    ExportRange = ini.ReadString(kExport, kExportRange, "");
 }
 
 void TSettings::SaveToIni(TIniFile &ini) const {
@@ -185,6 +192,15 @@ void TSettings::SaveToIni(TIniFile &ini) const {
     // A folder whose name an INI line cannot hold is not remembered.
     if (!LastFolder.empty() && LastFolder.find_first_of("\r\n") == std::string::npos) {
         ini.WriteString(kMain, kLastFolder, LastFolder);
+    }
+    // Last again, and only what differs from the defaults: a user who never changed the export's
+    // options keeps the file's classic form.
+    if (ExportHeader) ini.WriteBool(kExport, kExportHeader, ExportHeader);
+    if (!ExportTime.empty() && ExportTime.find_first_of("\r\n") == std::string::npos) {
+        ini.WriteString(kExport, kExportTime, ExportTime);
+    }
+    if (!ExportRange.empty() && ExportRange.find_first_of("\r\n") == std::string::npos) {
+        ini.WriteString(kExport, kExportRange, ExportRange);
     }
 }
 

@@ -41,6 +41,11 @@ struct TVizierSettings {
 //   [Main]               only when LastFolder is not empty
 //   LastFolder=/home/user/measurements
 //
+//   [Export]             each key only when it differs from its default
+//   Header=1             the CSV export's options as chosen last
+//   Time=iso             iso or seconds; none by default
+//   Range=view           view; the whole record by default
+//
 // A fresh object holds zeros and empty texts; LoadFromFile gives every field
 // its stored value or its default.
 class TSettings {
@@ -62,6 +67,12 @@ public:
     // The folder of the file picked last in a file dialog, where the next one starts (bytes, as
     // the system names it); empty for none yet.
     std::string LastFolder;
+    // The CSV export's options as chosen last: a header line, the time column ("iso", "seconds",
+    // empty for none) and the samples ("view", empty for the whole record). The texts are kept
+    // as the file holds them; whoever uses them takes an unknown one as the default.
+    bool ExportHeader = false;
+    std::string ExportTime;
+    std::string ExportRange;
 
     bool operator==(const TSettings &) const = default;
 

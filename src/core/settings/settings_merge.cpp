@@ -73,6 +73,9 @@ TSettings MergeSettings(const TSettings &AtStart, const TSettings &Now, const TS
     out.ExtraPorts = OnDisk.ExtraPorts;
     out.RecentFiles = MergeRecentFiles(AtStart.RecentFiles, Now.RecentFiles, OnDisk.RecentFiles);
     out.LastFolder = Merged(AtStart.LastFolder, Now.LastFolder, OnDisk.LastFolder);
+    out.ExportHeader = Merged(AtStart.ExportHeader, Now.ExportHeader, OnDisk.ExportHeader);
+    out.ExportTime = Merged(AtStart.ExportTime, Now.ExportTime, OnDisk.ExportTime);
+    out.ExportRange = Merged(AtStart.ExportRange, Now.ExportRange, OnDisk.ExportRange);
     return out;
 }
 

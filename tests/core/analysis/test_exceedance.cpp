@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/analysis/exceedance.h"
+#include "core/analysis/exceedance_text.h"
 #include "core/common/date_time.h"
 
 namespace velinta {
@@ -244,6 +245,83 @@ TEST(Exceedance, ANaNSampleCountsAsAtTheLevelAlsoInsideALongRun) {
     const TExceedance e = ComputeExceedance(s.values, s.times, 0, s.values.size(), 5);
     const double hole = TLevelCrossings::kBlockSize + 7;
     ExpectExcursions(e.Above, {{0, hole, 10}, {hole, 3.0 * TLevelCrossings::kBlockSize - 1, 10}}, "above");
+}
+
+}  // namespace
+}  // namespace velinta
+
+namespace velinta {
+namespace {
+
+TEST(LevelLines, EachLineOnItsChannelOverTheSamplesInTheRange) {
+    TRecordSamples r;
+    for (int i = 0; i < 9; ++i) {
+        r.da.push_back(kStart + i * kSecond);
+        r.po.push_back(i % 2 == 0 ? 0.0f : 10.0f);  // 0, 10, 0, ...
+        r.po2.push_back(static_cast<float>(i));     // a ramp
+    }
+    const std::vector<TLevelLine> lines = {{0, 5}, {1, 2.5}, {2, 1}, {0, 2.5}, {7, 1}};
+    // Samples 2 to 6, both ends in.
+    const std::vector<TLevelLineResult> results =
+        ComputeLevelLines(r, lines, kStart + 2 * kSecond, kStart + 6 * kSecond);
+    ASSERT_EQ(results.size(), lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(results[k].Line, lines[k]) << k;
+        EXPECT_EQ(results[k].Result.Level, lines[k].Level) << k;
+    }
+    ExpectExcursions(results[0].Result.Above, {{2.5, 3.5, 10}, {4.5, 5.5, 10}}, "channel 1 at 5");
+    EXPECT_NEAR(results[0].Result.SpanSeconds, 4, kTimeTolerance);
+    // The ramp crosses 2.5 halfway from sample 2 to 3; the range ends it at sample 6.
+    ExpectExcursions(results[1].Result.Above, {{2.5, 6, 6}}, "channel 2 at 2.5");
+    ExpectExcursions(results[1].Result.Below, {{2, 2.5, 2}}, "channel 2 at 2.5");
+    ExpectExcursions(results[3].Result.Above, {{2.25, 3.75, 10}, {4.25, 5.75, 10}}, "channel 1 at 2.5");
+    // No third channel, and no channel 8: no time at all.
+    for (const std::size_t k : {2u, 4u}) {
+        EXPECT_EQ(results[k].Result.SpanSeconds, 0) << k;
+        EXPECT_EQ(results[k].Result.Above.Count() + results[k].Result.Below.Count(), 0u) << k;
+    }
+}
+
+TEST(LevelLines, AnExcursionIsShownWithItsSurroundings) {
+    const TExcursion longOne{kStart + 100 * kSecond, kStart + 140 * kSecond, 5};
+    const auto [from, to] = ExcursionView(longOne, 1);
+    EXPECT_NEAR((from - kStart) * kSecondsPerDay, 90, kTimeTolerance);
+    EXPECT_NEAR((to - kStart) * kSecondsPerDay, 150, kTimeTolerance);
+    // A short one gets ten sample periods each side.
+    const TExcursion shortOne{kStart + 100 * kSecond, kStart + 100.5 * kSecond, 5};
+    const auto [from2, to2] = ExcursionView(shortOne, 0.25);
+    EXPECT_NEAR((from2 - kStart) * kSecondsPerDay, 97.5, kTimeTolerance);
+    EXPECT_NEAR((to2 - kStart) * kSecondsPerDay, 103, kTimeTolerance);
+}
+
+TEST(ExceedanceText, DurationsAndShares) {
+    struct Duration {
+        double seconds;
+        bool ms;
+        const char *text;
+    };
+    for (const Duration &d : std::vector<Duration>{{0, false, "00:00:00"},
+                                                   {299.6, false, "00:05:00"},
+                                                   {90061, false, "25:01:01"},
+                                                   {1.25, true, "00:00:01,250"},
+                                                   {0.0006, true, "00:00:00,001"},
+                                                   {3599.9996, true, "01:00:00,000"}}) {
+        EXPECT_EQ(DurationText(d.seconds, d.ms, ','), d.text) << d.seconds;
+    }
+    struct Share {
+        double part, whole;
+        const char *text;
+    };
+    for (const Share &s : std::vector<Share>{{1, 8, "12,5 %"},
+                                             {0, 10, "0 %"},
+                                             {10, 10, "100 %"},
+                                             {1, 3, "33,3 %"},
+                                             {5, 0, "0 %"},
+                                             {0.004, 100, "0 %"}}) {
+        EXPECT_EQ(PercentText(s.part, s.whole, ','), s.text) << s.part << "/" << s.whole;
+    }
+    EXPECT_STREQ(SideText(true), "выше");
+    EXPECT_STREQ(SideText(false), "ниже");
 }
 
 }  // namespace

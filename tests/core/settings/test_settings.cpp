@@ -91,52 +91,65 @@ TEST_P(SettingsLoad, ReadsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsLoad,
-    ::testing::Values(
-        LoadCase{"OnlyMainFrmLeft", "[General]\r\nMainFrmLeft=250\r\n", [](TSettings &s) { s.MainFrmLeft = 250; }},
-        LoadCase{"LowerCaseColour", "[Viziers.2]\r\nColor=00ff00\r\n",
-                 [](TSettings &s) { s._Viziers[2].Color = 0xFF00FF00u; }},
-        LoadCase{"AlphaForcedOpaque", "[Viziers.1]\r\nColor=12345678\r\n",
-                 [](TSettings &s) { s._Viziers[1].Color = 0xFF345678u; }},
-        LoadCase{"ValueWithPoint", "[Viziers.0]\r\nValue=12.5\r\n", [](TSettings &s) { s._Viziers[0].Value = 12.5; }},
-        LoadCase{"ValueWithCommaIsDefault", "[Viziers.0]\r\nValue=12,5\r\n", [](TSettings &) {}},
-        LoadCase{"VisibleYesIsDefault", "[Viziers.5]\r\nVisible=yes\r\n", [](TSettings &) {}},
-        LoadCase{"VisibleOne", "[Viziers.5]\r\nVisible=1\r\n", [](TSettings &s) { s._Viziers[5].Visible = true; }},
-        LoadCase{"ViziersHexOne", "[General]\r\nViziers=0x1\r\n", [](TSettings &) {}},
-        // Against a default of false, so that an unread hexadecimal text shows.
-        LoadCase{"VisibleHexOne", "[Viziers.4]\r\nVisible=0x1\r\n", [](TSettings &s) { s._Viziers[4].Visible = true; }},
-        LoadCase{"ViziersZero", "[General]\r\nViziers=0\r\n", [](TSettings &s) { s.Viziers = false; }},
-        LoadCase{"DownsamplingDollarZero", "[General]\r\nDownsampling=$0\r\n",
-                 [](TSettings &s) { s.Downsampling = false; }},
-        LoadCase{"DownsamplingWithoutEquals", "[General]\r\nDownsampling\r\n", [](TSettings &) {}},
-        LoadCase{"ThemeDark", "[General]\r\nTheme=dark\r\n", [](TSettings &s) { s.Theme = "dark"; }},
-        LoadCase{"ThemeKeptAsWritten", "[General]\r\nTheme=Dark\r\n", [](TSettings &s) { s.Theme = "Dark"; }},
-        LoadCase{"LowerCaseSectionHeader", "[general]\r\nmainfrmtop=7\r\n", [](TSettings &s) { s.MainFrmTop = 7; }},
-        LoadCase{"RepeatedSectionIgnored",
-                 "[General]\r\nMainFrmLeft=250\r\n[Viziers.0]\r\nValue=1\r\n[GENERAL]\r\nMainFrmTop=7\r\n",
-                 [](TSettings &s) {
-                     s.MainFrmLeft = 250;
-                     s._Viziers[0].Value = 1;
-                 }},
-        LoadCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF[General]\r\nMainFrmLeft=250\r\n",
-                 [](TSettings &s) { s.MainFrmLeft = 250; }},
-        LoadCase{"PositionNotAnIntegerFallsBack", "[General]\r\nMainFrmLeft=abc\r\nMainFrmTop=\r\n",
-                 [](TSettings &) {}},
-        LoadCase{"PositionHexAndNegative", "[General]\r\nMainFrmLeft=0x20\r\nMainFrmTop=-1080\r\n",
-                 [](TSettings &s) {
-                     s.MainFrmLeft = 32;
-                     s.MainFrmTop = -1080;
-                 }},
-        LoadCase{"ColourNotHexFallsBackAlone", "[Viziers.3]\r\nColor=green\r\nValue=2\r\nVisible=1\r\n",
-                 [](TSettings &s) {
-                     s._Viziers[3] = TVizierSettings{true, 2.0, 0xFFFF0000u};
-                 }},
-        LoadCase{"ExtraPorts", "[Ports]\r\nExtra= /dev/pts/3 , ,/tmp/ttyKVR\r\n",
-                 [](TSettings &s) {
-                     s.ExtraPorts = {"/dev/pts/3", "/tmp/ttyKVR"};
-                 }},
-        LoadCase{"LastFolder", "[main]\r\nlastfolder=/home/u/Измерения\r\n",
-                 [](TSettings &s) { s.LastFolder = "/home/u/Измерения"; }},
-        LoadCase{"EmptyFile", "", [](TSettings &) {}}),
+    ::
+        testing::Values(LoadCase{"OnlyMainFrmLeft", "[General]\r\nMainFrmLeft=250\r\n",
+                                 [](TSettings &s) { s.MainFrmLeft = 250; }},
+                        LoadCase{"LowerCaseColour", "[Viziers.2]\r\nColor=00ff00\r\n",
+                                 [](TSettings &s) { s._Viziers[2].Color = 0xFF00FF00u; }},
+                        LoadCase{"AlphaForcedOpaque", "[Viziers.1]\r\nColor=12345678\r\n",
+                                 [](TSettings &s) { s._Viziers[1].Color = 0xFF345678u; }},
+                        LoadCase{"ValueWithPoint", "[Viziers.0]\r\nValue=12.5\r\n",
+                                 [](TSettings &s) { s._Viziers[0].Value = 12.5; }},
+                        LoadCase{"ValueWithCommaIsDefault", "[Viziers.0]\r\nValue=12,5\r\n", [](TSettings &) {}},
+                        LoadCase{"VisibleYesIsDefault", "[Viziers.5]\r\nVisible=yes\r\n", [](TSettings &) {}},
+                        LoadCase{"VisibleOne", "[Viziers.5]\r\nVisible=1\r\n",
+                                 [](TSettings &s) { s._Viziers[5].Visible = true; }},
+                        LoadCase{"ViziersHexOne", "[General]\r\nViziers=0x1\r\n", [](TSettings &) {}},
+                        // Against a default of false, so that an unread hexadecimal text shows.
+                        LoadCase{"VisibleHexOne", "[Viziers.4]\r\nVisible=0x1\r\n",
+                                 [](TSettings &s) { s._Viziers[4].Visible = true; }},
+                        LoadCase{"ViziersZero", "[General]\r\nViziers=0\r\n", [](TSettings &s) { s.Viziers = false; }},
+                        LoadCase{"DownsamplingDollarZero", "[General]\r\nDownsampling=$0\r\n",
+                                 [](TSettings &s) { s.Downsampling = false; }},
+                        LoadCase{"DownsamplingWithoutEquals", "[General]\r\nDownsampling\r\n", [](TSettings &) {}},
+                        LoadCase{"ThemeDark", "[General]\r\nTheme=dark\r\n", [](TSettings &s) { s.Theme = "dark"; }},
+                        LoadCase{"ThemeKeptAsWritten", "[General]\r\nTheme=Dark\r\n",
+                                 [](TSettings &s) { s.Theme = "Dark"; }},
+                        LoadCase{"LowerCaseSectionHeader", "[general]\r\nmainfrmtop=7\r\n",
+                                 [](TSettings &s) { s.MainFrmTop = 7; }},
+                        LoadCase{
+                            "RepeatedSectionIgnored",
+                            "[General]\r\nMainFrmLeft=250\r\n[Viziers.0]\r\nValue=1\r\n[GENERAL]\r\nMainFrmTop=7\r\n",
+                            [](TSettings &s) {
+                                s.MainFrmLeft = 250;
+                                s._Viziers[0].Value = 1;
+                            }},
+                        LoadCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF[General]\r\nMainFrmLeft=250\r\n",
+                                 [](TSettings &s) { s.MainFrmLeft = 250; }},
+                        LoadCase{"PositionNotAnIntegerFallsBack", "[General]\r\nMainFrmLeft=abc\r\nMainFrmTop=\r\n",
+                                 [](TSettings &) {}},
+                        LoadCase{"PositionHexAndNegative", "[General]\r\nMainFrmLeft=0x20\r\nMainFrmTop=-1080\r\n",
+                                 [](TSettings &s) {
+                                     s.MainFrmLeft = 32;
+                                     s.MainFrmTop = -1080;
+                                 }},
+                        LoadCase{"ColourNotHexFallsBackAlone", "[Viziers.3]\r\nColor=green\r\nValue=2\r\nVisible=1\r\n",
+                                 [](TSettings &s) {
+                                     s._Viziers[3] = TVizierSettings{true, 2.0, 0xFFFF0000u};
+                                 }},
+                        LoadCase{"ExtraPorts", "[Ports]\r\nExtra= /dev/pts/3 , ,/tmp/ttyKVR\r\n",
+                                 [](TSettings &s) {
+                                     s.ExtraPorts = {"/dev/pts/3", "/tmp/ttyKVR"};
+                                 }},
+                        LoadCase{"LastFolder", "[main]\r\nlastfolder=/home/u/Измерения\r\n",
+                                 [](TSettings &s) { s.LastFolder = "/home/u/Измерения"; }},
+                        LoadCase{"ExportOptions", "[Export]\r\nHeader=1\r\nTime=iso\r\nRange=view\r\n",
+                                 [](TSettings &s) {
+                                     s.ExportHeader = true;
+                                     s.ExportTime = "iso";
+                                     s.ExportRange = "view";
+                                 }},
+                        LoadCase{"EmptyFile", "", [](TSettings &) {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SettingsLoad, Utf16FileIsRead) {
@@ -535,6 +548,29 @@ TEST(SettingsSave, LastFolderComesLastAndOnlyWhenThereIsOne) {
     s.LastFolder = "/data/a\nMainFrmLeft=5";
     ASSERT_TRUE(s.SaveToFile(file));
     EXPECT_EQ(ReadFile(file).find("[Main]"), std::string::npos);
+}
+
+TEST(SettingsSave, ExportOptionsComeLastAndOnlyWhereTheyDifferFromTheDefaults) {
+    TTempDir dir;
+    const std::string file = dir.File("TALWENKO.ini");
+    TSettings s = Defaults();
+    s.LastFolder = "/data";
+    s.ExportTime = "seconds";
+    ASSERT_TRUE(s.SaveToFile(file));
+    EXPECT_EQ(ReadFile(file), std::string(kDefaultFileText) + "[Main]\r\nLastFolder=/data\r\n\r\n" +
+                                  "[Export]\r\nTime=seconds\r\n\r\n");
+    s.ExportHeader = true;
+    s.ExportRange = "view";
+    ASSERT_TRUE(s.SaveToFile(file));
+    TSettings back;
+    back.LoadFromFile(file);
+    EXPECT_EQ(back, s);
+    // Back at the defaults, the section goes.
+    s.ExportHeader = false;
+    s.ExportTime.clear();
+    s.ExportRange.clear();
+    ASSERT_TRUE(s.SaveToFile(file));
+    EXPECT_EQ(ReadFile(file).find("[Export]"), std::string::npos);
 }
 
 TEST(SettingsRecent, NewestFirstOnceAndAtMostEight) {

@@ -49,6 +49,12 @@ const TValueCase kValues[] = {
      [](const TSettings &s) { return static_cast<int>(s._Viziers[5].Color & 0xFF); }},
     {"LastFolder", false, [](TSettings &s, int v) { s.LastFolder = "/data/" + std::to_string(v); },
      [](const TSettings &s) { return std::stoi(s.LastFolder.substr(6)); }},
+    {"Export Header", true, [](TSettings &s, int v) { s.ExportHeader = v % 2 != 0; },
+     [](const TSettings &s) { return s.ExportHeader ? 1 : 0; }},
+    {"Export Time", false, [](TSettings &s, int v) { s.ExportTime = "t" + std::to_string(v); },
+     [](const TSettings &s) { return std::stoi(s.ExportTime.substr(1)); }},
+    {"Export Range", false, [](TSettings &s, int v) { s.ExportRange = "r" + std::to_string(v); },
+     [](const TSettings &s) { return std::stoi(s.ExportRange.substr(1)); }},
     {"Viziers.0 Visible", true, [](TSettings &s, int v) { s._Viziers[0].Visible = v % 2 != 0; },
      [](const TSettings &s) { return s._Viziers[0].Visible ? 1 : 0; }},
 };

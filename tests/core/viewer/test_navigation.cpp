@@ -187,6 +187,22 @@ TEST_F(NavigationFixture, ZoomToTimesTakesThemExactlyWithinTheRecord) {
     }
 }
 
+TEST_F(NavigationFixture, ZoomRangeFromAListZoomsExactlyWithinTheRecordAndIsUndone) {
+    v.ZoomRange(0.25 + kSecond / 3, 0.5);
+    EXPECT_EQ(v.ViewMin, 0.25 + kSecond / 3);  // no snapping to pixels
+    EXPECT_EQ(v.ViewMax, 0.5);
+    EXPECT_FALSE(v.Automatic);
+    v.ZoomRange(-0.5, 0.1);  // cut to the record
+    EXPECT_EQ(v.ViewMin, 0.0);
+    EXPECT_EQ(v.ViewMax, 0.1);
+    v.ZoomRange(2, 3);  // nothing of it in the record: the view stays
+    EXPECT_EQ(v.ViewMax, 0.1);
+    v.UndoZoom();  // back to before the first of them
+    EXPECT_TRUE(v.Automatic);
+    EXPECT_EQ(v.ViewMin, 0.0);
+    EXPECT_EQ(v.ViewMax, 1.0);
+}
+
 TEST(LeftDrag, RulesOfTheZoomRectangle) {
     struct Case {
         double x0, y0, x1, y1;
