@@ -38,11 +38,11 @@ const RandomWalk &Walk() {
 }
 
 void Run(benchmark::State &state, std::span<const float> values, std::span<const double> times,
-         const std::vector<double> &levels) {
+         const std::vector<double> &levels, TExcursionDetail detail = TExcursionDetail::All) {
     std::size_t excursions = 0;
     for (auto _ : state) {
         const TLevelCrossings crossings(values, times);
-        const std::vector<TExceedance> result = crossings.Compute(0, values.size(), levels);
+        const std::vector<TExceedance> result = crossings.Compute(0, values.size(), levels, detail);
         excursions = 0;
         for (const TExceedance &e : result) excursions += e.Above.Count() + e.Below.Count();
         benchmark::DoNotOptimize(result.data());
@@ -68,6 +68,17 @@ void BM_ExceedanceSixLevelsSawtooth(benchmark::State &state) {
     Run(state, record.po, record.da, {-60, -30, -10, 10, 30, 60});
 }
 BENCHMARK(BM_ExceedanceSixLevelsSawtooth)->Unit(benchmark::kMillisecond);
+
+// The same as a report asks for it: counts, totals and the longest, without the lists.
+void BM_ExceedanceSixLevelsSawtoothSummary(benchmark::State &state) {
+    static const TJEXData record = [] {
+        TJEXData r;
+        r.LoadFromFile(bench::MaxJexFile());
+        return r;
+    }();
+    Run(state, record.po, record.da, {-60, -30, -10, 10, 30, 60}, TExcursionDetail::Summary);
+}
+BENCHMARK(BM_ExceedanceSixLevelsSawtoothSummary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velinta

@@ -105,7 +105,8 @@ def main():
         rate = iso.get("values_per_s", 0) / 1e6
         row("CSV export with ISO times", rate, "M values/s", ">= 30 M values/s", rate >= 30)
     for name, label, limit in (("BM_ExceedanceSixLevelsRandomWalk", "time beyond 6 levels, 16.7 M samples", 100),
-                               ("BM_ExceedanceSixLevelsSawtooth", "the same, crossed every few dozen samples", None)):
+                               ("BM_ExceedanceSixLevelsSawtooth", "the same, crossed every few dozen samples", None),
+                               ("BM_ExceedanceSixLevelsSawtoothSummary", "the same, summary without lists", 100)):
         b = m.get(name)
         if b:
             t = seconds(b, "cpu_time") * 1e3

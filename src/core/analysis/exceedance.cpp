@@ -12,21 +12,6 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 }  // namespace
 
-std::size_t TSideExcursions::Longest() const {
-    // Lengths within the time stamps' own resolution are equal: the earlier one stays.
-    constexpr double kSameLength = 1e-5 / kSecondsPerDay;
-    std::size_t best = kNoExcursion;
-    double bestLength = 0;
-    for (std::size_t i = 0; i < Excursions.size(); ++i) {
-        const double length = Excursions[i].End - Excursions[i].Start;
-        if (best == kNoExcursion || length > bestLength + kSameLength) {
-            best = i;
-            bestLength = length;
-        }
-    }
-    return best;
-}
-
 TLevelCrossings::TLevelCrossings(std::span<const float> values, std::span<const double> times)
     : FValues(values.first(std::min(values.size(), times.size()))), FTimes(times.first(FValues.size())) {
     FBlocks.resize(FValues.size() / kBlockSize);
@@ -59,12 +44,13 @@ public:
     static constexpr std::size_t kBlock = TLevelCrossings::kBlockSize;
 
     TLevelScan(std::span<const float> values, std::span<const double> times, std::span<const TBlock> blocks,
-               std::size_t first, std::size_t last, double level, TExceedance &out)
+               std::size_t first, std::size_t last, double level, TExcursionDetail detail, TExceedance &out)
         : FV(values.data()),
           FT(times.data()),
           FBlocks(blocks.data()),
           FLast(last),
           FLevel(static_cast<float>(level)),
+          FDetail(detail),
           FOut(out),
           FJ(first) {
         const float v = FV[first];
@@ -166,8 +152,9 @@ private:
         // A stretch of no time (a run of one sample, or repeated time stamps) is no excursion.
         if (!(t > FStart)) return;
         TSideExcursions &out = side == TSide::Above ? FOut.Above : FOut.Below;
-        out.Excursions.push_back({FStart, t, side == TSide::Above ? Max(FFrom, end) : Min(FFrom, end)});
-        out.Seconds += (t - FStart) * kSecondsPerDay;
+        const std::size_t from = FFrom;
+        out.Add(
+            FStart, t, [&] { return side == TSide::Above ? Max(from, end) : Min(from, end); }, FDetail);
     }
 
     // The extremes of samples [s, e), all on one side of the level (so none is NaN), with whole
@@ -192,6 +179,7 @@ private:
     const TBlock *FBlocks;
     std::size_t FLast;
     float FLevel;
+    TExcursionDetail FDetail;
     TExceedance &FOut;
     std::size_t FJ;  // the sample reached; the open side is its side
     TSide FSide = TSide::None;
@@ -201,13 +189,13 @@ private:
 
 }  // namespace
 
-TExceedance TLevelCrossings::Compute(std::size_t first, std::size_t last, double level) const {
-    std::vector<TExceedance> out = Compute(first, last, std::span<const double>(&level, 1));
+TExceedance TLevelCrossings::Compute(std::size_t first, std::size_t last, double level, TExcursionDetail detail) const {
+    std::vector<TExceedance> out = Compute(first, last, std::span<const double>(&level, 1), detail);
     return std::move(out.front());
 }
 
-std::vector<TExceedance> TLevelCrossings::Compute(std::size_t first, std::size_t last,
-                                                  std::span<const double> levels) const {
+std::vector<TExceedance> TLevelCrossings::Compute(std::size_t first, std::size_t last, std::span<const double> levels,
+                                                  TExcursionDetail detail) const {
     std::vector<TExceedance> out(levels.size());
     for (std::size_t k = 0; k < levels.size(); ++k) out[k].Level = levels[k];
     last = std::min(last, FValues.size());
@@ -217,7 +205,7 @@ std::vector<TExceedance> TLevelCrossings::Compute(std::size_t first, std::size_t
     std::vector<TLevelScan> scans;
     scans.reserve(levels.size());
     for (std::size_t k = 0; k < levels.size(); ++k) {
-        scans.emplace_back(FValues, FTimes, FBlocks, first, last, levels[k], out[k]);
+        scans.emplace_back(FValues, FTimes, FBlocks, first, last, levels[k], detail, out[k]);
     }
     for (std::size_t limit = first; limit < last;) {
         limit = std::min(last, (limit / kStretch + 1) * kStretch);
@@ -239,7 +227,7 @@ std::pair<double, double> ExcursionView(const TExcursion &e, double samplePeriod
 }
 
 std::vector<TLevelLineResult> ComputeLevelLines(const TRecordSamples &record, std::span<const TLevelLine> lines,
-                                                double from, double to) {
+                                                double from, double to, TExcursionDetail detail) {
     std::vector<TLevelLineResult> out(lines.size());
     const TSampleVector *channels[] = {&record.po, &record.po2, &record.po3};
     const auto [first, last] = ViewIndexRange(record.da, from, to);
@@ -256,7 +244,7 @@ std::vector<TLevelLineResult> ComputeLevelLines(const TRecordSamples &record, st
         const TSampleVector &values = *channels[channel];
         if (levels.empty() || values.empty()) continue;
         const TLevelCrossings crossings(values, record.da);
-        std::vector<TExceedance> results = crossings.Compute(first, last, levels);
+        std::vector<TExceedance> results = crossings.Compute(first, last, levels, detail);
         for (std::size_t j = 0; j < at.size(); ++j) out[at[j]].Result = std::move(results[j]);
     }
     return out;

@@ -20,12 +20,15 @@
 //       e.Above.Excursions[i].Start/End (record times), .Extreme   // the table
 //       e.Above.Longest()                                          // index or kNoExcursion
 //   }
+//   // A report's summary: counts, totals and the longest, no lists.
+//   ComputeLevelLines(record, lines, from, to, TExcursionDetail::Summary);
 //
 // Most of a long record lies wholly on one side of a level: such blocks of
 // samples are judged from their extremes alone, so the samples near the level
 // decide the cost, not the record's length.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -48,15 +51,50 @@ struct TExcursion {
 
 inline constexpr std::size_t kNoExcursion = static_cast<std::size_t>(-1);
 
-// The excursions to one side of a level, in time order.
-struct TSideExcursions {
-    double Seconds = 0;  // their total length
-    std::vector<TExcursion> Excursions;
+// What a computation keeps of the excursions: every one, or only their count, total and
+// longest. A signal that hovers about a level has millions; a summary of them needs no list.
+enum class TExcursionDetail { All, Summary };
 
-    std::size_t Count() const { return Excursions.size(); }
-    // The index of the longest (the earliest of those within 10 µs of it), or kNoExcursion.
-    std::size_t Longest() const;
+// The excursions to one side of a level, in time order.
+class TSideExcursions {
+public:
+    double Seconds = 0;                  // their total length
+    std::vector<TExcursion> Excursions;  // every one; empty for a summary
+
+    std::size_t Count() const { return FCount; }
+    // The longest (the earliest of those within 10 µs of it), also in a summary; none without any.
+    const std::optional<TExcursion> &LongestExcursion() const { return FLongest; }
+    // Its index in Excursions, or kNoExcursion (none, or a summary).
+    std::size_t Longest() const { return FLongestIndex; }
+
+    // Counts one more excursion (its extreme asked for only when it is kept or the longest), and
+    // keeps it in Excursions unless this is a summary.
+    template <class TExtreme>
+    void Add(double start, double end, TExtreme extreme, TExcursionDetail detail);
+
+private:
+    std::size_t FCount = 0;
+    std::optional<TExcursion> FLongest;
+    std::size_t FLongestIndex = kNoExcursion;
 };
+
+template <class TExtreme>
+void TSideExcursions::Add(double start, double end, TExtreme extreme, TExcursionDetail detail) {
+    // Lengths within the time stamps' own resolution are equal: the earlier one stays.
+    constexpr double kSameLength = 1e-5 / kSecondsPerDay;
+    const bool longest = !FLongest || end - start > FLongest->End - FLongest->Start + kSameLength;
+    Seconds += (end - start) * kSecondsPerDay;
+    if (detail == TExcursionDetail::All) {
+        Excursions.push_back({start, end, extreme()});
+        if (longest) {
+            FLongest = Excursions.back();
+            FLongestIndex = Excursions.size() - 1;
+        }
+    } else if (longest) {
+        FLongest = TExcursion{start, end, extreme()};
+    }
+    ++FCount;
+}
 
 struct TExceedance {
     double Level = 0;
@@ -81,8 +119,10 @@ public:
 
     // The samples [first, last) against one level or several; indices beyond
     // the samples are cut off. Fewer than two samples give no time at all.
-    TExceedance Compute(std::size_t first, std::size_t last, double level) const;
-    std::vector<TExceedance> Compute(std::size_t first, std::size_t last, std::span<const double> levels) const;
+    TExceedance Compute(std::size_t first, std::size_t last, double level,
+                        TExcursionDetail detail = TExcursionDetail::All) const;
+    std::vector<TExceedance> Compute(std::size_t first, std::size_t last, std::span<const double> levels,
+                                     TExcursionDetail detail = TExcursionDetail::All) const;
 
     std::size_t size() const { return FValues.size(); }
 
@@ -124,6 +164,7 @@ struct TLevelLineResult {
 // lines' order; each channel's block extremes are built once. A line of a channel without
 // samples (or outside 0..2) gets no time at all.
 std::vector<TLevelLineResult> ComputeLevelLines(const TRecordSamples &record, std::span<const TLevelLine> lines,
-                                                double from, double to);
+                                                double from, double to,
+                                                TExcursionDetail detail = TExcursionDetail::All);
 
 }  // namespace velinta

@@ -115,7 +115,41 @@ TEST(Exceedance, LongestIsTheEarliestOfTheLongest) {
     EXPECT_EQ(e.Above.Longest(), 0u);  // 2 s, as long as the third
     EXPECT_NEAR(e.Above.Excursions[0].Seconds(), 2, kTimeTolerance);
     EXPECT_EQ(e.Below.Longest(), 1u);  // 1 s between the first two; the edges have half a second
+    ASSERT_TRUE(e.Above.LongestExcursion());
+    EXPECT_EQ(*e.Above.LongestExcursion(), e.Above.Excursions[0]);
     EXPECT_EQ(TSideExcursions{}.Longest(), kNoExcursion);
+    EXPECT_FALSE(TSideExcursions{}.LongestExcursion());
+}
+
+TEST(Exceedance, ASummaryHasTheCountsTotalsAndLongestOfTheFullListWithoutIt) {
+    // A triangle wave whose peaks grow, so that every level has a longest excursion of its own,
+    // over several stretches.
+    std::vector<float> values;
+    for (int p = 0; p < 60; ++p) {
+        const int peak = 100 + 10 * (p % 7);
+        for (int k = 0; k < 2 * peak; ++k) values.push_back(static_cast<float>(k <= peak ? k : 2 * peak - k));
+    }
+    const Signal s(values);
+    const TLevelCrossings crossings(s.values, s.times);
+    const std::vector<double> levels = {0.5, 50, 99.5, 140.25, 1000};
+    const std::vector<TExceedance> all = crossings.Compute(0, s.values.size(), levels);
+    const std::vector<TExceedance> summary = crossings.Compute(0, s.values.size(), levels, TExcursionDetail::Summary);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        for (const bool above : {true, false}) {
+            const TSideExcursions &a = above ? all[k].Above : all[k].Below;
+            const TSideExcursions &b = above ? summary[k].Above : summary[k].Below;
+            const std::string what = std::to_string(levels[k]) + (above ? " above" : " below");
+            EXPECT_EQ(b.Count(), a.Count()) << what;
+            EXPECT_EQ(b.Seconds, a.Seconds) << what;
+            EXPECT_TRUE(b.Excursions.empty()) << what;
+            EXPECT_EQ(b.Longest(), kNoExcursion) << what;
+            ASSERT_EQ(b.LongestExcursion().has_value(), a.Longest() != kNoExcursion) << what;
+            if (b.LongestExcursion()) {
+                EXPECT_EQ(*b.LongestExcursion(), a.Excursions[a.Longest()]) << what;
+            }
+        }
+    }
+    EXPECT_GT(all[1].Above.Count(), 50u);
 }
 
 // A long triangle wave from -1000 to 1000 and back, in steps of 2 a sample (integers, exact as
