@@ -151,7 +151,8 @@ void AddLevels(TReportPage &page, const TReportInput &in, const TTimeBase &base,
         }
         if (values.empty()) continue;
         const TLevelCrossings crossings(ChannelValues(r, k), r.da);
-        std::vector<TExceedance> computed = crossings.Compute(first, last, values);
+        // The page shows totals and the longest only: no excursion lists to build.
+        std::vector<TExceedance> computed = crossings.Compute(first, last, values, TExcursionDetail::Summary);
         std::size_t next = 0;
         for (std::size_t i = 0; i < in.Levels.size(); ++i) {
             if (in.Levels[i].Channel == k) results[i] = std::move(computed[next++]);
@@ -163,13 +164,11 @@ void AddLevels(TReportPage &page, const TReportInput &in, const TTimeBase &base,
         const std::string name = ChannelName(r, in.Levels[i].Channel);
         std::vector<std::string> row{ChannelShortName(name), ChannelValueText(e.Level, name, sep)};
         for (const TSideExcursions *s : {&e.Above, &e.Below}) {
-            const std::size_t longest = s->Longest();
+            const std::optional<TExcursion> &longest = s->LongestExcursion();
             row.insert(row.end(), {ReportDurationText(s->Seconds, base.Milliseconds, sep),
                                    e.SpanSeconds > 0 ? Fixed(s->Seconds / e.SpanSeconds * 100, 1, sep) + " %" : "—",
                                    std::to_string(s->Count()),
-                                   longest == kNoExcursion
-                                       ? "—"
-                                       : ReportDurationText(s->Excursions[longest].Seconds(), base.Milliseconds, sep)});
+                                   longest ? ReportDurationText(longest->Seconds(), base.Milliseconds, sep) : "—"});
         }
         page.Levels.Rows.push_back(std::move(row));
     }
