@@ -29,9 +29,9 @@ int RunExport(const std::vector<std::string> &args) {
             if (v != "iso" && v != "seconds") throw UsageError{"--time must be iso or seconds"};
             options.Time = v == "iso" ? TCsvTime::Iso : TCsvTime::Seconds;
         } else if (a == "--from") {
-            options.FromSeconds = ParseNumberArgument(a, args[++i]);
+            options.FromSeconds = ParseSecondsArgument(a, args[++i]);
         } else if (a == "--to") {
-            options.ToSeconds = ParseNumberArgument(a, args[++i]);
+            options.ToSeconds = ParseSecondsArgument(a, args[++i]);
         } else if (a.rfind("--", 0) == 0) {
             throw UsageError{"unknown option " + a};
         } else {

@@ -28,19 +28,6 @@ struct TReportOptions {
     std::optional<double> To;
 };
 
-// "12.5", also "12,5" as a comma locale writes it; no sign, no exponent, nothing else.
-double ParseSeconds(const std::string &option, const std::string &text) {
-    std::string s = text;
-    for (char &c : s) c = c == ',' ? '.' : c;
-    double value = 0;
-    const auto [end, err] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    if (s.empty() || s[0] == '-' || s[0] == '+' || err != std::errc() || end != s.data() + s.size() ||
-        !std::isfinite(value)) {
-        throw UsageError{option + " must be seconds from the first sample, not \"" + text + "\""};
-    }
-    return value;
-}
-
 bool EndsWithPdf(const std::string &name) {
     if (name.size() < 4) return false;
     std::string tail = name.substr(name.size() - 4);
@@ -56,9 +43,9 @@ TReportOptions ParseReportArgs(const std::vector<std::string> &args) {
         const bool isOption = a == "--from" || a == "--to";
         if (isOption && i + 1 >= args.size()) throw UsageError{a + " needs a value"};
         if (a == "--from") {
-            o.From = ParseSeconds(a, args[++i]);
+            o.From = ParseSecondsArgument(a, args[++i]);
         } else if (a == "--to") {
-            o.To = ParseSeconds(a, args[++i]);
+            o.To = ParseSecondsArgument(a, args[++i]);
         } else if (a.rfind("--", 0) == 0) {
             throw UsageError{"unknown option " + a};
         } else {

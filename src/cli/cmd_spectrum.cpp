@@ -27,13 +27,6 @@ struct TSpectrumOptions {
     std::size_t MaxPoints = kSpectrumMaxPoints;
 };
 
-double SecondsOf(const std::string &option, const std::string &text) {
-    const std::optional<double> v = ParseDecimal(text);
-    if (!v || !std::isfinite(*v))
-        throw UsageError{option + " must be seconds from the first sample, not " + QuoteInput(text)};
-    return *v;
-}
-
 std::size_t PointsOf(const std::string &text) {
     std::size_t v = 0;
     const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -56,9 +49,9 @@ TSpectrumOptions ParseSpectrumArgs(const std::vector<std::string> &args) {
             if (v != "1" && v != "2" && v != "3") throw UsageError{"--channel must be 1, 2 or 3"};
             o.Channel = v[0] - '0';
         } else if (a == "--from") {
-            o.From = SecondsOf(a, args[++i]);
+            o.From = ParseSecondsArgument(a, args[++i]);
         } else if (a == "--to") {
-            o.To = SecondsOf(a, args[++i]);
+            o.To = ParseSecondsArgument(a, args[++i]);
         } else if (a == "--max-points") {
             o.MaxPoints = PointsOf(args[++i]);
         } else if (a.rfind("--", 0) == 0) {

@@ -38,6 +38,10 @@ char LocaleDecimalSeparator();
 // else (no exponent, no "inf"). A UsageError names the option otherwise.
 double ParseNumberArgument(const std::string &option, const std::string &text);
 
+// A time argument of `option` (--from, --to): seconds from the record's first sample, a number as
+// above that is not negative.
+double ParseSecondsArgument(const std::string &option, const std::string &text);
+
 // Writing OUT must not destroy the FILE being read: the same file under any name is refused
 // before anything is written (EFileError).
 void RefuseOverwritingInput(const std::string &in, const std::string &out);

@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "core/common/atomic_file.h"
 #include "core/common/errors.h"
+#include "core/common/input_quote.h"
 #include "version.h"
 
 namespace velinta::cli {
@@ -38,6 +39,15 @@ double ParseNumberArgument(const std::string &option, const std::string &text) {
         throw UsageError{option + " must be a number, not \"" + text + "\""};
     }
     return value;
+}
+
+double ParseSecondsArgument(const std::string &option, const std::string &text) {
+    const bool number = !text.empty() && text[0] != '-' && text[0] != '+';
+    try {
+        if (number) return ParseNumberArgument(option, text);
+    } catch (const UsageError &) {
+    }
+    throw UsageError{option + " must be seconds from the first sample, not " + QuoteInput(text)};
 }
 
 void RefuseOverwritingInput(const std::string &in, const std::string &out) {
