@@ -23,7 +23,7 @@ int RunExport(const std::vector<std::string> &args) {
     if (files.size() != 2) throw UsageError{"expected FILE and OUT"};
     RefuseOverwritingInput(files[0], files[1]);
     TJEXData record;
-    record.LoadFromFile(files[0]);
+    record.Load(TJEXData::LoaderFor(files[0]), files[0]);
     record.ExportToFile(files[1], separator);
     return kExitOk;
 }

@@ -107,9 +107,6 @@ private:
     TFloatTextCache FNumbers;
 };
 
-// Chunks of ExportToStream, which only grows the stream.
-constexpr std::size_t kStreamChunk = std::size_t{64} << 10;
-
 }  // namespace
 
 void TJEXData::ExportToFile(const std::string &fileName, char decimalSeparator) const {
@@ -121,14 +118,6 @@ void TJEXData::ExportToFile(const std::string &fileName, char decimalSeparator) 
         file.Advance(lines.FormatInto(file.FreeSpace(TCsvLines::kMaxLineRoom)));
     }
     file.Commit();
-}
-
-void TJEXData::ExportToStream(TMemoryStream &stream, char decimalSeparator) const {
-    TCsvLines lines(*this, decimalSeparator);
-    std::vector<char> chunk(kStreamChunk);
-    while (!lines.Done()) {
-        stream.Write(chunk.data(), lines.FormatInto(chunk));
-    }
 }
 
 }  // namespace velinta

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
-#include "core/data/byte_source.h"
 #include "core/data/loaded_record.h"
 
 namespace velinta {
@@ -35,30 +36,15 @@ public:
     // names, scales and everything that belongs to saving.
     void Clear();
 
-    // Loads replace the content by the measurement read by the kind's reader. A failure after
-    // the source was opened leaves the record cleared but keeps Channels, Scales, Loader and the
-    // saving state (an unsaved download can still be saved).
-    //
-    // A stream is read from its start, but by the KVR reader from its position (a .kvr image
-    // may follow other bytes); the position is left after what was read.
-    void Load(TLoaderKind kind, TMemoryStream &stream);
-    // A file that cannot be opened fails before anything changes.
+    // Loads replace the content by the measurement read by the kind's reader from the start of
+    // the file or of the bytes. A failure after the source was opened leaves the record cleared
+    // but keeps Channels, Scales, Loader and the saving state (an unsaved download can still be
+    // saved). A file that cannot be opened fails before anything changes.
     void Load(TLoaderKind kind, const std::string &fileName);
-    void Load(TLoaderKind kind, TByteSource &in);
-
-    // Chooses the loader by the extension (from the last dot of the name,
-    // ASCII case ignored): .kvr, .uvk, .kvrraw, anything else JEX.
-    void LoadFromFile(const std::string &fileName) { Load(LoaderFor(fileName), fileName); }
-
-    void LoadFromStream1(TMemoryStream &stream) { Load(TLoaderKind::JEX, stream); }
-    void LoadFromStreamKVR(TMemoryStream &stream) { Load(TLoaderKind::KVR, stream); }
-    void LoadFromStreamKVRRAW(TMemoryStream &stream) { Load(TLoaderKind::KVRRAW, stream); }
-    // A KVR download with the data header the protocol engine decoded from its first 17 bytes:
-    // those bytes are skipped, not decoded again (without a header they are decoded as from a
-    // file). Fails and leaves the record as Load does.
-    void LoadFromStreamKVRRAW(TMemoryStream &stream, const TKVRHeader *header);
-    void LoadFromStreamUVK(TMemoryStream &stream) { Load(TLoaderKind::UVK, stream); }
-    void LoadFromStreamUVKRAW(TMemoryStream &stream) { Load(TLoaderKind::UVKRAW, stream); }
+    void Load(TLoaderKind kind, std::span<const std::uint8_t> bytes);
+    // Takes over a measurement read already (a download read with the header the protocol
+    // engine decoded) as if the kind's reader had just read it.
+    void Load(TLoaderKind kind, TLoadedRecord loaded);
 
     // Writes Meta atomically; a failure leaves an existing file and Modified untouched.
     void SaveToFile(const std::string &fileName);
@@ -69,15 +55,13 @@ public:
     // The file is written as it is formatted and replaces an existing one only
     // when complete (TAtomicFileWriter); a failure leaves that file as it was.
     void ExportToFile(const std::string &fileName, char decimalSeparator) const;
-    void ExportToStream(TMemoryStream &stream, char decimalSeparator) const;
 
     // The extension the dispatch looks at, dot included ("" when none).
     static std::string ExtensionOf(const std::string &fileName);
-    // Which loader LoadFromFile picks for a file name (never UVKRAW: received text is saved as .uvk).
+    // The loader for a file name by its extension (from the last dot of the name, ASCII case
+    // ignored): .kvr, .uvk, .kvrraw, anything else JEX; never UVKRAW, as received text is saved
+    // as .uvk.
     static TLoaderKind LoaderFor(const std::string &fileName);
-
-private:
-    void TakeOver(TLoaderKind kind, TLoadedRecord loaded);
 };
 
 }  // namespace velinta

@@ -7,7 +7,6 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
-#include "core/data/kvr_header.h"
 
 namespace velinta {
 
@@ -41,12 +40,10 @@ struct TLoadedRecord : TRecordSamples {
     std::string DefaultExt;
 };
 
-// Reads the source from its position to its end with the kind's reader. Throws what the reader
-// throws: a date that does not exist, a bad UVK number or field count, a stream cut short.
+// Reads the source from its position to its end with the kind's reader (ReadJEX, ReadKVR,
+// ReadKVRRAW, ReadUVK, ReadUVKRAW). Throws what the reader throws: a date that does not exist, a
+// bad UVK number or field count, a stream cut short.
 TLoadedRecord ReadRecord(TLoaderKind kind, TByteSource &in);
-// The KVRRAW reader for a download whose data header has been decoded already: `words` holds
-// the data words that follow it.
-TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words);
 
 // The largest file the kind's reader takes; a larger one is no recording of ours.
 std::size_t MaxFileSize(TLoaderKind kind);
