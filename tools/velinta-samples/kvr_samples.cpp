@@ -61,7 +61,7 @@ void WriteKvrSamples(const std::string &dir) {
 
     const TFixedYearClock clock(kImageYear);
     TMemorySource stream(raw);
-    WriteFileAtomic(dir + "/kvr-two-channels.kvr", ReadKVRRAW(stream, clock).Meta);
+    WriteFileAtomic(dir + "/kvr-two-channels.kvr", ReadKVRRAW(stream, clock).Meta.Data());
 
     TKVRRawRecording fast;
     fast.FastMode = true;

@@ -25,7 +25,7 @@ public:
 
     std::vector<std::string> Channels;
     std::vector<TScalez> Scales;
-    TMemoryStream Meta;
+    TSaveImage Meta;
     bool Modified = false;
     std::string Filter;
     std::string DefaultExt;
@@ -46,9 +46,9 @@ public:
     // engine decoded) as if the kind's reader had just read it.
     void Load(TLoaderKind kind, TLoadedRecord loaded);
 
-    // Writes Meta atomically; a failure leaves an existing file and Modified untouched.
+    // Writes what Meta gives atomically; a failure leaves an existing file and Modified untouched.
     void SaveToFile(const std::string &fileName);
-    // Appends Meta to the stream (nothing while it is empty) and clears Modified.
+    // Appends what Meta gives to the stream (nothing while it is empty) and clears Modified.
     void SaveToStream(TMemoryStream &stream);
 
     // Semicolon-separated values, one line per sample of channel 1, CR LF.

@@ -54,7 +54,7 @@ void TJEXData::Load(TLoaderKind kind, TLoadedRecord loaded) {
     static_cast<TRecordSamples &>(*this) = std::move(static_cast<TRecordSamples &>(loaded));
     Channels = std::move(loaded.Channels);
     Scales = std::move(loaded.Scales);
-    Meta.Assign(std::move(loaded.Meta));
+    Meta = std::move(loaded.Meta);
     Filter = std::move(loaded.Filter);
     DefaultExt = std::move(loaded.DefaultExt);
     Modified = loaded.Download;

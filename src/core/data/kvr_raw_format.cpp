@@ -271,8 +271,9 @@ TLoadedRecord ReadKVRRAW(TByteSource &in, const ICalendarClock &clock) {
     return ReadKVRDownload(TKVRHeader::Decode(bytes), in, clock);
 }
 
-// One pass over the words gives both the display and the .kvr image: the image's channel blocks
-// are the display's channels before channel 2 is padded to channel 1's length.
+// One pass over the words gives the display and the size of the .kvr image, whose channel blocks
+// are the display's channels before channel 2 is padded to channel 1's length. The words are kept,
+// not the image: it is produced from them again when it is saved.
 TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words, const ICalendarClock &clock) {
     // One reading of the clock for the whole load, so that the display and the image agree even
     // across New Year's midnight.
@@ -283,18 +284,31 @@ TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words, cons
     // reach its 16-bit limit).
     const TDateTime start = KVRProgramStart(program);
 
-    TKVRData data = DecodeWords(words, program, year, start);
-    TMemoryStream image;
-    data.SaveToStream(image);
+    Bytes storage;
+    const std::span<const std::uint8_t> rest = words.Rest(storage);
+    // A file's bytes are already a copy of their own; a source in memory is copied.
+    Bytes kept = storage.empty() ? Bytes(rest.begin(), rest.end()) : std::move(storage);
+    TMemorySource in(kept);
+    TKVRData data = DecodeWords(in, program, year, start);
+    const std::size_t imageSize = data.ImageSize();
 
     // Timed from the start, as the saved .kvr image reads back: the date marks only restart the
     // channel cycle, so a download and its saved file show the same times.
     TLoadedRecord loaded = KVRRecord(std::move(data.Channel1), std::move(data.Channel2), start, header.Period());
     loaded.Download = true;
-    loaded.Meta = std::move(image.Data());
+    loaded.Meta.AssignKVRImage(std::move(kept), header, year, imageSize);
     loaded.Filter = "Файлы данных КВР|*.kvr|Все файлы|*.*";
     loaded.DefaultExt = "kvr";
     return loaded;
+}
+
+Bytes KVRImage(const TKVRHeader &header, int year, std::span<const std::uint8_t> words) {
+    const TKVRPROGRAM program = ProgramFor(header, year);
+    TMemorySource in(words);
+    const TKVRData data = DecodeWords(in, program, year, KVRProgramStart(program));
+    TMemoryStream image;
+    data.SaveToStream(image);
+    return std::move(image.Data());
 }
 
 }  // namespace velinta

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/data/byte_source.h"
 #include "core/data/calendar_clock.h"
@@ -29,8 +30,8 @@ inline constexpr std::uint16_t kKVRDateMarkBit = 0x4000;
 // The header counts the words in 24 bits; an odd last byte is tolerated (and ignored).
 inline constexpr std::size_t kKVRRawMaxFileSize = kKVRHeaderSize + 2 * std::size_t{kKVRMaxWords} + 1;
 
-// Reads a KVR raw stream from the source's position for display and repacks it into the .kvr
-// image that "Сохранить" writes (the record's Meta). For display po2 is as long as po, zeros where
+// Reads a KVR raw stream from the source's position for display, keeping its data words for the
+// .kvr image that "Сохранить" writes (the record's Meta). For display po2 is as long as po, zeros where
 // channel 2 has no value; da runs from the header's start a period apart, as the .kvr image reads
 // back; Date is that start. The year, which the stream does not carry, is the clock's, read once.
 TLoadedRecord ReadKVRRAW(TByteSource &in, const ICalendarClock &clock = SystemCalendarClock());
@@ -38,5 +39,8 @@ TLoadedRecord ReadKVRRAW(TByteSource &in, const ICalendarClock &clock = SystemCa
 // `words` holds the data words that follow it.
 TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words,
                               const ICalendarClock &clock = SystemCalendarClock());
+// The .kvr image of a stream's data words read under `header` in `year`: what ReadKVRRAW and
+// ReadKVRDownload save.
+Bytes KVRImage(const TKVRHeader &header, int year, std::span<const std::uint8_t> words);
 
 }  // namespace velinta

@@ -7,6 +7,7 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
+#include "core/data/save_image.h"
 
 namespace velinta {
 
@@ -35,7 +36,7 @@ struct TLoadedRecord : TRecordSamples {
     std::vector<std::string> Channels;
     std::vector<TScalez> Scales;
     bool Download = false;  // a download (or a .kvrraw file): unsaved until saved
-    Bytes Meta;             // what a download saves; empty for a stored file
+    TSaveImage Meta;        // what a download saves; empty for a stored file
     std::string Filter;
     std::string DefaultExt;
 };

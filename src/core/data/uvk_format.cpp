@@ -335,7 +335,7 @@ TLoadedRecord ReadUVKRAW(TByteSource &in) {
     TLoadedRecord loaded = ReadUVKText(text);
     loaded.Download = true;
     // A file's bytes are already a copy of their own; a source in memory is copied.
-    loaded.Meta = storage.empty() ? Bytes(text.begin(), text.end()) : std::move(storage);
+    loaded.Meta.Assign(storage.empty() ? Bytes(text.begin(), text.end()) : std::move(storage));
     loaded.Filter = "Файлы данных УВК|*.uvk|Все файлы|*.*";
     loaded.DefaultExt = "uvk";
     return loaded;

@@ -39,22 +39,25 @@ std::unique_ptr<TLoadedRecord> Load(const Bytes &bytes, const ICalendarClock &cl
 std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
 
 TKVRPROGRAM ImageProgram(const TLoadedRecord &r) {
-    if (r.Meta.size() < kKVRFixedHeaderSize) {
-        ADD_FAILURE() << "image of " << r.Meta.size() << " bytes";
+    const Bytes image = r.Meta.Data();
+    if (image.size() < kKVRFixedHeaderSize) {
+        ADD_FAILURE() << "image of " << image.size() << " bytes";
         return {};
     }
-    return TKVRPROGRAM::Decode(r.Meta.data() + 8);
+    return TKVRPROGRAM::Decode(image.data() + 8);
 }
 
 // The counts of the image's channel blocks: what was decoded for each channel, before padding.
 std::pair<std::uint32_t, std::uint32_t> ImageChannelCounts(const TLoadedRecord &r) {
-    const std::uint32_t n1 = GetLE32(r.Meta.data() + kKVRFixedHeaderSize);
-    return {n1, GetLE32(r.Meta.data() + kKVRFixedHeaderSize + 4 + 4 * std::size_t{n1})};
+    const Bytes image = r.Meta.Data();
+    const std::uint32_t n1 = GetLE32(image.data() + kKVRFixedHeaderSize);
+    return {n1, GetLE32(image.data() + kKVRFixedHeaderSize + 4 + 4 * std::size_t{n1})};
 }
 
 TLoadedRecord ReadImage(const TLoadedRecord &r) {
-    TMemorySource image(r.Meta);
-    return ReadKVR(image);
+    const Bytes image = r.Meta.Data();
+    TMemorySource in(image);
+    return ReadKVR(in);
 }
 
 // --- data words ---------------------------------------------------------------
@@ -322,7 +325,7 @@ TEST(KVRRawRepack, ChargeAndChannelsLandInTheirBlocks) {
     TKVRRawRecording rec = Recording();
     rec.Words = {0x0200, 0x1258, 0x8200, 0x0201};
     const auto r = Load(rec.ToBytes());
-    const Bytes &img = r->Meta;
+    const Bytes img = r->Meta.Data();
     ASSERT_EQ(img.size(), 88u + 4 + 8 + 4 + 4 + 4 + 4 + 4);
     EXPECT_EQ(GetLE32(img.data() + 88), 2u);
     EXPECT_EQ(GetLE32(img.data() + 100), 1u);

@@ -324,7 +324,7 @@ TEST(BundledSamples, KvrSampleIsTheRepackedRawSample) {
     const TFixedYearClock clock(year);
     const Bytes raw = ReadWholeFile(dir + "kvr-two-channels.kvrraw");
     TMemorySource in(raw);
-    EXPECT_EQ(ReadKVRRAW(in, clock).Meta, image);
+    EXPECT_EQ(ReadKVRRAW(in, clock).Meta.Data(), image);
 }
 
 // A file is read piece by piece (1 MiB at a time); a download arrives whole. Records longer than
@@ -468,7 +468,10 @@ TEST(RecordLoaders, ReadRecordGivesTheSourcesNamesScalesAndWhatToSave) {
         EXPECT_EQ(r.Filter, c.filter) << kind;
         EXPECT_EQ(r.DefaultExt, c.defaultExt) << kind;
         // A KVR download saves its .kvr image, a UVK download the text as received.
-        EXPECT_EQ(r.Meta, !c.download ? Bytes{} : c.kind == TLoaderKind::KVRRAW ? download.Meta.Data() : uvk) << kind;
+        EXPECT_EQ(r.Meta.Data(), !c.download                     ? Bytes{}
+                                 : c.kind == TLoaderKind::KVRRAW ? download.Meta.Data()
+                                                                 : uvk)
+            << kind;
     }
 }
 

@@ -417,7 +417,7 @@ TEST(UVKRAWFileFormat, KeepsTheBytesAndReadsTheSameChannels) {
     TMemorySource in(bytes);
     const TLoadedRecord raw = ReadUVKRAW(in);
     const auto plain = Read(text);
-    EXPECT_EQ(raw.Meta, ToBytes(text));
+    EXPECT_EQ(raw.Meta.Data(), ToBytes(text));
     EXPECT_TRUE(raw.Download);
     EXPECT_EQ(Vec(raw.po), Vec(plain->po));
     EXPECT_EQ(Vec(raw.po2), Vec(plain->po2));
