@@ -23,7 +23,7 @@ trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$out}"
 
-has_render() { "$1" 2>&1 | grep -q '^ *render '; }
+has_render() { [[ $("$1" 2>&1) == *" render FILE"* ]]; }
 render=0
 has_render "$old" && has_render "$new" && render=1
 
