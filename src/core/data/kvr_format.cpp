@@ -87,9 +87,8 @@ VELINTA_AVX2_CLONES void FillTimeAxis(TTimeVector &da, TDateTime start, float pe
 
 TLoadedRecord KVRRecord(TSampleVector channel1, TSampleVector channel2, TDateTime start, float period) {
     const std::size_t n1 = channel1.size();
-    const std::size_t kept = std::min(channel2.size(), n1);
-    channel2.resize(n1);
-    std::fill(channel2.begin() + static_cast<std::ptrdiff_t>(kept), channel2.end(), 0.0f);
+    // Channel 2 of a one-channel recording is all zeros: a large one takes no memory.
+    ResizeWithZeros(channel2, n1);
 
     TLoadedRecord loaded;
     loaded.da.resize(n1);

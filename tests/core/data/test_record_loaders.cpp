@@ -437,6 +437,64 @@ TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
     EXPECT_EQ(n1 + n2, longRaw.samples);
 }
 
+// Channel 2 where a recording has no values for it reads as zeros, also in records large enough
+// for their arrays to come straight from the kernel (whose zeros are not written again). Memory
+// just freed, full of other values, must not show through.
+TEST(RecordLoaders, ChannelTwoWithoutValuesReadsZerosInLargeRecords) {
+    constexpr std::size_t kSamples = (std::size_t{4} << 20) / sizeof(float) + 1000;  // beyond 4 MiB
+    const auto oneChannel = [] {
+        TKVRRawRecording r;
+        r.IntervalCode = static_cast<unsigned>(TADCPeriod::ap1s);
+        r.Month = 6;
+        r.Day = 1;
+        for (std::size_t i = 0; i < kSamples; ++i) r.AddSample(TADCRange::ar10V, 700);
+        return r.ToBytes();
+    };
+    // Two channels for 100 samples; then every channel 1 sample announces a mark, after which the
+    // next sample is channel 1's again: channel 2 stops at 100 values.
+    const auto twoChannelsCut = [] {
+        TKVRRawRecording r;
+        r.TwoChannels = true;
+        r.IntervalCode = static_cast<unsigned>(TADCPeriod::ap1s);
+        r.Month = 6;
+        r.Day = 1;
+        for (int i = 0; i < 100; ++i) {
+            r.AddSample(TADCRange::ar10V, 700);
+            r.AddSample(TADCRange::ar10V, 600);
+        }
+        while (r.Words.size() < 3 * kSamples) {
+            r.AddSample(TADCRange::ar10V, 700);
+            r.AddDateMark(6, 1, 10, 0);
+        }
+        return r.ToBytes();
+    };
+    TJEXData fromTwo;
+    fromTwo.Load(TLoaderKind::KVRRAW, twoChannelsCut());
+    const struct {
+        const char *name;
+        TLoaderKind kind;
+        Bytes bytes;
+        std::size_t channelTwoValues;
+    } cases[] = {
+        {"one channel", TLoaderKind::KVRRAW, oneChannel(), 0},
+        {"channel 2 cut short", TLoaderKind::KVRRAW, twoChannelsCut(), 100},
+        {"its .kvr image", TLoaderKind::KVR, fromTwo.Meta.Data(), 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TSampleVector other(2 * kSamples, 123.0f);  // freed just before the load
+        }
+        TJEXData d;
+        d.Load(c.kind, c.bytes);
+        ASSERT_GE(d.po.size(), kSamples);
+        ASSERT_EQ(d.po2.size(), d.po.size());
+        const auto values = d.po2.begin() + static_cast<std::ptrdiff_t>(c.channelTwoValues);
+        EXPECT_TRUE(std::all_of(d.po2.begin(), values, [](float v) { return v != 0.0f; }));
+        EXPECT_EQ(std::count(values, d.po2.end(), 0.0f), d.po2.end() - values);
+    }
+}
+
 // What each reader hands the record, before the record takes it over.
 TEST(RecordLoaders, ReadRecordGivesTheSourcesNamesScalesAndWhatToSave) {
     const Bytes kvrRaw = KvrRawBytes();
