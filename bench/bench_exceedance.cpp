@@ -62,7 +62,7 @@ BENCHMARK(BM_ExceedanceSixLevelsRandomWalk)->Unit(benchmark::kMillisecond);
 void BM_ExceedanceSixLevelsSawtooth(benchmark::State &state) {
     static const TJEXData record = [] {
         TJEXData r;
-        r.LoadFromFile(bench::MaxJexFile());
+        r.Load(TLoaderKind::JEX, bench::MaxJexFile());
         return r;
     }();
     Run(state, record.po, record.da, {-60, -30, -10, 10, 30, 60});
@@ -73,7 +73,7 @@ BENCHMARK(BM_ExceedanceSixLevelsSawtooth)->Unit(benchmark::kMillisecond);
 void BM_ExceedanceSixLevelsSawtoothSummary(benchmark::State &state) {
     static const TJEXData record = [] {
         TJEXData r;
-        r.LoadFromFile(bench::MaxJexFile());
+        r.Load(TJEXData::LoaderFor(bench::MaxJexFile()), bench::MaxJexFile());
         return r;
     }();
     Run(state, record.po, record.da, {-60, -30, -10, 10, 30, 60}, TExcursionDetail::Summary);

@@ -30,7 +30,7 @@ void LoadFile(benchmark::State &state, const std::string &path) {
     std::size_t samples = 0;
     for (auto _ : state) {
         TJEXData record;
-        record.LoadFromFile(path);
+        record.Load(TJEXData::LoaderFor(path), path);
         samples = record.po.size();
         benchmark::DoNotOptimize(record.po.data());
     }

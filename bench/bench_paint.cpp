@@ -22,7 +22,7 @@ TMainFrm &Window() {
     static TMainFrm *window = [] {
         auto *w = new TMainFrm;
         auto record = std::make_unique<TJEXData>();
-        record->LoadFromFile(MaxKvrRawFile());
+        record->Load(TLoaderKind::KVRRAW, MaxKvrRawFile());
         w->TakeOverRecord(std::move(record));
         w->Chart1->resize(kWidth, kHeight);
         w->Chart2->resize(kWidth, kHeight);

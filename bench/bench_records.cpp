@@ -101,7 +101,7 @@ const std::string &MaxKvrRawFile() {
 const std::string &MaxKvrFile() {
     static const std::string path = [] {
         TJEXData record;
-        record.LoadFromFile(MaxKvrRawFile());
+        record.Load(TLoaderKind::KVRRAW, MaxKvrRawFile());
         return Write("max.kvr", record.Meta.Data());
     }();
     return path;
@@ -120,7 +120,7 @@ const std::string &UvkFile() {
 const TJEXData &MaxRecord() {
     static const TJEXData record = [] {
         TJEXData r;
-        r.LoadFromFile(MaxKvrRawFile());
+        r.Load(TLoaderKind::KVRRAW, MaxKvrRawFile());
         return r;
     }();
     return record;

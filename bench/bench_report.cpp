@@ -24,7 +24,7 @@ namespace {
 std::unique_ptr<TMainFrm> WindowOf(const std::string &file) {
     auto w = std::make_unique<TMainFrm>();
     auto record = std::make_unique<TJEXData>();
-    record->LoadFromFile(file);
+    record->Load(TJEXData::LoaderFor(file), file);
     w->TakeOverRecord(std::move(record));
     // Two level lines on each channel with samples, at a quarter of its axis each way: the
     // channels' swings cross them all through the record.

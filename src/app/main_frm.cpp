@@ -548,7 +548,7 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         // Also over the hand-over, which builds the levels of detail; the error box below gets the usual cursor.
         const TBusyCursor busy;
         try {
-            next->LoadFromFile(fileName);
+            next->Load(TJEXData::LoaderFor(fileName), fileName);
         } catch (const std::exception &e) {
             error = QString::fromStdString(ErrorTextRu(e));
         }

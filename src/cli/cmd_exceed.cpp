@@ -62,7 +62,7 @@ void WriteExcursions(JsonWriter &json, const std::vector<TExcursion> &excursions
 int RunExceed(const std::vector<std::string> &args) {
     const TExceedOptions o = ParseExceedArgs(args);
     TJEXData record;
-    record.LoadFromFile(o.File);
+    record.Load(TJEXData::LoaderFor(o.File), o.File);
     const TSampleVector &values = o.Channel == 1 ? record.po : o.Channel == 2 ? record.po2 : record.po3;
     // A channel the source does not record (the third of a KVR or JEX file) has no samples at all.
     if (values.empty() && !record.da.empty()) {

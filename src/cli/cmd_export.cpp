@@ -44,7 +44,7 @@ int RunExport(const std::vector<std::string> &args) {
     }
     RefuseOverwritingInput(files[0], files[1]);
     TJEXData record;
-    record.LoadFromFile(files[0]);
+    record.Load(TJEXData::LoaderFor(files[0]), files[0]);
     // Refused rather than written as seconds: a script reading the column would misread them.
     if (options.Time == TCsvTime::Iso && record.Date == 0) {
         throw Exception("\"" + files[0] +

@@ -26,7 +26,7 @@ int RunInfo(const std::vector<std::string> &args) {
         throw UsageError{"expected exactly one FILE"};
     }
     TJEXData record;
-    record.LoadFromFile(args[0]);
+    record.Load(TJEXData::LoaderFor(args[0]), args[0]);
 
     JsonWriter json;
     json.BeginObject();

@@ -12,7 +12,7 @@ int RunSave(const std::vector<std::string> &args) {
     if (args.size() != 2) throw UsageError{"expected FILE and OUT"};
     RefuseOverwritingInput(args[0], args[1]);
     TJEXData record;
-    record.LoadFromFile(args[0]);
+    record.Load(TJEXData::LoaderFor(args[0]), args[0]);
     if (record.Meta.Size() == 0) {
         std::fprintf(stderr, "Nothing to save: %s is a stored recording, not a download\n", args[0].c_str());
         return kExitFailure;

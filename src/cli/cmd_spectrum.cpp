@@ -69,7 +69,7 @@ TSpectrumOptions ParseSpectrumArgs(const std::vector<std::string> &args) {
 int RunSpectrum(const std::vector<std::string> &args) {
     const TSpectrumOptions o = ParseSpectrumArgs(args);
     TJEXData record;
-    record.LoadFromFile(o.File);
+    record.Load(TJEXData::LoaderFor(o.File), o.File);
     const TSampleVector &values = o.Channel == 1 ? record.po : o.Channel == 2 ? record.po2 : record.po3;
     // As the window says it: the spectrum's failures are the user's messages, one line.
     if (values.empty()) {

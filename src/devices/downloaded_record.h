@@ -6,7 +6,7 @@
 namespace velinta {
 
 // A finished download as data, for the window and the command line alike: the final report's
-// stream read into a record whose Meta holds the bytes "Сохранить" writes, the repacked .kvr image
+// stream read into a record whose Meta gives the bytes "Сохранить" writes, the repacked .kvr image
 // of a KVR download, the UVK text as received (filler of the last block included). A KVR stream
 // comes with the data header the engine decoded, which is taken as it is. The stream is read from
 // its start wherever its position is.

@@ -120,7 +120,7 @@ inline std::unique_ptr<TJEXData> UnsavedDownload(std::size_t samples = 10) {
         r->po2.push_back(-static_cast<float>(i));
     }
     const std::string image = "KVR image bytes";
-    r->Meta.Write(image.data(), image.size());
+    r->Meta.Assign(Bytes(image.begin(), image.end()));
     r->Modified = true;
     r->Filter = "Файлы данных КВР|*.kvr|Все файлы|*.*";
     r->DefaultExt = "kvr";

@@ -102,7 +102,7 @@ TEST_F(CliUvk, DownloadsFromTheStandInByteForByteWithProgressTotals) {
     }
 
     TJEXData record;
-    record.LoadFromFile(out);
+    record.Load(TJEXData::LoaderFor(out), out);
     EXPECT_EQ(record.po.size(), 40u);
 }
 

@@ -81,9 +81,8 @@ TEST(DownloadedRecord, ReadsTheStreamAndKeepsWhatSaveWritesForBothInstruments) {
         }
 
         // What "Сохранить" writes opens again as the same measurement.
-        TMemoryStream saved(record.Meta.Data());
         TJEXData reopened;
-        reopened.Load(c.savedAs, saved);
+        reopened.Load(c.savedAs, record.Meta.Data());
         EXPECT_EQ(reopened.po, record.po);
         EXPECT_EQ(reopened.Date, record.Date);
     }

@@ -60,10 +60,8 @@ void WriteKvrSamples(const std::string &dir) {
     WriteFileAtomic(dir + "/kvr-two-channels.kvrraw", raw);
 
     const TFixedYearClock clock(kImageYear);
-    TKVRRAWFileFormat repacker(clock);
-    TMemoryStream stream(raw);
-    repacker.LoadFromStream(stream);
-    WriteFileAtomic(dir + "/kvr-two-channels.kvr", repacker.RAW.Data());
+    TMemorySource stream(raw);
+    WriteFileAtomic(dir + "/kvr-two-channels.kvr", ReadKVRRAW(stream, clock).Meta.Data());
 
     TKVRRawRecording fast;
     fast.FastMode = true;

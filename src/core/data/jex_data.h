@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ public:
 
     std::vector<std::string> Channels;
     std::vector<TScalez> Scales;
-    TMemoryStream Meta;
+    TSaveImage Meta;
     bool Modified = false;
     std::string Filter;
     std::string DefaultExt;
@@ -36,34 +38,19 @@ public:
     // names, scales and everything that belongs to saving.
     void Clear();
 
-    // Loads replace the content by the measurement read by the kind's reader. A failure after
-    // the source was opened leaves the record cleared but keeps Channels, Scales, Loader and the
-    // saving state (an unsaved download can still be saved).
-    //
-    // A stream is read from its start, but by the KVR reader from its position (a .kvr image
-    // may follow other bytes); the position is left after what was read.
-    void Load(TLoaderKind kind, TMemoryStream &stream);
-    // A file that cannot be opened fails before anything changes.
+    // Loads replace the content by the measurement read by the kind's reader from the start of
+    // the file or of the bytes. A failure after the source was opened leaves the record cleared
+    // but keeps Channels, Scales, Loader and the saving state (an unsaved download can still be
+    // saved). A file that cannot be opened fails before anything changes.
     void Load(TLoaderKind kind, const std::string &fileName);
-    void Load(TLoaderKind kind, TByteSource &in);
+    void Load(TLoaderKind kind, std::span<const std::uint8_t> bytes);
+    // Takes over a measurement read already (a download read with the header the protocol
+    // engine decoded) as if the kind's reader had just read it.
+    void Load(TLoaderKind kind, TLoadedRecord loaded);
 
-    // Chooses the loader by the extension (from the last dot of the name,
-    // ASCII case ignored): .kvr, .uvk, .kvrraw, anything else JEX.
-    void LoadFromFile(const std::string &fileName) { Load(LoaderFor(fileName), fileName); }
-
-    void LoadFromStream1(TMemoryStream &stream) { Load(TLoaderKind::JEX, stream); }
-    void LoadFromStreamKVR(TMemoryStream &stream) { Load(TLoaderKind::KVR, stream); }
-    void LoadFromStreamKVRRAW(TMemoryStream &stream) { Load(TLoaderKind::KVRRAW, stream); }
-    // A KVR download with the data header the protocol engine decoded from its first 17 bytes:
-    // those bytes are skipped, not decoded again (without a header they are decoded as from a
-    // file). Fails and leaves the record as Load does.
-    void LoadFromStreamKVRRAW(TMemoryStream &stream, const TKVRHeader *header);
-    void LoadFromStreamUVK(TMemoryStream &stream) { Load(TLoaderKind::UVK, stream); }
-    void LoadFromStreamUVKRAW(TMemoryStream &stream) { Load(TLoaderKind::UVKRAW, stream); }
-
-    // Writes Meta atomically; a failure leaves an existing file and Modified untouched.
+    // Writes what Meta gives atomically; a failure leaves an existing file and Modified untouched.
     void SaveToFile(const std::string &fileName);
-    // Appends Meta to the stream (nothing while it is empty) and clears Modified.
+    // Appends what Meta gives to the stream (nothing while it is empty) and clears Modified.
     void SaveToStream(TMemoryStream &stream);
 
     // Semicolon-separated values, one line per sample of channel 1, CR LF; the options add a
@@ -76,11 +63,10 @@ public:
 
     // The extension the dispatch looks at, dot included ("" when none).
     static std::string ExtensionOf(const std::string &fileName);
-    // Which loader LoadFromFile picks for a file name (never UVKRAW: received text is saved as .uvk).
+    // The loader for a file name by its extension (from the last dot of the name, ASCII case
+    // ignored): .kvr, .uvk, .kvrraw, anything else JEX; never UVKRAW, as received text is saved
+    // as .uvk.
     static TLoaderKind LoaderFor(const std::string &fileName);
-
-private:
-    void TakeOver(TLoaderKind kind, TLoadedRecord loaded);
 };
 
 }  // namespace velinta

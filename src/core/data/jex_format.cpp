@@ -4,7 +4,6 @@
 
 #include "core/common/cpu_clones.h"
 #include "core/common/errors.h"
-#include "core/common/file_reader.h"
 #include "core/data/bcd.h"
 #include "core/data/kvr_format.h"
 
@@ -51,19 +50,8 @@ VELINTA_AVX2_CLONES void DecodeRecords(const std::uint8_t *record, std::int32_t 
 
 }  // namespace
 
-void TJEXFileFormat::LoadFromStream(TMemoryStream &stream) {
-    TMemorySource in(stream.Data());
-    LoadFromSource(in);
-    stream.Seek(kJEXHeaderSize + po.size() * kJEXRecordSize);
-}
-
-void TJEXFileFormat::LoadFromFile(const std::string &fileName) {
-    TFileReader file(fileName, kJEXMaxFileSize);
-    TFileSource in(file);
-    LoadFromSource(in);
-}
-
-void TJEXFileFormat::LoadFromSource(TByteSource &in) {
+TLoadedRecord ReadJEX(TByteSource &in) {
+    TLoadedRecord r;
     const std::size_t size = in.Remaining();
     if (size < kDateEnd) {
         throw Exception("Not a JEX file: " + std::to_string(size) + " bytes, shorter than its 13-byte header");
@@ -73,7 +61,7 @@ void TJEXFileFormat::LoadFromSource(TByteSource &in) {
     in.ReadInto(header, headerBytes, "the JEX header");
     const std::uint8_t *d = header + kDurationOffset;
     const int duration = d[0] + 256 * d[1] + 65536 * d[2];
-    SplitDuration(duration, DurHour, DurMin, DurSec);
+    SplitDuration(duration, r.DurHour, r.DurMin, r.DurSec);
 
     const std::uint8_t *t = header + kDateOffset;
     const int second = BCDToInt(t[0]);
@@ -84,12 +72,12 @@ void TJEXFileFormat::LoadFromSource(TByteSource &in) {
     const int year = 2000 + BCDToInt(t[5]);
     // The date is checked before the time, as the encoders are called.
     const TDateTime datePart = EncodeDate(year, month, day);
-    Date = datePart + EncodeTime(hour, minute, second, 0);
+    r.Date = datePart + EncodeTime(hour, minute, second, 0);
 
     const std::size_t count = size > kJEXHeaderSize ? (size - kJEXHeaderSize) / kJEXRecordSize : 0;
-    po.resize(count);
-    po2.resize(count);
-    da.resize(count);
+    r.po.resize(count);
+    r.po2.resize(count);
+    r.da.resize(count);
     // Whole records per piece, so that none is split between two.
     constexpr std::size_t kPiece = TFileSource::kPieceSize / kJEXRecordSize * kJEXRecordSize;
     std::size_t i = 0;
@@ -97,10 +85,13 @@ void TJEXFileFormat::LoadFromSource(TByteSource &in) {
         const std::span<const std::uint8_t> piece = in.Next(std::min(kPiece, (count - i) * kJEXRecordSize));
         const std::size_t records = piece.size() / kJEXRecordSize;
         if (records == 0) throw EReadError();  // the file shrank while it was read
-        DecodeRecords(piece.data(), static_cast<std::int32_t>(records), Date, static_cast<double>(i), po.data() + i,
-                      po2.data() + i, da.data() + i);
+        DecodeRecords(piece.data(), static_cast<std::int32_t>(records), r.Date, static_cast<double>(i), r.po.data() + i,
+                      r.po2.data() + i, r.da.data() + i);
         i += records;
     }
+    r.Channels = {"Ur [В]", "Us [В]", "I [А]"};
+    r.Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    return r;
 }
 
 }  // namespace velinta

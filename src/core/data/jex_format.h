@@ -1,17 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "core/common/date_time.h"
-#include "core/common/memory_stream.h"
-#include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
 #include "core/data/loaded_record.h"
 
 namespace velinta {
 
-// Reader of JEX recordings: a fixed header, then 5-byte records, one per second.
+// JEX recordings: a fixed header, then 5-byte records, one per second.
 //
 //   offset  0  4 bytes  not read
 //   offset  4  3 bytes  duration in seconds, little-endian
@@ -20,16 +16,11 @@ namespace velinta {
 //   offset 98  5 bytes per record: [hi nibble: code bits 8-11][code bits 0-7][channel 2 byte][2 unread]
 //
 // Example header bytes 4-12: 10 0E 00 30 15 09 24 12 23 -> 3600 s from 24.12.2023 09:15:30.
-// It fills po, po2 and da, one element per record, the start and the duration.
-class TJEXFileFormat : public TRecordSamples {
-public:
-    // A stream shorter than the 13 bytes of duration and start date fails
-    // with a clear message; trailing bytes that do not fill a record are ignored.
-    void LoadFromStream(TMemoryStream &stream);
-    void LoadFromFile(const std::string &fileName);
-    // The reading itself, from a source at the start of a JEX file.
-    void LoadFromSource(TByteSource &in);
-};
+//
+// Reads a JEX recording from the source's position to its end: po, po2 and da, one element per
+// record, the start and the duration. A source shorter than the 13 bytes of duration and start
+// date fails with a clear message; trailing bytes that do not fill a record are ignored.
+TLoadedRecord ReadJEX(TByteSource &in);
 
 inline constexpr std::size_t kJEXHeaderSize = 98;
 inline constexpr std::size_t kJEXRecordSize = 5;

@@ -7,7 +7,6 @@
 
 #include "core/common/cpu_clones.h"
 #include "core/common/errors.h"
-#include "core/common/file_reader.h"
 #include "core/data/kvr_data.h"
 #include "core/data/le_bytes.h"
 
@@ -43,14 +42,24 @@ std::size_t CheckedCount(std::int32_t count, std::size_t elementSize, std::size_
 
 }  // namespace
 
-float TKVRFileFormat::PeriodOf(double interval) {
+float KVRPeriodOf(double interval) {
     float period = kFastPeriod;
     for (double candidate : kKnownPeriods) {
-        if (std::fabs(interval - candidate) < Epsilon) {
+        if (std::fabs(interval - candidate) < kKVRPeriodTolerance) {
             period = static_cast<float>(candidate);
         }
     }
     return period;
+}
+
+TDateTime KVRProgramStart(const TKVRPROGRAM &program) {
+    const int year = DateField(program.Year);
+    const int month = DateField(program.Month);
+    const int day = DateField(program.Day);
+    const int hour = DateField(program.Hour);
+    const int minute = DateField(program.Minute);
+    const TDateTime date = EncodeDate(year, month, day);
+    return date + EncodeTime(hour, minute, 0);
 }
 
 void SplitDuration(long long seconds, int &hours, int &minutes, int &secs) {
@@ -76,37 +85,36 @@ VELINTA_AVX2_CLONES void FillTimeAxis(TTimeVector &da, TDateTime start, float pe
     }
 }
 
-void TKVRFileFormat::LoadFromStream(TMemoryStream &stream) { LoadFromStream2(stream); }
+TLoadedRecord KVRRecord(TSampleVector channel1, TSampleVector channel2, TDateTime start, float period) {
+    const std::size_t n1 = channel1.size();
+    // Channel 2 of a one-channel recording is all zeros: a large one takes no memory.
+    ResizeWithZeros(channel2, n1);
 
-void TKVRFileFormat::LoadFromFile(const std::string &fileName) { LoadFromFile2(fileName); }
-
-void TKVRFileFormat::LoadFromFile2(const std::string &fileName) {
-    TFileReader file(fileName, kKVRMaxFileSize);
-    TFileSource in(file);
-    LoadFromSource(in);
-}
-
-void TKVRFileFormat::LoadFromStream2(TMemoryStream &stream) {
-    TMemorySource in(stream.RemainingBytes());
-    LoadFromSource(in);
-    stream.Skip(in.Position());
+    TLoadedRecord loaded;
+    loaded.da.resize(n1);
+    FillTimeAxis(loaded.da, start, period);
+    long long seconds = 0;
+    if (n1 >= 1) {
+        seconds = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(period));
+    }
+    SplitDuration(seconds, loaded.DurHour, loaded.DurMin, loaded.DurSec);
+    loaded.po = std::move(channel1);
+    loaded.po2 = std::move(channel2);
+    loaded.Date = start;
+    loaded.Channels = {"Uк1 [В]", "Uк2 [В]", "Uп [В]"};
+    loaded.Scales = {{0.1f, 1, 10, 100}, {0.1f, 1, 10, 100}, {5}};
+    return loaded;
 }
 
 // The channel blocks are read straight into the channel arrays: on a little-endian host the
 // file's floats are the arrays' bytes.
-void TKVRFileFormat::LoadFromSource(TByteSource &in) {
+TLoadedRecord ReadKVR(TByteSource &in) {
     std::uint8_t head[8 + kKVRProgramSize + 8];
     in.ReadInto(head, 8, "the KVR file header");  // signature and version, read as they are
     in.ReadInto(head + 8, kKVRProgramSize, "the KVR program block");
     const TKVRPROGRAM program = TKVRPROGRAM::Decode(head + 8);
-
-    const int year = DateField(program.Year);
-    const int month = DateField(program.Month);
-    const int day = DateField(program.Day);
-    const int hour = DateField(program.Hour);
-    const int minute = DateField(program.Minute);
-    const TDateTime date = EncodeDate(year, month, day) + EncodeTime(hour, minute, 0);
-    const float period = PeriodOf(program.Interval);
+    const TDateTime date = KVRProgramStart(program);
+    const float period = KVRPeriodOf(program.Interval);
 
     in.ReadInto(head, 8, "the KVR shunt value");
 
@@ -115,12 +123,14 @@ void TKVRFileFormat::LoadFromSource(TByteSource &in) {
     ReadLEFloats(in, ch1.data(), n1, "channel 1");
 
     const std::size_t n2 = CheckedCount(in.I32("the channel 2 count"), sizeof(float), in.Remaining(), "channel 2");
-    // Channel 2 is shown against channel 1's time axis: cut to its length or padded with zeros.
-    TSampleVector ch2(n1);
+    // Channel 2 is shown against channel 1's time axis: what lies beyond channel 1's length is
+    // skipped, and the room for the padding is taken now so that it needs no second array.
     const std::size_t kept = n2 < n1 ? n2 : n1;
+    TSampleVector ch2;
+    ch2.reserve(n1);
+    ch2.resize(kept);
     ReadLEFloats(in, ch2.data(), kept, "channel 2");
     in.Skip((n2 - kept) * sizeof(float), "channel 2");
-    std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(kept), ch2.end(), 0.0f);
 
     // Charge and comment are not shown; a file cut short inside them still shows its channels.
     auto skipBlock = [&in](std::size_t elementSize, const char *what) {
@@ -140,18 +150,7 @@ void TKVRFileFormat::LoadFromSource(TByteSource &in) {
     if (skipBlock(sizeof(float), "the charge")) {
         skipBlock(1, "the comment");
     }
-
-    TTimeVector axis(n1);
-    FillTimeAxis(axis, date, period);
-    long long d = 0;
-    if (n1 >= 1) {
-        d = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(period));
-    }
-    po = std::move(ch1);
-    po2 = std::move(ch2);
-    da = std::move(axis);
-    Date = date;
-    SplitDuration(d, DurHour, DurMin, DurSec);
+    return KVRRecord(std::move(ch1), std::move(ch2), date, period);
 }
 
 }  // namespace velinta

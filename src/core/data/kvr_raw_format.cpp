@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "core/common/errors.h"
-#include "core/common/file_reader.h"
+#include "core/common/memory_stream.h"
 #include "core/data/adc.h"
+#include "core/data/kvr_data.h"
 #include "core/data/kvr_format.h"
 #include "core/data/kvr_header.h"
 #include "core/data/le_bytes.h"
@@ -244,20 +245,12 @@ TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDat
     return data;
 }
 
-TKVRHeader ReadHeader(TByteSource &in) {
-    std::uint8_t bytes[kKVRHeaderSize];
-    in.ReadInto(bytes, sizeof bytes, "the KVR header");
-    return TKVRHeader::Decode(bytes);
-}
-
-}  // namespace
-
-TKVRPROGRAM TKVRRAWFileFormat::ProgramFor(const TKVRHeader &header, int year) {
+// The program block the image carries for a header.
+TKVRPROGRAM ProgramFor(const TKVRHeader &header, int year) {
     TKVRPROGRAM program;
     program.Device = header.Device;
     program.DateValid = 1;
     program.Year = static_cast<std::uint32_t>(year);
-    // The clock fields are stored decoded; ParseStream2 refuses a date they cannot form.
     program.Month = static_cast<std::uint32_t>(header.Month);
     program.Day = static_cast<std::uint32_t>(header.Day);
     program.Hour = static_cast<std::uint32_t>(header.Hour);
@@ -270,88 +263,52 @@ TKVRPROGRAM TKVRRAWFileFormat::ProgramFor(const TKVRHeader &header, int year) {
     return program;
 }
 
-void TKVRRAWFileFormat::LoadFromStream(TMemoryStream &stream) { LoadFromStream2(stream); }
+}  // namespace
 
-void TKVRRAWFileFormat::LoadFromFile(const std::string &fileName) { LoadFromFile2(fileName); }
-
-void TKVRRAWFileFormat::LoadFromFile2(const std::string &fileName) {
-    TFileReader file(fileName, kKVRRawMaxFileSize);
-    TFileSource source(file);
-    LoadFromSource(source);
+TLoadedRecord ReadKVRRAW(TByteSource &in, const ICalendarClock &clock) {
+    std::uint8_t bytes[kKVRHeaderSize];
+    in.ReadInto(bytes, sizeof bytes, "the KVR header");
+    return ReadKVRDownload(TKVRHeader::Decode(bytes), in, clock);
 }
 
-void TKVRRAWFileFormat::LoadFromStream2(TMemoryStream &stream) {
-    TMemorySource source(stream.Data());
-    LoadFromSource(source);
-    stream.Seek(stream.Size());
-}
+// One pass over the words gives the display and the size of the .kvr image, whose channel blocks
+// are the display's channels before channel 2 is padded to channel 1's length. The words are kept,
+// not the image: it is produced from them again when it is saved.
+TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words, const ICalendarClock &clock) {
+    // One reading of the clock for the whole load, so that the display and the image agree even
+    // across New Year's midnight.
+    const int year = clock.CurrentYear();
+    const TKVRPROGRAM program = ProgramFor(header, year);
+    // The start by the rule of the .kvr reader, from the block the image stores: the saved file
+    // reads back the same date, and fails on the same dates (fields decoded from clock bytes never
+    // reach its 16-bit limit).
+    const TDateTime start = KVRProgramStart(program);
 
-void TKVRRAWFileFormat::LoadFromSource(TByteSource &in) {
-    const TKVRHeader header = ReadHeader(in);
-    LoadWords(header, in);
-}
-
-// One pass over the words gives both the display and the .kvr image: the image's channel blocks
-// are the display's channels before channel 2 is padded to channel 1's length.
-void TKVRRAWFileFormat::LoadWords(const TKVRHeader &header, TByteSource &words) {
-    // One reading of the clock for the whole load, so that the display and
-    // the image agree even across New Year's midnight.
-    const int year = FClock.CurrentYear();
-    const TDateTime start = header.Start(year);
-    const float period = header.Period();
-
-    TKVRData data = DecodeWords(words, ProgramFor(header, year), year, start);
-    RAW.Clear();
-    data.SaveToStream(RAW);
-
-    const std::size_t n1 = data.Channel1.size();
-    TSampleVector ch2 = std::move(data.Channel2);
-    // Channel 2 never outruns channel 1 (each run starts with channel 1); it is shown padded.
-    const std::size_t n2 = std::min(ch2.size(), n1);
-    ch2.resize(n1);
-    std::fill(ch2.begin() + static_cast<std::ptrdiff_t>(n2), ch2.end(), 0.0f);
+    Bytes storage;
+    const std::span<const std::uint8_t> rest = words.Rest(storage);
+    // A file's bytes are already a copy of their own; a source in memory is copied.
+    Bytes kept = storage.empty() ? Bytes(rest.begin(), rest.end()) : std::move(storage);
+    TMemorySource in(kept);
+    TKVRData data = DecodeWords(in, program, year, start);
+    const std::size_t imageSize = data.ImageSize();
 
     // Timed from the start, as the saved .kvr image reads back: the date marks only restart the
     // channel cycle, so a download and its saved file show the same times.
-    TTimeVector axis(n1);
-    FillTimeAxis(axis, start, period);
-    long long seconds = 0;
-    if (n1 >= 1) {
-        seconds = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(period));
-    }
-    po = std::move(data.Channel1);
-    po2 = std::move(ch2);
-    da = std::move(axis);
-    Date = start;
-    SplitDuration(seconds, DurHour, DurMin, DurSec);
+    TLoadedRecord loaded = KVRRecord(std::move(data.Channel1), std::move(data.Channel2), start, header.Period());
+    loaded.Download = true;
+    loaded.Meta.AssignKVRImage(std::move(kept), header, year, imageSize);
+    loaded.Filter = "Файлы данных КВР|*.kvr|Все файлы|*.*";
+    loaded.DefaultExt = "kvr";
+    return loaded;
 }
 
-void TKVRRAWFileFormat::RepackRAW(TMemoryStream &stream) {
-    const std::span<const std::uint8_t> bytes = stream.Data();
-    TMemorySource in(bytes);
-    const TKVRHeader header = ReadHeader(in);
-    // The data words are parsed in place rather than copied into a stream of their own.
-    const TKVRData data = ParseStream2(bytes.subspan(kKVRHeaderSize), ProgramFor(header, FClock.CurrentYear()));
-    stream.Seek(stream.Size());
-
-    RAW.Clear();
-    data.SaveToStream(RAW);
-}
-
-TKVRData TKVRRAWFileFormat::ParseStream2(TMemoryStream &stream, const TKVRPROGRAM &program) {
-    TKVRData data = ParseStream2(stream.Data(), program);
-    stream.Seek(stream.Size());
-    return data;
-}
-
-TKVRData TKVRRAWFileFormat::ParseStream2(std::span<const std::uint8_t> words, const TKVRPROGRAM &program) {
-    // Fields beyond any calendar value stay out of range after the narrowing.
-    auto field = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 0xFFFF)); };
-    const int year = field(program.Year);
-    const TDateTime date = EncodeDate(year, field(program.Month), field(program.Day)) +
-                           EncodeTime(field(program.Hour), field(program.Minute), 0);
-    TMemorySource source(words);
-    return DecodeWords(source, program, year, date);
+Bytes KVRImage(const TKVRHeader &header, int year, std::span<const std::uint8_t> words) {
+    const TKVRPROGRAM program = ProgramFor(header, year);
+    TMemorySource in(words);
+    const TKVRData data = DecodeWords(in, program, year, KVRProgramStart(program));
+    TMemoryStream image;
+    data.SaveToStream(image);
+    return std::move(image.Data());
 }
 
 }  // namespace velinta

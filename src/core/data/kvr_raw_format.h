@@ -3,14 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
-#include "core/common/date_time.h"
-#include "core/common/memory_stream.h"
-#include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
 #include "core/data/calendar_clock.h"
-#include "core/data/kvr_data.h"
 #include "core/data/kvr_header.h"
 #include "core/data/loaded_record.h"
 
@@ -35,38 +30,17 @@ inline constexpr std::uint16_t kKVRDateMarkBit = 0x4000;
 // The header counts the words in 24 bits; an odd last byte is tolerated (and ignored).
 inline constexpr std::size_t kKVRRawMaxFileSize = kKVRHeaderSize + 2 * std::size_t{kKVRMaxWords} + 1;
 
-// Decodes a KVR raw stream for display and repacks it into a .kvr image. For display po2 is as
-// long as po, zeros where channel 2 has no value; da runs from the header's start a period apart,
-// as the .kvr image reads back; Date is that start.
-class TKVRRAWFileFormat : public TRecordSamples {
-public:
-    explicit TKVRRAWFileFormat(const ICalendarClock &clock = SystemCalendarClock()) : FClock(clock) {}
-
-    TMemoryStream RAW;  // the .kvr image
-
-    void LoadFromStream(TMemoryStream &stream);
-    // Display decoding of the whole stream, from its start whatever its position, and the .kvr
-    // image; leaves the position at the end.
-    void LoadFromStream2(TMemoryStream &stream);
-    void LoadFromFile(const std::string &fileName);
-    void LoadFromFile2(const std::string &fileName);
-    // The same from a source at the start of a raw stream.
-    void LoadFromSource(TByteSource &in);
-    // The same for the data words that follow a header already decoded.
-    void LoadWords(const TKVRHeader &header, TByteSource &words);
-
-    // Replaces RAW by the .kvr image of the whole stream (read from offset 0).
-    void RepackRAW(TMemoryStream &stream);
-    // The recording in a stream of data words only (no header) under a program block; the
-    // whole stream is read, from its start.
-    static TKVRData ParseStream2(TMemoryStream &stream, const TKVRPROGRAM &program);
-    static TKVRData ParseStream2(std::span<const std::uint8_t> words, const TKVRPROGRAM &program);
-
-    // The program block the repacker writes for a header.
-    static TKVRPROGRAM ProgramFor(const TKVRHeader &header, int year);
-
-private:
-    const ICalendarClock &FClock;
-};
+// Reads a KVR raw stream from the source's position for display, keeping its data words for the
+// .kvr image that "Сохранить" writes (the record's Meta). For display po2 is as long as po, zeros where
+// channel 2 has no value; da runs from the header's start a period apart, as the .kvr image reads
+// back; Date is that start. The year, which the stream does not carry, is the clock's, read once.
+TLoadedRecord ReadKVRRAW(TByteSource &in, const ICalendarClock &clock = SystemCalendarClock());
+// The same for the data words of a download whose header the protocol engine decoded already:
+// `words` holds the data words that follow it.
+TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words,
+                              const ICalendarClock &clock = SystemCalendarClock());
+// The .kvr image of a stream's data words read under `header` in `year`: what ReadKVRRAW and
+// ReadKVRDownload save.
+Bytes KVRImage(const TKVRHeader &header, int year, std::span<const std::uint8_t> words);
 
 }  // namespace velinta

@@ -7,7 +7,7 @@
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
-#include "core/data/kvr_header.h"
+#include "core/data/save_image.h"
 
 namespace velinta {
 
@@ -36,17 +36,15 @@ struct TLoadedRecord : TRecordSamples {
     std::vector<std::string> Channels;
     std::vector<TScalez> Scales;
     bool Download = false;  // a download (or a .kvrraw file): unsaved until saved
-    Bytes Meta;             // what a download saves; empty for a stored file
+    TSaveImage Meta;        // what a download saves; empty for a stored file
     std::string Filter;
     std::string DefaultExt;
 };
 
-// Reads the source from its position to its end with the kind's reader. Throws what the reader
-// throws: a date that does not exist, a bad UVK number or field count, a stream cut short.
+// Reads the source from its position to its end with the kind's reader (ReadJEX, ReadKVR,
+// ReadKVRRAW, ReadUVK, ReadUVKRAW). Throws what the reader throws: a date that does not exist, a
+// bad UVK number or field count, a stream cut short.
 TLoadedRecord ReadRecord(TLoaderKind kind, TByteSource &in);
-// The KVRRAW reader for a download whose data header has been decoded already: `words` holds
-// the data words that follow it.
-TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words);
 
 // The largest file the kind's reader takes; a larger one is no recording of ours.
 std::size_t MaxFileSize(TLoaderKind kind);

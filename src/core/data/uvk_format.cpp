@@ -12,7 +12,6 @@
 
 #include "core/common/decimal.h"
 #include "core/common/errors.h"
-#include "core/common/file_reader.h"
 #include "core/common/input_quote.h"
 
 namespace velinta {
@@ -180,7 +179,7 @@ std::string HeaderSearchText(std::string_view text, std::size_t count) {
 
 // The step in seconds announced by the header, else 1.
 int StepFromHeader(std::string_view text) {
-    const std::string header = DosToWin(HeaderSearchText(text, TUVKFileFormat::kHeaderSearchCharacters));
+    const std::string header = DosToWin(HeaderSearchText(text, kUVKHeaderSearchCharacters));
     if (const std::optional<TUVKHeaderParameters> parameters = FindUVKHeaderParameters(header)) {
         return parameters->Step;
     }
@@ -283,24 +282,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 bool IsBlankLine(std::string_view line) { return Trim(line).empty(); }
 
-void TUVKFileFormat::LoadFromFile(const std::string &fileName) {
-    TFileReader file(fileName, kMaxFileSize);
-    TFileSource in(file);
-    LoadFromSource(in);
-}
+namespace {
 
-void TUVKFileFormat::LoadFromStream(TMemoryStream &stream) {
-    TMemorySource in(stream.Data());
-    LoadFromSource(in);
-    stream.Seek(stream.Size());
-}
-
-void TUVKFileFormat::LoadFromSource(TByteSource &in) {
-    Bytes storage;
-    LoadFromText(in.Rest(storage));
-}
-
-void TUVKFileFormat::LoadFromText(std::span<const std::uint8_t> bytes) {
+TLoadedRecord ReadUVKText(std::span<const std::uint8_t> bytes) {
     // Read straight from the bytes, undecoded: only the header search and error messages need
     // the text as characters, and the bytes that matter here (TAB, breaks, digits, spaces and
     // controls) decode to themselves.
@@ -328,12 +312,33 @@ void TUVKFileFormat::LoadFromText(std::span<const std::uint8_t> bytes) {
         axis[r] = static_cast<double>(r) * step / kSecondsPerDay;
     }
 
-    po = std::move(ch1);
-    po2 = std::move(ch2);
-    po3 = std::move(ch3);
-    da = std::move(axis);
-    Date = 0;
-    DurSec = DurMin = DurHour = 0;
+    TLoadedRecord loaded;
+    loaded.po = std::move(ch1);
+    loaded.po2 = std::move(ch2);
+    loaded.po3 = std::move(ch3);
+    loaded.da = std::move(axis);
+    loaded.Channels = {"Uпп [В]", "Uтз [В]", "Iп [А]"};
+    loaded.Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    return loaded;
+}
+
+}  // namespace
+
+TLoadedRecord ReadUVK(TByteSource &in) {
+    Bytes storage;
+    return ReadUVKText(in.Rest(storage));
+}
+
+TLoadedRecord ReadUVKRAW(TByteSource &in) {
+    Bytes storage;
+    const std::span<const std::uint8_t> text = in.Rest(storage);
+    TLoadedRecord loaded = ReadUVKText(text);
+    loaded.Download = true;
+    // A file's bytes are already a copy of their own; a source in memory is copied.
+    loaded.Meta.Assign(storage.empty() ? Bytes(text.begin(), text.end()) : std::move(storage));
+    loaded.Filter = "Файлы данных УВК|*.uvk|Все файлы|*.*";
+    loaded.DefaultExt = "uvk";
+    return loaded;
 }
 
 }  // namespace velinta

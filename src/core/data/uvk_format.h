@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
-#include "core/common/sample_vector.h"
 #include "core/data/byte_source.h"
 #include "core/data/loaded_record.h"
 
@@ -48,31 +46,18 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Nothing but spaces and control characters.
 bool IsBlankLine(std::string_view line);
 
-// Reads UVK text into three channels over a time axis that counts from 0.
-// No date or duration is known: Date and the duration parts stay 0.
-class TUVKFileFormat : public TRecordSamples {
-public:
-    static constexpr std::size_t kHeaderSearchCharacters = 128;
-    // Far beyond what an instrument keeps (9999 records of some 40 bytes); larger text is no
-    // recording, and reading it would only exhaust the memory.
-    static constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
+// Where the header's record count and step are looked for.
+inline constexpr std::size_t kUVKHeaderSearchCharacters = 128;
+// Far beyond what an instrument keeps (9999 records of some 40 bytes); larger text is no
+// recording, and reading it would only exhaust the memory.
+inline constexpr std::size_t kUVKMaxFileSize = std::size_t{256} << 20;
 
-    TUVKFileFormat() = default;
-    virtual ~TUVKFileFormat() = default;
-    TUVKFileFormat(const TUVKFileFormat &) = delete;
-    TUVKFileFormat &operator=(const TUVKFileFormat &) = delete;
-
-    // Reads the whole stream, from its start whatever its position; leaves the position at the
-    // end. A record with fewer than five fields fails with "Range check error", a bad number
-    // with EConvertError.
-    void LoadFromStream(TMemoryStream &stream);
-    void LoadFromFile(const std::string &fileName);
-    // The same from a source, to its end.
-    virtual void LoadFromSource(TByteSource &in);
-
-protected:
-    // The reading itself, over the whole text.
-    void LoadFromText(std::span<const std::uint8_t> bytes);
-};
+// Reads UVK text, from the source's position to its end, into three channels over a time axis
+// that counts from 0. No date or duration is known: Date and the duration parts stay 0. A record
+// with fewer than five fields fails with "Range check error", a bad number with EConvertError.
+TLoadedRecord ReadUVK(TByteSource &in);
+// The same for text received from the instrument, kept byte for byte as the record's Meta so that
+// it is saved as received.
+TLoadedRecord ReadUVKRAW(TByteSource &in);
 
 }  // namespace velinta

@@ -3,15 +3,17 @@
 #include <cmath>
 
 #include "core/data/jex_data.h"
+#include "support/temp_dir.h"
 
 using namespace velinta;
 
 namespace {
 
 std::string Export(const TJEXData &record, char sep) {
-    TMemoryStream out;
-    record.ExportToStream(out, sep);
-    return std::string(out.Data().begin(), out.Data().end());
+    const test::TTempDir dir;
+    record.ExportToFile(dir.File("out.csv"), sep);
+    const Bytes text = ReadWholeFile(dir.File("out.csv"));
+    return std::string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -49,19 +51,4 @@ TEST(CsvExport, LeavesTheRecordUnchanged) {
     Export(record, ',');
     EXPECT_TRUE(record.Modified);
     EXPECT_EQ(record.Meta.Size(), 1u);
-}
-
-TEST(CsvExport, WritesAtTheStreamPosition) {
-    TJEXData record;
-    record.po = {1.5f};
-    TMemoryStream fresh;
-    record.ExportToStream(fresh, '.');
-    EXPECT_EQ(fresh.Position(), fresh.Size());
-    record.ExportToStream(fresh, '.');
-    EXPECT_EQ(std::string(fresh.Data().begin(), fresh.Data().end()), "1.5;0;0;\r\n1.5;0;0;\r\n");
-
-    TMemoryStream used(Bytes{'a', 'b', 'c', 'd'});
-    used.Seek(1);
-    record.ExportToStream(used, ',');
-    EXPECT_EQ(std::string(used.Data().begin(), used.Data().end()), "a1,5;0;0;\r\n");
 }

@@ -107,9 +107,6 @@ TEST(CsvExportFile, SameBytesAsThePlainExport) {
             const std::string expected = PlainExport(f.record, sep);
             f.record.ExportToFile(file, sep);
             EXPECT_TRUE(FileText(file) == expected) << "the file differs";
-            TMemoryStream stream;
-            f.record.ExportToStream(stream, sep);
-            EXPECT_TRUE(std::string(stream.Data().begin(), stream.Data().end()) == expected) << "the stream differs";
             EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.csv"});
         }
     }

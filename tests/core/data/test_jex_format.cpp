@@ -23,17 +23,15 @@ Bytes JexImage(std::vector<std::uint8_t> records,
     return b;
 }
 
-TJEXFileFormat Load(Bytes bytes) {
-    TMemoryStream stream(std::move(bytes));
-    TJEXFileFormat reader;
-    reader.LoadFromStream(stream);
-    return reader;
+TLoadedRecord Load(const Bytes &bytes) {
+    TMemorySource in(bytes);
+    return ReadJEX(in);
 }
 
 }  // namespace
 
 TEST(JEXFileFormat, ReadsHeaderDurationAndStart) {
-    const TJEXFileFormat r = Load(JexImage({}));
+    const TLoadedRecord r = Load(JexImage({}));
     EXPECT_EQ(r.DurHour, 1);
     EXPECT_EQ(r.DurMin, 0);
     EXPECT_EQ(r.DurSec, 0);
@@ -44,10 +42,10 @@ TEST(JEXFileFormat, ReadsHeaderDurationAndStart) {
 
 TEST(JEXFileFormat, ConvertsRecordsAndIgnoresATrailingPartialRecord) {
     // 0x80 0x00 0x00: code 2048 -> 0 V, byte 0 -> 1.25; 0x0F 0xFF: low nibble unread -> code 255.
-    const TJEXFileFormat r = Load(JexImage({0x80, 0x00, 0x00, 1, 2,  //
-                                            0x0F, 0xFF, 0xFF, 3, 4,  //
-                                            0xFF, 0xFF, 0x80, 0, 0,  //
-                                            0x12, 0x34, 0x56}));     // 3 bytes: no record
+    const TLoadedRecord r = Load(JexImage({0x80, 0x00, 0x00, 1, 2,  //
+                                           0x0F, 0xFF, 0xFF, 3, 4,  //
+                                           0xFF, 0xFF, 0x80, 0, 0,  //
+                                           0x12, 0x34, 0x56}));     // 3 bytes: no record
     ASSERT_EQ(r.po.size(), 3u);
     ASSERT_EQ(r.po2.size(), 3u);
     ASSERT_EQ(r.da.size(), 3u);
@@ -66,7 +64,7 @@ TEST(JEXFileFormat, DurationComesFromTheHeaderOnly) {
     b[4] = 0xFF;
     b[5] = 0xFF;
     b[6] = 0xFF;  // 16777215 s
-    const TJEXFileFormat r = Load(b);
+    const TLoadedRecord r = Load(b);
     EXPECT_EQ(r.DurHour, 4660);
     EXPECT_EQ(r.DurMin, 20);
     EXPECT_EQ(r.DurSec, 15);

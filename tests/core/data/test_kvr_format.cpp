@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/common/errors.h"
+#include "core/data/byte_source.h"
 #include "core/data/kvr_data.h"
 #include "core/data/kvr_format.h"
 #include "core/data/le_bytes.h"
@@ -39,11 +40,9 @@ Bytes Image(const TKVRData &data) {
     return s.Data();
 }
 
-TKVRFileFormat Read(const Bytes &bytes) {
-    TMemoryStream s(bytes);
-    TKVRFileFormat reader;
-    reader.LoadFromStream(s);
-    return reader;
+TLoadedRecord Read(const Bytes &bytes) {
+    TMemorySource in(bytes);
+    return ReadKVR(in);
 }
 
 std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
@@ -125,7 +124,7 @@ TEST(KVRFileFormat, RoundTripKeepsChannelValuesBitForBit) {
         data.Channel1.push_back(f);
         data.Channel2.push_back(-f);
     }
-    const TKVRFileFormat r = Read(Image(data));
+    const TLoadedRecord r = Read(Image(data));
     ASSERT_EQ(r.po.size(), data.Channel1.size());
     ASSERT_EQ(r.po2.size(), data.Channel1.size());
     EXPECT_EQ(std::memcmp(r.po.data(), data.Channel1.data(), 4 * r.po.size()), 0);
@@ -146,7 +145,7 @@ TEST_P(KVRChannelTwoLength, IsMadeAsLongAsChannelOne) {
     data.Channel1 = Floats({1, 2, 3});
     data.Channel2.assign(GetParam().channel2.begin(), GetParam().channel2.end());
     data.Charge = Floats({9, 9});
-    const TKVRFileFormat r = Read(Image(data));
+    const TLoadedRecord r = Read(Image(data));
     EXPECT_EQ(Vec(r.po), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(Vec(r.po2), GetParam().expected);
     EXPECT_EQ(r.da.size(), 3u);
@@ -168,7 +167,7 @@ struct PeriodCase {
 class KVRPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
 
 TEST_P(KVRPeriodTest, SnapsToAProgrammablePeriodOrReadsAsFastMode) {
-    EXPECT_EQ(TKVRFileFormat::PeriodOf(GetParam().interval), GetParam().period);
+    EXPECT_EQ(KVRPeriodOf(GetParam().interval), GetParam().period);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +185,7 @@ TEST(KVRFileFormat, TimeAxisStartsAtTheProgramDate) {
     TKVRData data;
     data.SubData = Program(0.5 + 1e-12);
     data.Channel1 = Floats({1, 2, 3});
-    const TKVRFileFormat r = Read(Image(data));
+    const TLoadedRecord r = Read(Image(data));
     const TDateTime start = EncodeDate(2024, 3, 9) + EncodeTime(14, 5, 0);
     EXPECT_EQ(r.Date, start);
     ASSERT_EQ(r.da.size(), 3u);
@@ -206,7 +205,7 @@ TEST(KVRFileFormat, DurationSplitsIntoHoursMinutesSeconds) {
         TKVRData data;
         data.SubData = Program(c.interval);
         data.Channel1.assign(c.samples, 1.0f);
-        const TKVRFileFormat r = Read(Image(data));
+        const TLoadedRecord r = Read(Image(data));
         EXPECT_EQ(r.DurHour, c.h) << c.samples << " at " << c.interval;
         EXPECT_EQ(r.DurMin, c.m) << c.samples << " at " << c.interval;
         EXPECT_EQ(r.DurSec, c.s) << c.samples << " at " << c.interval;
@@ -221,7 +220,7 @@ TEST(KVRFileFormat, SignatureVersionAndDateValidAreNotChecked) {
     Bytes b = Image(data);
     b[0] = 'X';
     b[4] = 7;
-    const TKVRFileFormat r = Read(b);
+    const TLoadedRecord r = Read(b);
     EXPECT_EQ(Vec(r.po), std::vector<float>{5});
     EXPECT_EQ(r.Date, EncodeDate(2024, 3, 9) + EncodeTime(14, 5, 0));
 }
@@ -285,12 +284,12 @@ TEST(KVRFileFormat, FileCutInsideChargeOrCommentStillShowsBothChannels) {
     for (std::size_t size : {std::size_t{120}, std::size_t{123}, std::size_t{124}, std::size_t{131}, std::size_t{132},
                              std::size_t{135}, std::size_t{136}, std::size_t{139}, full.size()}) {
         const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
-        TMemoryStream s(cut);
-        TKVRFileFormat r;
-        ASSERT_NO_THROW(r.LoadFromStream(s)) << "cut at " << size;
+        TMemorySource in(cut);
+        TLoadedRecord r;
+        ASSERT_NO_THROW(r = ReadKVR(in)) << "cut at " << size;
         EXPECT_EQ(Vec(r.po), (std::vector<float>{1, 2, 3}));
         EXPECT_EQ(Vec(r.po2), (std::vector<float>{4, 5, 6}));
-        EXPECT_EQ(s.Position(), size) << "reads nothing beyond the end";
+        EXPECT_EQ(in.Position(), size) << "reads nothing beyond the end";
     }
 }
 
@@ -310,24 +309,22 @@ TEST(KVRFileFormat, HugeAndNegativeCountsAllocateNothing) {
     b = Image(data);
     PutLE32(b.data() + 88, static_cast<std::uint32_t>(-5));  // no values follow
     PutLE32(b.data() + 92, static_cast<std::uint32_t>(-1));
-    const TKVRFileFormat r = Read(b);
+    const TLoadedRecord r = Read(b);
     EXPECT_TRUE(r.po.empty());
     EXPECT_TRUE(r.po2.empty());
     EXPECT_TRUE(r.da.empty());
 }
 
-TEST(KVRFileFormat, ReadsFromTheStreamsCurrentPosition) {
+TEST(KVRFileFormat, ReadsFromTheSourcesPosition) {
     TKVRData data;
     data.SubData = Program();
     data.Channel1 = Floats({42});
     const Bytes image = Image(data);
     Bytes b = {1, 2, 3};
     b.insert(b.end(), image.begin(), image.end());
-    TMemoryStream s(b);
-    s.Seek(3);
-    TKVRFileFormat r;
-    r.LoadFromStream(s);
-    EXPECT_EQ(Vec(r.po), std::vector<float>{42});
+    TMemorySource in(b);
+    in.Skip(3, "the bytes before the image");
+    EXPECT_EQ(Vec(ReadKVR(in).po), std::vector<float>{42});
 }
 
 }  // namespace

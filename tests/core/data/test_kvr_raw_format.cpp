@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "builders/kvr_raw_builder.h"
 #include "core/common/errors.h"
+#include "core/data/byte_source.h"
 #include "core/data/kvr_format.h"
 #include "core/data/kvr_raw_format.h"
 #include "core/data/le_bytes.h"
@@ -29,28 +31,33 @@ TKVRRawRecording Recording(bool twoChannels = true) {
 }
 
 // Decodes for display (and repacks) with the fixed year.
-std::unique_ptr<TKVRRAWFileFormat> Load(const Bytes &bytes, const ICalendarClock &clock = kClock) {
-    auto reader = std::make_unique<TKVRRAWFileFormat>(clock);
-    TMemoryStream s(bytes);
-    reader->LoadFromStream(s);
-    return reader;
+std::unique_ptr<TLoadedRecord> Load(const Bytes &bytes, const ICalendarClock &clock = kClock) {
+    TMemorySource in(bytes);
+    return std::make_unique<TLoadedRecord>(ReadKVRRAW(in, clock));
 }
 
 std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
 
-TKVRPROGRAM ImageProgram(const TKVRRAWFileFormat &r) {
-    if (r.RAW.Size() < kKVRFixedHeaderSize) {
-        ADD_FAILURE() << "image of " << r.RAW.Size() << " bytes";
+TKVRPROGRAM ImageProgram(const TLoadedRecord &r) {
+    const Bytes image = r.Meta.Data();
+    if (image.size() < kKVRFixedHeaderSize) {
+        ADD_FAILURE() << "image of " << image.size() << " bytes";
         return {};
     }
-    return TKVRPROGRAM::Decode(r.RAW.Data().data() + 8);
+    return TKVRPROGRAM::Decode(image.data() + 8);
 }
 
-TKVRFileFormat ReadImage(const TKVRRAWFileFormat &r) {
-    TMemoryStream image(r.RAW.Data());
-    TKVRFileFormat reader;
-    reader.LoadFromStream(image);
-    return reader;
+// The counts of the image's channel blocks: what was decoded for each channel, before padding.
+std::pair<std::uint32_t, std::uint32_t> ImageChannelCounts(const TLoadedRecord &r) {
+    const Bytes image = r.Meta.Data();
+    const std::uint32_t n1 = GetLE32(image.data() + kKVRFixedHeaderSize);
+    return {n1, GetLE32(image.data() + kKVRFixedHeaderSize + 4 + 4 * std::size_t{n1})};
+}
+
+TLoadedRecord ReadImage(const TLoadedRecord &r) {
+    const Bytes image = r.Meta.Data();
+    TMemorySource in(image);
+    return ReadKVR(in);
 }
 
 // --- data words ---------------------------------------------------------------
@@ -90,12 +97,8 @@ TEST(KVRRawFormat, OneChannelStreamPadsChannelTwoWithZeros) {
     const auto r = Load(rec.ToBytes());
     EXPECT_EQ(r->po.size(), 3u);
     EXPECT_EQ(Vec(r->po2), (std::vector<float>{0, 0, 0}));
-    const Bytes bytes = rec.ToBytes();
-    const TKVRData parsed =
-        TKVRRAWFileFormat::ParseStream2(std::span<const std::uint8_t>(bytes).subspan(kKVRHeaderSize),
-                                        TKVRRAWFileFormat::ProgramFor(rec.Header(), kYear));
-    EXPECT_TRUE(parsed.Channel2.empty());
-    EXPECT_EQ(parsed.Channel1.size(), 3u);
+    // The image holds the channels as decoded: channel 2 has no values.
+    EXPECT_EQ(ImageChannelCounts(*r), std::make_pair(3u, 0u));
 }
 
 TEST(KVRRawFormat, TimeAxisAndDurationFollowThePeriod) {
@@ -161,7 +164,7 @@ TEST(KVRRawFormat, StreamOverNewYearRunsOnIntoTheNextYear) {
     EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss", r->da.back()), "01.01." + std::to_string(kYear + 1) + " 00:01:30");
     EXPECT_EQ(r->DurHour * 3600 + r->DurMin * 60 + r->DurSec, 210);
 
-    const TKVRFileFormat back = ReadImage(*r);
+    const TLoadedRecord back = ReadImage(*r);
     ASSERT_EQ(back.da.size(), r->da.size());
     for (std::size_t i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(back.da[i], r->da[i]) << i;
 }
@@ -236,7 +239,7 @@ TEST(KVRRawFormat, OddLastByteAndCutDateMarkAreIgnored) {
         for (std::size_t i = 0; i < c.ch1.size(); ++i) EXPECT_FLOAT_EQ(r->po[i], c.ch1[i]) << c.name;
         // No date mark was taken: the axis starts at the header's date.
         EXPECT_EQ(r->da[0], r->Date) << c.name;
-        const TKVRFileFormat image = ReadImage(*r);
+        const TLoadedRecord image = ReadImage(*r);
         EXPECT_EQ(Vec(image.po), Vec(r->po)) << c.name;
     }
 }
@@ -296,7 +299,7 @@ TEST(KVRRawRepack, IntervalCode12ReadsBackAsFastPeriod) {
     const auto r = Load(rec.ToBytes());
     EXPECT_EQ(r->da[0], r->da[2]);
     EXPECT_EQ(ImageProgram(*r).Interval, 0.0);
-    const TKVRFileFormat back = ReadImage(*r);
+    const TLoadedRecord back = ReadImage(*r);
     EXPECT_NEAR(back.da[2] - back.da[0], 2 * static_cast<double>(0.0003f) / 86400, 1e-10);
 }
 
@@ -322,7 +325,7 @@ TEST(KVRRawRepack, ChargeAndChannelsLandInTheirBlocks) {
     TKVRRawRecording rec = Recording();
     rec.Words = {0x0200, 0x1258, 0x8200, 0x0201};
     const auto r = Load(rec.ToBytes());
-    const Bytes &img = r->RAW.Data();
+    const Bytes img = r->Meta.Data();
     ASSERT_EQ(img.size(), 88u + 4 + 8 + 4 + 4 + 4 + 4 + 4);
     EXPECT_EQ(GetLE32(img.data() + 88), 2u);
     EXPECT_EQ(GetLE32(img.data() + 100), 1u);
@@ -331,21 +334,24 @@ TEST(KVRRawRepack, ChargeAndChannelsLandInTheirBlocks) {
     EXPECT_EQ(GetLE32(img.data() + 116), 0u);  // empty comment
 }
 
-TEST(KVRRawRepack, ParseStream2TakesTheYearOfTheBlock) {
-    TKVRPROGRAM program;
-    program.Year = 2024;
-    program.Month = 1;
-    program.Day = 2;
-    program.Channels = 2;
-    program.Device = 7;
-    const Bytes words = {0x00, 0x42, 0x30, 0x12, 0x29, 0x02, 0x01, 0x02};  // 0x4200, mark 29.02 12:30, 0x0201
-    TMemoryStream s(words);
-    const TKVRData d = TKVRRAWFileFormat::ParseStream2(s, program);
-    EXPECT_EQ(d.Date, EncodeDate(2024, 2, 29) + EncodeTime(12, 30, 0));
-    EXPECT_EQ(d.DeviceID, 7);
-    EXPECT_EQ(d.Channel1.size(), 2u);
-    EXPECT_TRUE(d.Channel2.empty());
-    EXPECT_EQ(d.SubData.RealLimit, 100.0);
+// The marks take the clock's year too: 29 February exists in 2024 only.
+TEST(KVRRawRepack, DateMarksTakeTheCurrentYear) {
+    TKVRRawRecording rec = Recording(false);
+    rec.Month = 1;
+    rec.Day = 2;
+    rec.Hour = 0;
+    rec.Minute = 0;
+    rec.Words = {0x4200, 0x1230, 0x0229, 0x0201};
+    const auto r = Load(rec.ToBytes(), TFixedYearClock(2024));
+    EXPECT_EQ(r->po.size(), 2u);
+    EXPECT_EQ(ImageProgram(*r).RealLimit, 100.0);
+    EXPECT_EQ(ImageProgram(*r).Device, 0x0102);
+    try {
+        Load(rec.ToBytes(), TFixedYearClock(2023));
+        ADD_FAILURE() << "a mark of 29 February 2023 accepted";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "Invalid argument to date encode");
+    }
 }
 
 TEST(KVRRawRepack, ImageReadBackGivesTheDisplayedValuesBitForBit) {
@@ -362,7 +368,7 @@ TEST(KVRRawRepack, ImageReadBackGivesTheDisplayedValuesBitForBit) {
             }
         }
         const auto r = Load(rec.ToBytes());
-        const TKVRFileFormat back = ReadImage(*r);
+        const TLoadedRecord back = ReadImage(*r);
         ASSERT_EQ(back.po.size(), r->po.size());
         ASSERT_EQ(back.po2.size(), r->po2.size());
         EXPECT_EQ(std::memcmp(back.po.data(), r->po.data(), 4 * r->po.size()), 0);

@@ -59,7 +59,8 @@ TEST(RecordDispatch, UnknownExtensionsAreReadAsJex) {
     TTempDir dir;
     for (const char *name : {"data", "data.kvr.bak", "data.csv"}) {
         TJEXData record;
-        record.LoadFromFile(dir.Write(name, JexBytes(3)));
+        const std::string file = dir.Write(name, JexBytes(3));
+        record.Load(TJEXData::LoaderFor(file), file);
         EXPECT_EQ(record.po.size(), 3u) << name;
         EXPECT_EQ(record.Channels[0], "Ur [В]");
     }
@@ -71,8 +72,7 @@ TEST(RecordStates, AStoredFileEndsAnUnsavedDownload) {
     EXPECT_FALSE(record.Modified);
 
     FakeUnsavedDownload(record, Bytes{1, 2, 3});
-    TMemoryStream jex(JexBytes(4));
-    record.LoadFromStream1(jex);
+    record.Load(TLoaderKind::JEX, JexBytes(4));
     // file shown: nothing to save
     EXPECT_EQ(record.Meta.Size(), 0u);
     EXPECT_FALSE(record.Modified);
@@ -91,12 +91,10 @@ TEST(RecordStates, AStoredFileEndsAnUnsavedDownload) {
 
 TEST(RecordStates, AFailedLoadKeepsAnUnsavedDownloadSaveable) {
     TJEXData record;
-    TMemoryStream good(JexBytes(5));
-    record.LoadFromStream1(good);
+    record.Load(TLoaderKind::JEX, JexBytes(5));
     FakeUnsavedDownload(record, Bytes{9, 8, 7});
 
-    TMemoryStream bad(JexBytes(5, /*day*/ 0x00));
-    EXPECT_THROW(record.LoadFromStream1(bad), Exception);
+    EXPECT_THROW(record.Load(TLoaderKind::JEX, JexBytes(5, /*day*/ 0x00)), Exception);
     // Cleared arrays, date and duration ...
     EXPECT_TRUE(record.po.empty());
     EXPECT_TRUE(record.po2.empty());
@@ -112,10 +110,9 @@ TEST(RecordStates, AFailedLoadKeepsAnUnsavedDownloadSaveable) {
 
 TEST(RecordStates, AFileThatCannotBeOpenedChangesNothing) {
     TJEXData record;
-    TMemoryStream good(JexBytes(5));
-    record.LoadFromStream1(good);
+    record.Load(TLoaderKind::JEX, JexBytes(5));
     const double date = record.Date;
-    EXPECT_THROW(record.LoadFromFile("/nonexistent/dir/data.jex"), EFileError);
+    EXPECT_THROW(record.Load(TLoaderKind::JEX, "/nonexistent/dir/data.jex"), EFileError);
     EXPECT_EQ(record.po.size(), 5u);
     EXPECT_EQ(record.Date, date);
 }

@@ -13,6 +13,7 @@
 #include "core/data/kvr_format.h"
 #include "core/data/kvr_header.h"
 #include "core/data/kvr_raw_format.h"
+#include "core/data/le_bytes.h"
 #include "core/data/loaded_record.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,8 @@ Bytes ToBytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
 std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
 
+void Open(TJEXData &d, const std::string &fileName) { d.Load(TJEXData::LoaderFor(fileName), fileName); }
+
 void ExpectInvariants(const TJEXData &d) {
     EXPECT_EQ(d.da.size(), d.po.size());
     EXPECT_EQ(d.po2.size(), d.po.size());
@@ -68,8 +71,7 @@ void ExpectInvariants(const TJEXData &d) {
 
 TEST(RecordLoaders, KvrRawDownloadKeepsTheKvrImageToSave) {
     TJEXData d;
-    TMemoryStream s(KvrRawBytes());
-    d.LoadFromStreamKVRRAW(s);
+    d.Load(TLoaderKind::KVRRAW, KvrRawBytes());
     ExpectInvariants(d);
     EXPECT_EQ(d.po.size(), 41u);
     EXPECT_TRUE(d.po3.empty());
@@ -91,16 +93,18 @@ TEST(RecordLoaders, KvrRawDownloadKeepsTheKvrImageToSave) {
 TEST(RecordLoaders, KvrDownloadTakesTheDecodedHeaderInsteadOfTheStreamsOwn) {
     const Bytes raw = KvrRawBytes();
     const TKVRHeader header = TKVRHeader::Decode(std::span(raw).first<kKVRHeaderSize>());
-    TMemoryStream rawStream(raw);
     TJEXData fromBytes;
-    fromBytes.LoadFromStreamKVRRAW(rawStream);
+    fromBytes.Load(TLoaderKind::KVRRAW, raw);
 
     // Header bytes that no reader accepts (month 25), left in front of the words.
     Bytes spoiled = raw;
     std::fill(spoiled.begin(), spoiled.begin() + kKVRHeaderSize, 0xFF);
-    TMemoryStream download(spoiled);
+    const auto download = [&spoiled](const TKVRHeader &given) {
+        TMemorySource words(std::span<const std::uint8_t>(spoiled).subspan(kKVRHeaderSize));
+        return ReadKVRDownload(given, words, SystemCalendarClock());
+    };
     TJEXData d;
-    d.LoadFromStreamKVRRAW(download, &header);
+    d.Load(TLoaderKind::KVRRAW, download(header));
     EXPECT_EQ(Vec(d.po), Vec(fromBytes.po));
     EXPECT_EQ(Vec(d.po2), Vec(fromBytes.po2));
     EXPECT_EQ(std::vector<TDateTime>(d.da.begin(), d.da.end()),
@@ -110,24 +114,19 @@ TEST(RecordLoaders, KvrDownloadTakesTheDecodedHeaderInsteadOfTheStreamsOwn) {
     EXPECT_EQ(d.Meta.Data(), fromBytes.Meta.Data());
     EXPECT_TRUE(d.Modified);
     EXPECT_EQ(d.Loader, TLoaderKind::KVRRAW);
-    EXPECT_EQ(download.Position(), download.Size());
 
     // The header given rules: read as one channel, every channel sample lands in channel 1.
     TKVRHeader oneChannel = header;
     oneChannel.Measure.TwoChannels = false;
-    d.LoadFromStreamKVRRAW(download, &oneChannel);
+    d.Load(TLoaderKind::KVRRAW, download(oneChannel));
     EXPECT_EQ(d.po.size(), 81u);
     EXPECT_EQ(Vec(d.po2), std::vector<float>(81, 0.0f));
-
-    TMemoryStream cut(Bytes(spoiled.begin(), spoiled.begin() + 10));
-    EXPECT_THROW(d.LoadFromStreamKVRRAW(cut, &header), EReadError);
-    EXPECT_TRUE(d.po.empty());
 }
 
 TEST(RecordLoaders, SavedKvrDownloadOpensAgainWithTheSameValues) {
     TTempDir dir;
     TJEXData d;
-    d.LoadFromFile(dir.Write("download.KVRRAW", KvrRawBytes()));
+    Open(d, dir.Write("download.KVRRAW", KvrRawBytes()));
     EXPECT_TRUE(d.Modified);
     const std::vector<float> ch1 = Vec(d.po), ch2 = Vec(d.po2);
 
@@ -137,7 +136,7 @@ TEST(RecordLoaders, SavedKvrDownloadOpensAgainWithTheSameValues) {
     EXPECT_EQ(ReadWholeFile(dir.File("saved.kvr")), ReadWholeFile(dir.File("again.kvr")));
 
     TJEXData reopened;
-    reopened.LoadFromFile(dir.File("saved.kvr"));
+    Open(reopened, dir.File("saved.kvr"));
     ExpectInvariants(reopened);
     ASSERT_EQ(reopened.po.size(), ch1.size());
     EXPECT_EQ(std::memcmp(reopened.po.data(), ch1.data(), 4 * ch1.size()), 0);
@@ -186,10 +185,10 @@ TEST(RecordLoaders, AStreamAndItsSavedImageShowTheSameTimes) {
         SCOPED_TRACE(c.name);
         TTempDir dir;
         TJEXData stream;
-        stream.LoadFromFile(dir.Write("download.kvrraw", c.raw));
+        Open(stream, dir.Write("download.kvrraw", c.raw));
         stream.SaveToFile(dir.File("saved.kvr"));
         TJEXData image;
-        image.LoadFromFile(dir.File("saved.kvr"));
+        Open(image, dir.File("saved.kvr"));
         ASSERT_EQ(image.da.size(), stream.da.size());
         ASSERT_FALSE(stream.da.empty());
         EXPECT_EQ(image.Date, stream.Date);
@@ -203,10 +202,9 @@ TEST(RecordLoaders, AStreamAndItsSavedImageShowTheSameTimes) {
 
 TEST(RecordLoaders, StoredFileAfterDownloadEmptiesTheSavingState) {
     TJEXData d;
-    TMemoryStream raw(KvrRawBytes());
-    d.LoadFromStreamKVRRAW(raw);
-    TMemoryStream image(d.Meta.Data());
-    d.LoadFromStreamKVR(image);
+    d.Load(TLoaderKind::KVRRAW, KvrRawBytes());
+    const Bytes image = d.Meta.Data();
+    d.Load(TLoaderKind::KVR, image);
     EXPECT_EQ(d.Meta.Size(), 0u);
     EXPECT_FALSE(d.Modified);
     EXPECT_TRUE(d.Filter.empty());
@@ -217,10 +215,9 @@ TEST(RecordLoaders, StoredFileAfterDownloadEmptiesTheSavingState) {
 TEST(RecordLoaders, UvkDownloadAndUvkFileGiveTheSameChannels) {
     TTempDir dir;
     TJEXData file;
-    file.LoadFromFile(dir.Write("rec.Uvk", ToBytes(UvkText())));
+    Open(file, dir.Write("rec.Uvk", ToBytes(UvkText())));
     TJEXData download;
-    TMemoryStream s(ToBytes(UvkText()));
-    download.LoadFromStreamUVKRAW(s);
+    download.Load(TLoaderKind::UVKRAW, ToBytes(UvkText()));
 
     for (const TJEXData *d : {&file, &download}) {
         ExpectInvariants(*d);
@@ -246,8 +243,7 @@ TEST(RecordLoaders, UvkDownloadAndUvkFileGiveTheSameChannels) {
 
 TEST(RecordLoaders, EmptyUvkDownloadIsUnsavedUntilSaved) {
     TJEXData d;
-    TMemoryStream nothing;
-    d.LoadFromStreamUVKRAW(nothing);
+    d.Load(TLoaderKind::UVKRAW, Bytes{});
     EXPECT_TRUE(d.Modified);
     EXPECT_EQ(d.Meta.Size(), 0u);
     EXPECT_EQ(d.DefaultExt, "uvk");
@@ -260,29 +256,27 @@ TEST(RecordLoaders, EmptyUvkDownloadIsUnsavedUntilSaved) {
 
 TEST(RecordLoaders, FailedLoadKeepsAnUnsavedDownload) {
     TJEXData d;
-    TMemoryStream raw(KvrRawBytes());
-    d.LoadFromStreamKVRRAW(raw);
+    d.Load(TLoaderKind::KVRRAW, KvrRawBytes());
     const Bytes meta = d.Meta.Data();
 
     const struct {
         const char *name;
-        void (TJEXData::*loader)(TMemoryStream &);
+        TLoaderKind kind;
         Bytes bytes;
     } failures[] = {
-        {"uvk bad number", &TJEXData::LoadFromStreamUVK, ToBytes("h\r\n\r\n1\t2\tx\t4\t5\r\nend")},
-        {"uvk raw missing field", &TJEXData::LoadFromStreamUVKRAW, ToBytes("h\r\n\r\n1\t2\r\nend")},
-        {"kvr cut", &TJEXData::LoadFromStreamKVR, Bytes(meta.begin(), meta.begin() + 95)},
-        {"kvrraw month 13", &TJEXData::LoadFromStreamKVRRAW,
+        {"uvk bad number", TLoaderKind::UVK, ToBytes("h\r\n\r\n1\t2\tx\t4\t5\r\nend")},
+        {"uvk raw missing field", TLoaderKind::UVKRAW, ToBytes("h\r\n\r\n1\t2\r\nend")},
+        {"kvr cut", TLoaderKind::KVR, Bytes(meta.begin(), meta.begin() + 95)},
+        {"kvrraw month 13", TLoaderKind::KVRRAW,
          [] {
              Bytes b = KvrRawBytes();
              b[13] = 0x13;
              return b;
          }()},
-        {"kvrraw short header", &TJEXData::LoadFromStreamKVRRAW, Bytes{0, 1, 2}},
+        {"kvrraw short header", TLoaderKind::KVRRAW, Bytes{0, 1, 2}},
     };
     for (const auto &f : failures) {
-        TMemoryStream s(f.bytes);
-        EXPECT_THROW((d.*f.loader)(s), Exception) << f.name;
+        EXPECT_THROW(d.Load(f.kind, f.bytes), Exception) << f.name;
         EXPECT_TRUE(d.po.empty() && d.po2.empty() && d.po3.empty() && d.da.empty()) << f.name;
         EXPECT_EQ(d.Date, 0.0) << f.name;
         EXPECT_EQ(d.Meta.Data(), meta) << f.name;
@@ -295,11 +289,9 @@ TEST(RecordLoaders, FailedLoadKeepsAnUnsavedDownload) {
 
 TEST(RecordLoaders, UvkAfterKvrFillsChannelThreeAndKvrAfterUvkEmptiesIt) {
     TJEXData d;
-    TMemoryStream uvk(ToBytes(UvkText()));
-    d.LoadFromStreamUVK(uvk);
+    d.Load(TLoaderKind::UVK, ToBytes(UvkText()));
     EXPECT_EQ(d.po3.size(), 2u);
-    TMemoryStream raw(KvrRawBytes());
-    d.LoadFromStreamKVRRAW(raw);
+    d.Load(TLoaderKind::KVRRAW, KvrRawBytes());
     EXPECT_TRUE(d.po3.empty());
 }
 
@@ -317,7 +309,7 @@ TEST(BundledSamples, EveryKvrAndUvkSampleOpens) {
     };
     for (const auto &sample : samples) {
         TJEXData d;
-        ASSERT_NO_THROW(d.LoadFromFile(dir + sample.name)) << sample.name;
+        ASSERT_NO_THROW(Open(d, dir + sample.name)) << sample.name;
         ExpectInvariants(d);
         EXPECT_EQ(d.po.size(), sample.samples) << sample.name;
         EXPECT_EQ(d.Modified, sample.modified) << sample.name;
@@ -330,21 +322,26 @@ TEST(BundledSamples, KvrSampleIsTheRepackedRawSample) {
     ASSERT_GE(image.size(), kKVRFixedHeaderSize);
     const int year = static_cast<int>(TKVRPROGRAM::Decode(image.data() + 8).Year);
     const TFixedYearClock clock(year);
-    TKVRRAWFileFormat repacker(clock);
-    TMemoryStream raw(ReadWholeFile(dir + "kvr-two-channels.kvrraw"));
-    repacker.LoadFromStream(raw);
-    EXPECT_EQ(repacker.RAW.Data(), image);
+    const Bytes raw = ReadWholeFile(dir + "kvr-two-channels.kvrraw");
+    TMemorySource in(raw);
+    EXPECT_EQ(ReadKVRRAW(in, clock).Meta.Data(), image);
 }
 
 // A file is read piece by piece (1 MiB at a time); a download arrives whole. Records longer than
 // a piece, with date marks across the piece boundary and an odd last byte, must come out the same.
-Bytes LongKvrRaw() {
+struct TLongKvrRaw {
+    Bytes bytes;
+    std::size_t samples = 0;  // channel samples written, of both channels
+};
+
+TLongKvrRaw LongKvrRaw() {
     constexpr std::size_t kPieceWords = TFileSource::kPieceSize / 2;
     TKVRRawRecording r;
     r.TwoChannels = true;
     r.Month = 6;
     r.Day = 1;
     r.Hour = 9;
+    std::size_t samples = 0;
     for (std::size_t k = 0; r.Words.size() < kPieceWords + 1000;) {
         // A mark whose two words straddle the end of the first piece, and one inside the second.
         if (r.Words.size() == kPieceWords - 1 || r.Words.size() == kPieceWords + 100) {
@@ -356,12 +353,13 @@ Bytes LongKvrRaw() {
             r.AddCharge(static_cast<std::uint16_t>(600 + k % 50));
         } else {
             r.AddSample(k % 3 == 0 ? TADCRange::ar1V : TADCRange::ar10V, static_cast<int>((k * 37) % 1024));
+            ++samples;
         }
         ++k;
     }
     Bytes bytes = r.ToBytes();
     bytes.push_back(0x5A);  // an odd last byte, which is no word
-    return bytes;
+    return {bytes, samples};
 }
 
 Bytes LongJex() {
@@ -406,47 +404,102 @@ void ExpectSameRecord(const TJEXData &a, const TJEXData &b, const std::string &w
 
 TEST(RecordLoaders, FilesLongerThanAReadPieceLoadAsTheirStreamsDo) {
     TTempDir dir;
-    const Bytes raw = LongKvrRaw();
+    const TLongKvrRaw longRaw = LongKvrRaw();
+    const Bytes &raw = longRaw.bytes;
     TJEXData download;
-    TMemoryStream rawStream(raw);
-    download.LoadFromStreamKVRRAW(rawStream);
+    download.Load(TLoaderKind::KVRRAW, raw);
     ASSERT_GT(raw.size(), TFileSource::kPieceSize + kKVRHeaderSize);
 
     struct Case {
         const char *name;
         Bytes bytes;
-        void (TJEXData::*fromStream)(TMemoryStream &);
+        TLoaderKind kind;
     };
     const Case cases[] = {
-        {"a.kvrraw", raw, &TJEXData::LoadFromStreamKVRRAW},
-        {"a.kvr", download.Meta.Data(), &TJEXData::LoadFromStreamKVR},
-        {"a.jex", LongJex(), &TJEXData::LoadFromStream1},
-        {"a.uvk", LongUvk(), &TJEXData::LoadFromStreamUVK},
+        {"a.kvrraw", raw, TLoaderKind::KVRRAW},
+        {"a.kvr", download.Meta.Data(), TLoaderKind::KVR},
+        {"a.jex", LongJex(), TLoaderKind::JEX},
+        {"a.uvk", LongUvk(), TLoaderKind::UVK},
     };
     for (const Case &c : cases) {
         TJEXData fromFile;
-        fromFile.LoadFromFile(dir.Write(c.name, c.bytes));
+        Open(fromFile, dir.Write(c.name, c.bytes));
         TJEXData fromStream;
-        TMemoryStream stream(c.bytes);
-        (fromStream.*c.fromStream)(stream);
+        fromStream.Load(c.kind, c.bytes);
         EXPECT_FALSE(fromFile.po.empty()) << c.name;
         ExpectSameRecord(fromFile, fromStream, c.name);
     }
     // Both marks were read as marks (a misread one in the file's pieces would have changed the
-    // samples compared above): the recording ends dated by the last one, 10:xx on 2 June.
-    const TKVRData parsed = TKVRRAWFileFormat::ParseStream2(
-        std::span<const std::uint8_t>(raw).subspan(kKVRHeaderSize),
-        TKVRRAWFileFormat::ProgramFor(TKVRHeader::Decode(std::span(raw).first<kKVRHeaderSize>()), 2024));
-    const DateTimeParts last = DecodeDateTime(parsed.Date);
-    EXPECT_EQ(std::tie(last.month, last.day, last.hour), std::make_tuple(6, 2, 10));
+    // samples compared above, one misread in both would have added its words as samples): the
+    // image's two channel blocks hold every channel sample of the stream, and no more.
+    const std::uint32_t n1 = GetLE32(download.Meta.Data().data() + kKVRFixedHeaderSize);
+    const std::uint32_t n2 = GetLE32(download.Meta.Data().data() + kKVRFixedHeaderSize + 4 + 4 * std::size_t{n1});
+    EXPECT_EQ(n1 + n2, longRaw.samples);
+}
+
+// Channel 2 where a recording has no values for it reads as zeros, also in records large enough
+// for their arrays to come straight from the kernel (whose zeros are not written again). Memory
+// just freed, full of other values, must not show through.
+TEST(RecordLoaders, ChannelTwoWithoutValuesReadsZerosInLargeRecords) {
+    constexpr std::size_t kSamples = (std::size_t{4} << 20) / sizeof(float) + 1000;  // beyond 4 MiB
+    const auto oneChannel = [] {
+        TKVRRawRecording r;
+        r.IntervalCode = static_cast<unsigned>(TADCPeriod::ap1s);
+        r.Month = 6;
+        r.Day = 1;
+        for (std::size_t i = 0; i < kSamples; ++i) r.AddSample(TADCRange::ar10V, 700);
+        return r.ToBytes();
+    };
+    // Two channels for 100 samples; then every channel 1 sample announces a mark, after which the
+    // next sample is channel 1's again: channel 2 stops at 100 values.
+    const auto twoChannelsCut = [] {
+        TKVRRawRecording r;
+        r.TwoChannels = true;
+        r.IntervalCode = static_cast<unsigned>(TADCPeriod::ap1s);
+        r.Month = 6;
+        r.Day = 1;
+        for (int i = 0; i < 100; ++i) {
+            r.AddSample(TADCRange::ar10V, 700);
+            r.AddSample(TADCRange::ar10V, 600);
+        }
+        while (r.Words.size() < 3 * kSamples) {
+            r.AddSample(TADCRange::ar10V, 700);
+            r.AddDateMark(6, 1, 10, 0);
+        }
+        return r.ToBytes();
+    };
+    TJEXData fromTwo;
+    fromTwo.Load(TLoaderKind::KVRRAW, twoChannelsCut());
+    const struct {
+        const char *name;
+        TLoaderKind kind;
+        Bytes bytes;
+        std::size_t channelTwoValues;
+    } cases[] = {
+        {"one channel", TLoaderKind::KVRRAW, oneChannel(), 0},
+        {"channel 2 cut short", TLoaderKind::KVRRAW, twoChannelsCut(), 100},
+        {"its .kvr image", TLoaderKind::KVR, fromTwo.Meta.Data(), 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TSampleVector other(2 * kSamples, 123.0f);  // freed just before the load
+        }
+        TJEXData d;
+        d.Load(c.kind, c.bytes);
+        ASSERT_GE(d.po.size(), kSamples);
+        ASSERT_EQ(d.po2.size(), d.po.size());
+        const auto values = d.po2.begin() + static_cast<std::ptrdiff_t>(c.channelTwoValues);
+        EXPECT_TRUE(std::all_of(d.po2.begin(), values, [](float v) { return v != 0.0f; }));
+        EXPECT_EQ(std::count(values, d.po2.end(), 0.0f), d.po2.end() - values);
+    }
 }
 
 // What each reader hands the record, before the record takes it over.
 TEST(RecordLoaders, ReadRecordGivesTheSourcesNamesScalesAndWhatToSave) {
     const Bytes kvrRaw = KvrRawBytes();
     TJEXData download;
-    TMemoryStream rawStream(kvrRaw);
-    download.LoadFromStreamKVRRAW(rawStream);
+    download.Load(TLoaderKind::KVRRAW, kvrRaw);
     const Bytes uvk = ToBytes(UvkText());
     const struct {
         TLoaderKind kind;
@@ -473,7 +526,10 @@ TEST(RecordLoaders, ReadRecordGivesTheSourcesNamesScalesAndWhatToSave) {
         EXPECT_EQ(r.Filter, c.filter) << kind;
         EXPECT_EQ(r.DefaultExt, c.defaultExt) << kind;
         // A KVR download saves its .kvr image, a UVK download the text as received.
-        EXPECT_EQ(r.Meta, !c.download ? Bytes{} : c.kind == TLoaderKind::KVRRAW ? download.Meta.Data() : uvk) << kind;
+        EXPECT_EQ(r.Meta.Data(), !c.download                     ? Bytes{}
+                                 : c.kind == TLoaderKind::KVRRAW ? download.Meta.Data()
+                                                                 : uvk)
+            << kind;
     }
 }
 
@@ -481,8 +537,7 @@ TEST(RecordLoaders, TheRecordRemembersTheLoaderOfItsLastLoad) {
     TTempDir dir;
     TJEXData d;
     EXPECT_FALSE(d.Loader.has_value());
-    TMemoryStream rawStream(KvrRawBytes());
-    d.LoadFromStreamKVRRAW(rawStream);
+    d.Load(TLoaderKind::KVRRAW, KvrRawBytes());
     EXPECT_EQ(d.Loader, TLoaderKind::KVRRAW);
     const Bytes image = d.Meta.Data();
 
@@ -497,7 +552,7 @@ TEST(RecordLoaders, TheRecordRemembersTheLoaderOfItsLastLoad) {
         {"a.jex", LongJex(), TLoaderKind::JEX},
     };
     for (const auto &f : files) {
-        d.LoadFromFile(dir.Write(f.name, f.bytes));
+        Open(d, dir.Write(f.name, f.bytes));
         EXPECT_EQ(d.Loader, f.kind) << f.name;
     }
 
@@ -510,8 +565,7 @@ TEST(RecordLoaders, TheRecordRemembersTheLoaderOfItsLastLoad) {
     EXPECT_EQ(d.po3.size(), 2u);
 
     // A failed load leaves the loader, as it leaves the names and the saving state.
-    TMemoryStream bad(Bytes{0, 1, 2});
-    EXPECT_THROW(d.Load(TLoaderKind::KVRRAW, bad), EReadError);
+    EXPECT_THROW(d.Load(TLoaderKind::KVRRAW, Bytes{0, 1, 2}), EReadError);
     EXPECT_EQ(d.Loader, TLoaderKind::UVKRAW);
     EXPECT_THROW(d.Load(TLoaderKind::JEX, dir.File("missing.jex")), EFileError);
     EXPECT_EQ(d.Loader, TLoaderKind::UVKRAW);

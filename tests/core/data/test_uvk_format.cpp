@@ -15,7 +15,6 @@
 
 #include "core/common/errors.h"
 #include "core/data/uvk_format.h"
-#include "core/data/uvk_raw_format.h"
 
 namespace velinta {
 namespace {
@@ -31,11 +30,10 @@ std::string Params(const char *records, const char *step) {
 
 Bytes ToBytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
-std::unique_ptr<TUVKFileFormat> Read(const std::string &text) {
-    TMemoryStream s(ToBytes(text));
-    auto reader = std::make_unique<TUVKFileFormat>();
-    reader->LoadFromStream(s);
-    return reader;
+std::unique_ptr<TLoadedRecord> Read(const std::string &text) {
+    const Bytes bytes = ToBytes(text);
+    TMemorySource in(bytes);
+    return std::make_unique<TLoadedRecord>(ReadUVK(in));
 }
 
 std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
@@ -415,25 +413,18 @@ TEST(UVKFileFormat, BlankLineMayHoldSpacesAndControls) {
 TEST(UVKRAWFileFormat, KeepsTheBytesAndReadsTheSameChannels) {
     const std::string text =
         "\x93\x82\x8A " + Params("0002", "0010") + "\r\n\r\n1\t\t1.5\t2\t3\r\n2\t\t4\t5\t6\r\n\x1A\x1A";
-    TMemoryStream s(ToBytes(text));
-    TUVKRAWFileFormat raw;
-    raw.LoadFromStream(s);
+    const Bytes bytes = ToBytes(text);
+    TMemorySource in(bytes);
+    const TLoadedRecord raw = ReadUVKRAW(in);
     const auto plain = Read(text);
-    EXPECT_EQ(raw.RAW.Data(), ToBytes(text));
+    EXPECT_EQ(raw.Meta.Data(), ToBytes(text));
+    EXPECT_TRUE(raw.Download);
     EXPECT_EQ(Vec(raw.po), Vec(plain->po));
     EXPECT_EQ(Vec(raw.po2), Vec(plain->po2));
     EXPECT_EQ(Vec(raw.po3), Vec(plain->po3));
     EXPECT_EQ(std::vector<double>(raw.da.begin(), raw.da.end()),
               std::vector<double>(plain->da.begin(), plain->da.end()));
     EXPECT_EQ(raw.da[1], 10.0 / 86400);
-}
-
-TEST(UVKFileFormat, ReadsFromPositionZeroWhateverTheStreamPosition) {
-    TMemoryStream s(ToBytes("h\r\n\r\n1\t\t5\t6\t7\r\nend"));
-    s.Seek(4);
-    TUVKFileFormat r;
-    r.LoadFromStream(s);
-    EXPECT_EQ(Vec(r.po), std::vector<float>{5});
 }
 
 }  // namespace
