@@ -44,10 +44,10 @@ void BM_B4_PaintChart(benchmark::State &state) {
     TMainFrm &w = Window();
     w.Chart1->show();
     w.ChannelsActExecute();
-    w.ZoomFitActExecute();
-    for (double share = 1; share * 1.2 < static_cast<double>(state.range(0)); share *= 1.2) w.ZoomInActExecute();
+    w.FView.ZoomFit();
+    for (double share = 1; share * 1.2 < static_cast<double>(state.range(0)); share *= 1.2) w.FView.ZoomIn();
     Paint(state, w.Chart1);
-    w.ZoomFitActExecute();
+    w.FView.ZoomFit();
 }
 BENCHMARK(BM_B4_PaintChart)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -137,15 +137,9 @@ void TMainFrm::CreateControls() {
     setCentralWidget(central);
 
     connect(Chart1, &TChannelChart::CursorMoved, this, [this](QPointF pos) { Chart1MouseMove(pos); });
-    connect(Chart1, &TChannelChart::ZoomDragged, this, [this](double left, double right) {
-        RunCommand([&] {
-            FView.ZoomPixels(left, right);
-            Chart1Zoom();
-        });
-    });
-    // Undoing by a drag raises no zoom event: the statistics stay.
+    connect(Chart1, &TChannelChart::ZoomDragged, this,
+            [this](double left, double right) { RunCommand([&] { FView.ZoomPixels(left, right); }); });
     connect(Chart1, &TChannelChart::UndoDragged, this, [this] { RunCommand([&] { FView.UndoZoom(); }); });
-    // Panning raises no zoom event either; the view keeps its width.
     connect(Chart1, &TChannelChart::Panned, this, [this](double dx) { RunCommand([&] { FView.PanPixels(dx); }); });
     connect(Chart1, &TChannelChart::AxisMenuRequested, this, [this](QPoint at) { Chart1AxisMenu(at); });
     connect(Chart1, &TChannelChart::WheelTurned, this,
@@ -235,15 +229,20 @@ void TMainFrm::CreateActions() {
     connectTo(ViziersAct, &TMainFrm::ViziersActExecute);
     connectTo(MeasureAct, &TMainFrm::MeasureActExecute);
     connectTo(MeasureStatsAct, &TMainFrm::MeasureStatsActExecute);
-    connectTo(ZoomFitAct, &TMainFrm::ZoomFitActExecute);
-    connectTo(AutoScaleAct, &TMainFrm::AutoScaleActExecute);
-    connectTo(Zoom101Act, &TMainFrm::Zoom101ActExecute);
-    connectTo(Pan1Act, &TMainFrm::Pan1ActExecute);
-    connectTo(Pan100Act, &TMainFrm::Pan100ActExecute);
-    connectTo(PanLeftAct, &TMainFrm::PanLeftActExecute);
-    connectTo(PanRightAct, &TMainFrm::PanRightActExecute);
-    connectTo(ZoomInAct, &TMainFrm::ZoomInActExecute);
-    connectTo(ZoomOutAct, &TMainFrm::ZoomOutActExecute);
+    // The navigation commands are the view controller's own.
+    const auto connectToView = [this](QAction *action, void (TViewController::*command)()) {
+        connect(action, &QAction::triggered, this,
+                [this, command] { RunCommand([this, command] { (FView.*command)(); }); });
+    };
+    connectToView(ZoomFitAct, &TViewController::ZoomFit);
+    connectToView(AutoScaleAct, &TViewController::AutoScale);
+    connectToView(Zoom101Act, &TViewController::Zoom101);
+    connectToView(Pan1Act, &TViewController::Pan1);
+    connectToView(Pan100Act, &TViewController::Pan100);
+    connectToView(PanLeftAct, &TViewController::PanLeft);
+    connectToView(PanRightAct, &TViewController::PanRight);
+    connectToView(ZoomInAct, &TViewController::ZoomIn);
+    connectToView(ZoomOutAct, &TViewController::ZoomOut);
     connectTo(DarkThemeAct, &TMainFrm::DarkThemeActExecute);
     connectTo(SettingsAct, &TMainFrm::SettingsActExecute);
     connectTo(AboutAct, &TMainFrm::AboutActExecute);
@@ -421,7 +420,7 @@ void TMainFrm::FormCreate() {
     // real size.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 
-    DemoData();
+    SetUpCharts();
     LoadSettings();
     RecentFiles->Refresh();
     UpdateData();
@@ -439,17 +438,13 @@ void TMainFrm::FormCreate() {
     UCPAll();
 }
 
-void TMainFrm::DemoData() {
+void TMainFrm::SetUpCharts() {
     FView.SetUpAxes();
-    AddVis();
-    LightTheme();
+    Chart1->SetViziers(FViziers.get());
+    ApplyThemeColours(false);
 }
 
-void TMainFrm::AddVis() { Chart1->SetViziers(FViziers.get()); }
-
 void TMainFrm::UCPAll() { DeviceMenu->UCPAll(); }
-
-void TMainFrm::MakeDownSample() { FView.MakeDownSample(); }
 
 // --- Closing -------------------------------------------------------------
 
@@ -458,13 +453,11 @@ void TMainFrm::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    FormClose();
+    SaveSettings();
     event->accept();
 }
 
 bool TMainFrm::FormCloseQuery() { return DoSave(); }
-
-void TMainFrm::FormClose() { SaveSettings(); }
 
 // --- File commands -------------------------------------------------------
 
@@ -672,29 +665,18 @@ void TMainFrm::ShowStatus(const QString &text) { StatusBar1->showMessage(text); 
 void TMainFrm::UpdateData() {
     const TViewController::TBatch batch(FView);
     FView.TakeRecord();
-    ZoomFitActExecute();
+    FView.ZoomFit();
     ChannelsActExecute();
-    DrawStats(true);
+    FView.RequestStatistics(true);
     SaveActUpdate();
     Channel3ActUpdate();
     ReportActUpdate();
 }
 
-void TMainFrm::SetView(TSes s, TViMo m) {
-    const TViewController::TBatch batch(FView);
-    if (!FView.SetView(s, m)) return;
-    PrChs();
-    DrawStats(false);
-}
-
-void TMainFrm::PrChs() { FView.PrChs(); }
-
-void TMainFrm::UpdateVS() { FView.UpdateVS(); }
-
-void TMainFrm::ChannelsActExecute() { SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine); }
-void TMainFrm::Channel1ActExecute() { SetView({TSe::s1}, FView.Model().ViewMode); }
-void TMainFrm::Channel2ActExecute() { SetView({TSe::s2}, FView.Model().ViewMode); }
-void TMainFrm::Channel3ActExecute() { SetView({TSe::s3}, FView.Model().ViewMode); }
+void TMainFrm::ChannelsActExecute() { FView.SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine); }
+void TMainFrm::Channel1ActExecute() { FView.SetView({TSe::s1}, FView.Model().ViewMode); }
+void TMainFrm::Channel2ActExecute() { FView.SetView({TSe::s2}, FView.Model().ViewMode); }
+void TMainFrm::Channel3ActExecute() { FView.SetView({TSe::s3}, FView.Model().ViewMode); }
 
 void TMainFrm::Channel3ActUpdate() { Channel3Act->setEnabled(FView.Model().ChannelHasData(2)); }
 
@@ -708,24 +690,15 @@ void TMainFrm::SpectrumActExecute() {
 
 void TMainFrm::HistogramActExecute() {
     const TViewModel &m = FView.Model();
-    SetView(m.ViewS, m.ViewMode == TViMo::vmLine ? TViMo::vmHist : TViMo::vmLine);
+    FView.SetView(m.ViewS, m.ViewMode == TViMo::vmLine ? TViMo::vmHist : TViMo::vmLine);
 }
-
-void TMainFrm::DrawStats(bool Force) { FView.RequestStatistics(Force); }
 
 void TMainFrm::ShowStatTexts() {
     const TStatLabels &text = FView.StatTexts();
     for (std::size_t i = 0; i < Labels.size(); ++i) Labels[i]->SetPlainText(QString::fromStdString(text.Label[i]));
 }
 
-void TMainFrm::DoDoSa() { FView.RequestLevel(); }
-
 // --- Navigation ----------------------------------------------------------
-
-// The statistics row keeps the previous view's values until the next step.
-void TMainFrm::ZoomFitActExecute() { FView.ZoomFit(); }
-
-void TMainFrm::AutoScaleActExecute() { FView.AutoScale(); }
 
 void TMainFrm::Chart1AxisMenu(QPoint globalPos) {
     QMenu menu(Chart1);
@@ -735,54 +708,9 @@ void TMainFrm::Chart1AxisMenu(QPoint globalPos) {
     menu.exec(globalPos);
 }
 
-void TMainFrm::Zoom101ActExecute() { ZoomC2(); }
-
-void TMainFrm::ZoomInActExecute() {
-    ZoomC(kZoomInFactor);
-    DrawStats(false);
-}
-
-void TMainFrm::ZoomOutActExecute() {
-    ZoomC(kZoomOutFactor);
-    DrawStats(false);
-}
-
-void TMainFrm::Pan1ActExecute() {
-    FView.Pan1();
-    DrawStats(false);
-}
-
-void TMainFrm::Pan100ActExecute() {
-    FView.Pan100();
-    DrawStats(false);
-}
-
-void TMainFrm::PanLeftActExecute() {
-    FView.PanLeft();
-    DrawStats(false);
-}
-
-void TMainFrm::PanRightActExecute() {
-    FView.PanRight();
-    DrawStats(false);
-}
-
-// The time axis alone: the channel axes keep their ranges.
-void TMainFrm::ZoomC(float sx) {
-    FView.ZoomC(sx);
-    Chart1Zoom();
-}
-
-void TMainFrm::ZoomC2() {
-    FView.ZoomC2();
-    Chart1Zoom();
-}
-
-void TMainFrm::Chart1Zoom() { DrawStats(false); }
-
 void TMainFrm::Chart1MouseWheel(QPoint globalPos, int WheelDelta) {
     const QPointF pos = Chart1->mapFromGlobal(QPointF(globalPos));
-    if (FView.MouseWheel(pos.x(), pos.y(), WheelDelta).RefreshStats) DrawStats(false);
+    FView.MouseWheel(pos.x(), pos.y(), WheelDelta);
 }
 
 void TMainFrm::FollowPointReadout() {
@@ -820,12 +748,8 @@ void TMainFrm::ViziersActUpdate() { ViziersAct->setChecked(FViziers->FVisible); 
 void TMainFrm::ExceedanceActExecute() {
     if (ExceedanceDlg == nullptr) {
         ExceedanceDlg = new TExceedanceDlg(FView, *FViziers, this);
-        connect(ExceedanceDlg, &TExceedanceDlg::JumpRequested, this, [this](double from, double to) {
-            RunCommand([&] {
-                FView.ZoomRange(from, to);
-                DrawStats(false);
-            });
-        });
+        connect(ExceedanceDlg, &TExceedanceDlg::JumpRequested, this,
+                [this](double from, double to) { RunCommand([&] { FView.ZoomRange(from, to); }); });
         // A new record, other shown channels or other viziers: the list would be of another thing.
         connect(&FView, &TViewController::Changed, ExceedanceDlg, [this](TViewChanges changes) {
             if (ExceedanceDlg->isVisible() && changes & (TViewChange::Channels | TViewChange::Viziers)) {
@@ -893,17 +817,9 @@ void TMainFrm::FillMeasureChannelMenu() {
 
 void TMainFrm::SetTheme(const std::string &Value) {
     FTheme = Value;
-    if (IsDarkTheme(FTheme)) {
-        DarkTheme();
-    } else {
-        LightTheme();
-    }
+    ApplyThemeColours(IsDarkTheme(FTheme));
     DarkThemeActUpdate();
 }
-
-void TMainFrm::LightTheme() { ApplyThemeColours(false); }
-
-void TMainFrm::DarkTheme() { ApplyThemeColours(true); }
 
 // Both charts, every level of detail included: a line keeps its channel's
 // colour whichever level draws it.

@@ -184,9 +184,6 @@ public:
 
     // --- Viewer ----------------------------------------------------------
     void UpdateData();
-    void SetView(TSes s, TViMo m);
-    void PrChs();
-    void UpdateVS();
     void ChannelsActExecute();
     void Channel1ActExecute();
     void Channel2ActExecute();
@@ -196,25 +193,10 @@ public:
     void Channel3ActUpdate();
     // The spectrum of the shown channels in a window of its own beside this one.
     void SpectrumActExecute();
-    void DrawStats(bool Force);
-    void DoDoSa();
 
     // --- Navigation ------------------------------------------------------
-    void ZoomFitActExecute();
-    void AutoScaleActExecute();
     // The context menu of a channel axis (or of the chart, from the keyboard) at `globalPos`.
     void Chart1AxisMenu(QPoint globalPos);
-    void Zoom101ActExecute();
-    void ZoomInActExecute();
-    void ZoomOutActExecute();
-    void Pan1ActExecute();
-    void Pan100ActExecute();
-    void PanLeftActExecute();
-    void PanRightActExecute();
-    void ZoomC(float sx);
-    void ZoomC2();
-    // The zoom event of Chart1: the statistics follow the new view.
-    void Chart1Zoom();
     // The wheel over Chart1 or Chart2, the mouse at `globalPos`.
     void Chart1MouseWheel(QPoint globalPos, int WheelDelta);
     // The time under the mouse (Chart1 pixels) and the values of the shown channels' samples
@@ -236,8 +218,6 @@ public:
     // The statistics of the samples between A and B, in the status bar.
     void MeasureStatsActExecute();
     void SetTheme(const std::string &Value);
-    void LightTheme();
-    void DarkTheme();
     void DarkThemeActExecute();
     void DarkThemeActUpdate();
 
@@ -272,9 +252,8 @@ private:
     void CreateReportActions();
     void FormCreate();
     bool FormCloseQuery();
-    void FormClose();
-    void DemoData();
-    void MakeDownSample();
+    // Once at start: the axes, the level lines on the chart and the light theme.
+    void SetUpCharts();
     // Runs a user command; an error it raises is shown and the program goes on.
     template <class F>
     void RunCommand(F &&command);
@@ -282,7 +261,6 @@ private:
     // shortcut sits on the same key of the Latin layout.
     bool FormKeyDown(QKeyEvent *event);
 
-    void AddVis();
     void ApplyThemeColours(bool dark);
     // The statistics row shows the texts of the last refresh.
     void ShowStatTexts();

@@ -275,8 +275,8 @@ TEST_F(ChartImageTest, HistogramLinesCoverWholeDevicePixelsAtEveryRatio) {
 }
 
 TEST_F(ChartImageTest, OverviewStripEdgesLieOnDevicePixelsAtEveryRatio) {
-    for (int i = 0; i < 5; ++i) window->ZoomInActExecute();
-    window->PanRightActExecute();
+    for (int i = 0; i < 5; ++i) window->ZoomInAct->trigger();
+    window->PanRightAct->trigger();
     const std::set<QRgb> palette{Opaque(TOverviewStrip::kBackground), Opaque(TOverviewStrip::kWindow)};
     for (double ratio : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE(ratio);

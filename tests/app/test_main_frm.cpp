@@ -462,7 +462,6 @@ TEST_F(MainFrmTest, OpeningShowsTheNewRecordWholeOnItsWidestScales) {
     const QString jex = Path("c.jex");
     WriteJex(jex.toStdString(), {0, 100, 200, 300, 400}, {0, 1, 2, 3, 4});
     window->Channel2ActExecute();
-    window->UpdateVS();
     ASSERT_TRUE(window->OpenFile(jex));
     const TViewModel &m = window->FModel;
     EXPECT_EQ(m.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
