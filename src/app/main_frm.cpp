@@ -45,6 +45,7 @@
 #include "app/window_caption.h"
 #include "core/common/error_text_ru.h"
 #include "core/common/errors.h"
+#include "core/data/jex_channels.h"
 #include "core/data/jex_data.h"
 #include "core/settings/settings_merge.h"
 #include "core/settings/window_placement.h"
@@ -75,8 +76,8 @@ const QString kReportFilter = QStringLiteral("Документ PDF|*.pdf");
 
 // What the empty record shows before anything is loaded.
 void SetStartContent(TJEXData &record) {
-    record.Channels = {"Ur [В]", "Us [В]", "I [А]"};
-    record.Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    record.Channels = JEXChannels();
+    record.Scales = JEXScales();
 }
 
 // One vizier setting per vizier of the list.
@@ -441,7 +442,7 @@ void TMainFrm::FormCreate() {
 void TMainFrm::SetUpCharts() {
     FView.SetUpAxes();
     Chart1->SetViziers(FViziers.get());
-    ApplyThemeColours(false);
+    FView.SetColors(LightTheme());
 }
 
 void TMainFrm::UCPAll() { DeviceMenu->UCPAll(); }
@@ -817,14 +818,10 @@ void TMainFrm::FillMeasureChannelMenu() {
 
 void TMainFrm::SetTheme(const std::string &Value) {
     FTheme = Value;
-    ApplyThemeColours(IsDarkTheme(FTheme));
+    // Both charts, every level of detail included: a line keeps its channel's colour whichever
+    // level draws it.
+    FView.SetColors(ThemeFor(FTheme));
     DarkThemeActUpdate();
-}
-
-// Both charts, every level of detail included: a line keeps its channel's
-// colour whichever level draws it.
-void TMainFrm::ApplyThemeColours(bool dark) {
-    FView.SetColors(ChartColorsOf(dark ? velinta::DarkTheme() : velinta::LightTheme()));
 }
 
 void TMainFrm::DarkThemeActExecute() { SetTheme(std::string(ToggledTheme(FTheme))); }

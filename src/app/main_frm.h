@@ -261,7 +261,6 @@ private:
     // shortcut sits on the same key of the Latin layout.
     bool FormKeyDown(QKeyEvent *event);
 
-    void ApplyThemeColours(bool dark);
     // The statistics row shows the texts of the last refresh.
     void ShowStatTexts();
     void CreateMeasureLabel();

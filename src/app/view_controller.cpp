@@ -220,7 +220,7 @@ void TViewController::SetDownsampling(bool on) {
     Mark(TViewChange::Level);
 }
 
-void TViewController::SetColors(const TChartColors &colors) {
+void TViewController::SetColors(const TTheme &colors) {
     FColors = colors;
     Mark(TViewChange::Theme);
 }

@@ -7,11 +7,11 @@
 #include <QFlags>
 #include <QObject>
 
-#include "app/chart_colors.h"
 #include "core/viewer/measure.h"
 #include "core/viewer/nearest.h"
 #include "core/viewer/readout_text.h"
 #include "core/viewer/statistics.h"
+#include "core/viewer/theme.h"
 #include "core/viewer/time_text.h"
 #include "core/viewer/view_model.h"
 
@@ -114,8 +114,8 @@ public:
     void SetDownsampling(bool on);
     bool Downsampling() const { return FModel.FDownsampling; }
 
-    void SetColors(const TChartColors &colors);
-    const TChartColors &Colors() const { return FColors; }
+    void SetColors(const TTheme &colors);
+    const TTheme &Colors() const { return FColors; }
     // The level lines' own settings changed.
     void ViziersChanged();
 
@@ -162,7 +162,7 @@ private:
 
     TViewModel &FModel;
     TVizierList *FViziers = nullptr;
-    TChartColors FColors;
+    TTheme FColors = LightTheme();
     TStatLabels FStatTexts;
     std::optional<TMeasureCursors> FMeasure;
     int FMeasureChannel = -1;

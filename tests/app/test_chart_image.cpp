@@ -132,7 +132,7 @@ protected:
         QApplication::processEvents();
     }
     QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
-    std::set<QRgb> ChartPalette(const TChartColors &c) const {
+    std::set<QRgb> ChartPalette(const TTheme &c) const {
         std::set<QRgb> palette{Opaque(c.Panel), Opaque(c.BackWall), Opaque(c.AxisText), Opaque(c.Grid),
                                Opaque(c.Cursor)};
         for (std::uint32_t s : c.Series) palette.insert(Opaque(s));
@@ -229,7 +229,7 @@ TEST_F(ChartImageTest, PngPixelRatioScalesTheImageNotTheDrawing) {
 TEST_F(ChartImageTest, ChannelChartLinesCoverWholeDevicePixelsAtEveryRatio) {
     for (const char *theme : {"", "dark"}) {
         window->SetTheme(theme);
-        const TChartColors &colours = window->Chart1->Colors();
+        const TTheme &colours = window->Chart1->Colors();
         for (double ratio : {1.0, 1.5, 2.0}) {
             SCOPED_TRACE(testing::Message() << "theme '" << theme << "', ratio " << ratio);
             const QImage image = RenderAt(*window->Chart1, ratio);
@@ -259,7 +259,7 @@ TEST_F(ChartImageTest, HistogramLinesCoverWholeDevicePixelsAtEveryRatio) {
     window->HistogramActExecute();
     QApplication::processEvents();
     ASSERT_TRUE(window->Chart2->isVisible());
-    const TChartColors &colours = window->Chart2->Colors();
+    const TTheme &colours = window->Chart2->Colors();
     std::set<QRgb> palette = ChartPalette(colours);
     palette.insert(qRgb(0, 0, 0));  // the bars' outline
     for (double ratio : {1.0, 1.5, 2.0}) {

@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include "app/channel_chart.h"
-#include "app/chart_colors.h"
 #include "app/file_filters.h"
 #include "app/histogram_chart.h"
 #include "app/main_frm.h"
@@ -186,9 +185,9 @@ TEST_F(ReportTest, PrintGoesToThePrinterTheDialogChose) {
 TEST_F(ReportTest, ChartsPaintAtAnySizeInThePapersColoursAndLeaveTheWindowsAsTheyWere) {
     OpenRecording("a.jex");
     window->SetTheme("dark");
-    const TChartColors paper = ChartColorsOf(LightTheme());
+    const TTheme paper = LightTheme();
     const TViewModel &model = window->FView.Model();
-    const TChartColors dark = window->Chart1->Colors();
+    const TTheme dark = window->Chart1->Colors();
     ASSERT_NE(Opaque(dark.Panel), Opaque(paper.Panel));
 
     const QSize page(1000, 420);

@@ -27,10 +27,6 @@ inline constexpr int kMinZoomRectPixels = 16;
 // The dragged zoom rectangle: a silver outline without fill.
 inline constexpr std::uint32_t kZoomRectOutline = 0xFFC0C0C0;
 
-// Colours of the overview strip; the theme does not touch them.
-inline constexpr std::uint32_t kOverviewBackground = 0xFFF0F0F0;
-inline constexpr std::uint32_t kOverviewView = 0xFFCDCDCD;
-
 // The time axis of the channel chart and what bounds it.
 struct TTimeView {
     // The axis range before the first zoom since the last undo.

@@ -5,16 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/data/jex_channels.h"
 #include "core/data/jex_data.h"
 
 namespace velinta {
-
-namespace {
-
-// Titles of the channel axes before a record names its channels.
-constexpr const char *kDefaultTitles[TViewModel::kChannels] = {"Ur [В]", "Us [В]", "I [А]"};
-
-}  // namespace
 
 void TViewModel::SetChartSize(int width, int height) {
     FWidth = std::max(width, 0);
@@ -38,7 +32,9 @@ void TViewModel::ApplyViewScales() {
 
 void TViewModel::SetUpAxes() {
     ApplyViewScales();
-    for (int k = 0; k < kChannels; ++k) Axes[static_cast<std::size_t>(k)].Title = kDefaultTitles[k];
+    // Before a record names its channels, the axes carry a JEX recording's names.
+    const std::vector<std::string> titles = JEXChannels();
+    for (int k = 0; k < kChannels; ++k) Axes[static_cast<std::size_t>(k)].Title = titles[static_cast<std::size_t>(k)];
 }
 
 void TViewModel::RefillSeries() {
