@@ -84,6 +84,7 @@ TEST_F(ViewControllerTest, TheLastStatisticsRequestOfABatchDecidesWholeRecordOrV
 // Each command outside any batch, as the report and the picture commands run them: a command that
 // asked twice would show as two passes here.
 TEST_F(ViewControllerTest, EveryViewStepRefreshesTheStatisticsOnceExceptTheWholeRecordDragsAndScales) {
+    view.SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine);
     view.ZoomIn();  // room to pan both ways
     const TPlotRect plot = model.PlotRect();
     const double midY = plot.Top + plot.Height / 2.0;
@@ -140,7 +141,7 @@ TEST_F(ViewControllerTest, HistogramResetsOnlyWhenItsBarsAreRefilledOrTheWholeRe
              v.RequestStatistics(false);
          },
          true},
-        {"pan", [](TViewController &v) { v.PanLeft(); }, false},
+        {"dragged pan", [](TViewController &v) { v.PanPixels(-20); }, false},
         {"whole record", [](TViewController &v) { v.ZoomFit(); }, true},
     };
     for (const Step &s : steps) {
