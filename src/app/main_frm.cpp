@@ -114,50 +114,51 @@ void TMainFrm::CreateControls() {
     statsRow->setObjectName(QStringLiteral("Layout2"));
     statsRow->setFixedHeight(kStatsHeight);
     std::copy(statsRow->Labels.begin(), statsRow->Labels.end(), Labels.begin());
-    Layout2 = statsRow;
-    column->addWidget(Layout2);
+    StatsRow = statsRow;
+    column->addWidget(StatsRow);
 
-    Layout1 = new QWidget(central);
-    Layout1->setObjectName(QStringLiteral("Layout1"));
-    auto *chartArea = new QVBoxLayout(Layout1);
+    ChartArea = new QWidget(central);
+    ChartArea->setObjectName(QStringLiteral("Layout1"));
+    auto *chartArea = new QVBoxLayout(ChartArea);
     chartArea->setContentsMargins(0, 0, 0, 0);
     chartArea->setSpacing(0);
-    Panel1 = new QWidget(Layout1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(kStripHeight);
-    auto *strip = new QVBoxLayout(Panel1);
+    StripPanel = new QWidget(ChartArea);
+    StripPanel->setObjectName(QStringLiteral("Panel1"));
+    StripPanel->setFixedHeight(kStripHeight);
+    auto *strip = new QVBoxLayout(StripPanel);
     strip->setContentsMargins(0, 0, 0, 0);
-    PaintBox1 = new TOverviewStrip(FView, Panel1);
-    strip->addWidget(PaintBox1);
-    chartArea->addWidget(Panel1);
-    Chart1 = new TChannelChart(FView, Layout1);
-    chartArea->addWidget(Chart1, 1);
-    Chart2 = new THistogramChart(FView, Layout1);
-    chartArea->addWidget(Chart2, 1);
-    column->addWidget(Layout1, 1);
+    OverviewStrip = new TOverviewStrip(FView, StripPanel);
+    strip->addWidget(OverviewStrip);
+    chartArea->addWidget(StripPanel);
+    ChannelChart = new TChannelChart(FView, ChartArea);
+    chartArea->addWidget(ChannelChart, 1);
+    HistogramChart = new THistogramChart(FView, ChartArea);
+    chartArea->addWidget(HistogramChart, 1);
+    column->addWidget(ChartArea, 1);
     setCentralWidget(central);
 
-    connect(Chart1, &TChannelChart::CursorMoved, this, [this](QPointF pos) { Chart1MouseMove(pos); });
-    connect(Chart1, &TChannelChart::ZoomDragged, this,
+    connect(ChannelChart, &TChannelChart::CursorMoved, this, [this](QPointF pos) { Chart1MouseMove(pos); });
+    connect(ChannelChart, &TChannelChart::ZoomDragged, this,
             [this](double left, double right) { RunCommand([&] { FView.ZoomPixels(left, right); }); });
-    connect(Chart1, &TChannelChart::UndoDragged, this, [this] { RunCommand([&] { FView.UndoZoom(); }); });
-    connect(Chart1, &TChannelChart::Panned, this, [this](double dx) { RunCommand([&] { FView.PanPixels(dx); }); });
-    connect(Chart1, &TChannelChart::AxisMenuRequested, this, [this](QPoint at) { Chart1AxisMenu(at); });
-    connect(Chart1, &TChannelChart::WheelTurned, this,
+    connect(ChannelChart, &TChannelChart::UndoDragged, this, [this] { RunCommand([&] { FView.UndoZoom(); }); });
+    connect(ChannelChart, &TChannelChart::Panned, this,
+            [this](double dx) { RunCommand([&] { FView.PanPixels(dx); }); });
+    connect(ChannelChart, &TChannelChart::AxisMenuRequested, this, [this](QPoint at) { Chart1AxisMenu(at); });
+    connect(ChannelChart, &TChannelChart::WheelTurned, this,
             [this](QPoint global, int delta) { RunCommand([&] { Chart1MouseWheel(global, delta); }); });
-    connect(Chart2, &THistogramChart::WheelTurned, this,
+    connect(HistogramChart, &THistogramChart::WheelTurned, this,
             [this](QPoint global, int delta) { RunCommand([&] { Chart1MouseWheel(global, delta); }); });
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(true);
-    StatusBar1->setFixedHeight(kStatusHeight);
-    setStatusBar(StatusBar1);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar->setSizeGripEnabled(true);
+    StatusBar->setFixedHeight(kStatusHeight);
+    setStatusBar(StatusBar);
     CreateMeasureLabel();
 }
 
 void TMainFrm::CreateMeasureLabel() {
-    MeasureLabel = new TStatLabel(StatusBar1);
+    MeasureLabel = new TStatLabel(StatusBar);
     MeasureLabel->setObjectName(QStringLiteral("MeasureLabel"));
     MeasureLabel->setAccessibleName(QStringLiteral("Измерение"));
     // The read-out is long: it may be cut at the bar's end rather than widen the window.
@@ -170,8 +171,8 @@ void TMainFrm::CreateMeasureLabel() {
     font.setPointSizeF(font.pointSizeF() * TStatsRow::kFontScale);
     MeasureLabel->setFont(font);
     MeasureLabel->hide();
-    StatusBar1->addWidget(MeasureLabel, 1);
-    connect(Chart1, &TChannelChart::MeasureCursorDragged, this,
+    StatusBar->addWidget(MeasureLabel, 1);
+    connect(ChannelChart, &TChannelChart::MeasureCursorDragged, this,
             [this](TMeasureCursor which, double x) { RunCommand([&] { FView.MoveMeasureCursor(which, x); }); });
 }
 
@@ -206,7 +207,7 @@ void TMainFrm::CreateActions() {
     make(SettingsAct, "SettingsAct", QStringLiteral("Параметры..."));
     make(AboutAct, "AboutAct", QStringLiteral("О программе"));
     make(KVRDownloadAct, "KVRDownloadAct", QStringLiteral("КВР: Получить данные"));
-    make(KVR2Act, "KVR2Act", QStringLiteral("КВР: Задать программу..."));
+    make(KVRProgramAct, "KVR2Act", QStringLiteral("КВР: Задать программу..."));
     make(UVKDownloadAct, "UVKDownloadAct", QStringLiteral("УВК: Получить данные"));
     ViziersAct->setCheckable(true);
     MeasureAct->setCheckable(true);
@@ -251,14 +252,14 @@ void TMainFrm::CreateActions() {
     // Alt and the underlined letter open a menu from the keyboard.
     MenuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     MenuView = menuBar()->addMenu(QStringLiteral("&Вид"));
-    MenuItem24 = menuBar()->addMenu(QStringLiteral("&Прибор"));
+    MenuDevice = menuBar()->addMenu(QStringLiteral("&Прибор"));
     MenuSettings = menuBar()->addMenu(QStringLiteral("&Настройки"));
     MenuHelp = menuBar()->addMenu(QStringLiteral("&Справка"));
     // F10 enters the menu bar at its first menu, as in the other desktop programs.
     auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     menuKey->setObjectName(QStringLiteral("MenuBarKey"));
     connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(MenuFile->menuAction()); });
-    MenuItem24->setObjectName(QStringLiteral("MenuItem24"));
+    MenuDevice->setObjectName(QStringLiteral("MenuItem24"));
     connect(MenuFile, &QMenu::aboutToShow, this, [this] { SaveActUpdate(); });
     connect(MenuView, &QMenu::aboutToShow, this, [this] {
         ViziersActUpdate();
@@ -321,14 +322,14 @@ void TMainFrm::CreateActions() {
             });
         },
         [this](const std::string &name) {
-            StatusBar1->showMessage(QStringLiteral("Файл не найден и убран из списка: ") + DisplayName(name));
+            StatusBar->showMessage(QStringLiteral("Файл не найден и убран из списка: ") + DisplayName(name));
         });
     CreateSpectrumAction();
     CreateReportActions();
     setAcceptDrops(true);
     // Not in a menu themselves: every port item of "Прибор" shows their captions and runs their
     // operations with its own port.
-    for (QAction *a : {KVRDownloadAct, KVR2Act, UVKDownloadAct}) a->setEnabled(false);
+    for (QAction *a : {KVRDownloadAct, KVRProgramAct, UVKDownloadAct}) a->setEnabled(false);
 }
 
 void TMainFrm::CreateSpectrumAction() {
@@ -366,9 +367,9 @@ void TMainFrm::FormCreate() {
     FProgramCaption = kCaption + QStringLiteral(" V") + GetApplicationVersionString();
     UpdateCaption();
 
-    OpenDialog1.Filter = QtFileFilter(kOpenFilter);
-    SaveDialog2.Filter = QtFileFilter(kExportFilter);
-    SaveDialog2.DefaultExt = QStringLiteral("csv");
+    OpenFileDialog.Filter = QtFileFilter(kOpenFilter);
+    ExportFileDialog.Filter = QtFileFilter(kExportFilter);
+    ExportFileDialog.DefaultExt = QStringLiteral("csv");
 
     // The desktop's usual keys for the file commands and help.
     OpenAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -410,7 +411,7 @@ void TMainFrm::FormCreate() {
         if (changes & (TViewChange::Measure | TViewChange::Channels | TViewChange::Scales)) ShowMeasureReadout();
     });
 
-    Chart2->hide();
+    HistogramChart->hide();
 
     JEXData = std::make_unique<TJEXData>();
     SetStartContent(*JEXData);
@@ -427,11 +428,12 @@ void TMainFrm::FormCreate() {
     UpdateData();
     Instruments = std::make_unique<TInstrumentOps>(*this);
     DeviceMenu = std::make_unique<TDeviceMenu>(
-        menuBar(), MenuItem24,
+        menuBar(), MenuDevice,
         std::vector<TDeviceMenu::TOperation>{
             {KVRDownloadAct,
              [this](const std::string &port) { RunCommand([&] { Instruments->KVRDownloadActExecute(port); }); }},
-            {KVR2Act, [this](const std::string &port) { RunCommand([&] { Instruments->KVR2ActExecute(port); }); }},
+            {KVRProgramAct,
+             [this](const std::string &port) { RunCommand([&] { Instruments->KVRProgramActExecute(port); }); }},
             {UVKDownloadAct,
              [this](const std::string &port) { RunCommand([&] { Instruments->UVKDownloadActExecute(port); }); }}},
         [this] { return ExtraPorts(); });
@@ -441,7 +443,7 @@ void TMainFrm::FormCreate() {
 
 void TMainFrm::SetUpCharts() {
     FView.SetUpAxes();
-    Chart1->SetViziers(FViziers.get());
+    ChannelChart->SetViziers(FViziers.get());
     FView.SetColors(LightTheme());
 }
 
@@ -492,9 +494,9 @@ bool TMainFrm::DoSave() {
 bool TMainFrm::SaveRecordAs() {
     // The record's own format only: a dialog without it would let a download be saved under a
     // name no reader recognises.
-    SaveDialog1.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
-    SaveDialog1.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
-    const std::optional<QString> name = AskSaveName(SaveDialog1);
+    SaveFileDialog.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
+    SaveFileDialog.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
+    const std::optional<QString> name = AskSaveName(SaveFileDialog);
     if (!name) return false;
     const TFileName file = FileNameOf(*name);
     JEXData->SaveToFile(file);
@@ -529,7 +531,7 @@ void TMainFrm::RememberFolder(const std::optional<QString> &name) {
 
 void TMainFrm::OpenActExecute() {
     if (!DoSave()) return;
-    const std::optional<QString> name = AskOpenName(OpenDialog1);
+    const std::optional<QString> name = AskOpenName(OpenFileDialog);
     if (name) OpenFile(*name);
 }
 
@@ -553,16 +555,16 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         return false;
     }
     ShowsFile(fileName);
-    if (JEXData->da.empty()) StatusBar1->showMessage(kNoRecords + DisplayName(fileName));
+    if (JEXData->da.empty()) StatusBar->showMessage(kNoRecords + DisplayName(fileName));
     return true;
 }
 
 void TMainFrm::OpenDroppedFiles(const std::vector<TFileName> &fileNames) {
     if (fileNames.empty() || !DoSave()) return;
     if (OpenFile(fileNames.front()) && fileNames.size() > 1) {
-        StatusBar1->showMessage(QStringLiteral("Открыт первый из %1 перетащенных файлов: %2")
-                                    .arg(fileNames.size())
-                                    .arg(DisplayName(fileNames.front())));
+        StatusBar->showMessage(QStringLiteral("Открыт первый из %1 перетащенных файлов: %2")
+                                   .arg(fileNames.size())
+                                   .arg(DisplayName(fileNames.front())));
     }
 }
 
@@ -597,7 +599,7 @@ void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) {
     // A download has no file until it is saved; OpenFile names the file it read.
     FFileName.clear();
     // The note on an empty file goes with its record.
-    if (StatusBar1->currentMessage().startsWith(kNoRecords)) StatusBar1->clearMessage();
+    if (StatusBar->currentMessage().startsWith(kNoRecords)) StatusBar->clearMessage();
     UpdateData();
     UpdateCaption();
     // `record` now holds the previous content, which nothing points into any more.
@@ -612,7 +614,7 @@ void TMainFrm::SaveActExecute() { SaveRecordAs(); }
 void TMainFrm::SaveActUpdate() { SaveAct->setEnabled(JEXData->Meta.Size() > 0); }
 
 void TMainFrm::ExportActExecute() {
-    const std::optional<QString> name = AskSaveName(SaveDialog2);
+    const std::optional<QString> name = AskSaveName(ExportFileDialog);
     if (!name) return;
     // The options after the name, as spreadsheets ask for their text export's.
     TExportChoice choice = ExportChoiceOf(FSettings);
@@ -638,7 +640,7 @@ void TMainFrm::ReportActExecute() {
     if (!name) return;
     const TFileName file = FileNameOf(*name);
     SaveReportPdf(*this, file);
-    StatusBar1->showMessage(QStringLiteral("Отчёт записан: ") + DisplayName(file));
+    StatusBar->showMessage(QStringLiteral("Отчёт записан: ") + DisplayName(file));
 }
 
 void TMainFrm::PrintActExecute() { PrintReport(*this, *FDialogs); }
@@ -659,7 +661,7 @@ void TMainFrm::Log(QObject *, const QString &Message) {
 
 void TMainFrm::ShowMessage(QWidget *parent, const QString &text) { FDialogs->ShowError(parent, text); }
 
-void TMainFrm::ShowStatus(const QString &text) { StatusBar1->showMessage(text); }
+void TMainFrm::ShowStatus(const QString &text) { StatusBar->showMessage(text); }
 
 // --- Viewer --------------------------------------------------------------
 
@@ -702,7 +704,7 @@ void TMainFrm::ShowStatTexts() {
 // --- Navigation ----------------------------------------------------------
 
 void TMainFrm::Chart1AxisMenu(QPoint globalPos) {
-    QMenu menu(Chart1);
+    QMenu menu(ChannelChart);
     menu.setObjectName(QStringLiteral("AxisMenu"));
     menu.setAccessibleName(QStringLiteral("Шкала канала"));
     menu.addAction(AutoScaleAct);
@@ -710,14 +712,14 @@ void TMainFrm::Chart1AxisMenu(QPoint globalPos) {
 }
 
 void TMainFrm::Chart1MouseWheel(QPoint globalPos, int WheelDelta) {
-    const QPointF pos = Chart1->mapFromGlobal(QPointF(globalPos));
+    const QPointF pos = ChannelChart->mapFromGlobal(QPointF(globalPos));
     FView.MouseWheel(pos.x(), pos.y(), WheelDelta);
 }
 
 void TMainFrm::FollowPointReadout() {
-    const std::optional<double> x = Chart1->CursorColumn();
+    const std::optional<double> x = ChannelChart->CursorColumn();
     const std::optional<TPointReadout> r =
-        x ? FView.PointReadoutAt(*x - Chart1->PlotRectF().left()) : std::optional<TPointReadout>();
+        x ? FView.PointReadoutAt(*x - ChannelChart->PlotRectF().left()) : std::optional<TPointReadout>();
     if (r) {
         Labels[1]->SetPlainText(QString::fromStdString(r->Time));
         Labels[2]->SetReadout(r->Values);
@@ -730,7 +732,7 @@ void TMainFrm::FollowPointReadout() {
 }
 
 void TMainFrm::Chart1MouseMove(QPointF pos) {
-    const std::optional<TPointReadout> r = FView.PointReadoutAt(pos.x() - Chart1->PlotRectF().left());
+    const std::optional<TPointReadout> r = FView.PointReadoutAt(pos.x() - ChannelChart->PlotRectF().left());
     if (!r) return;
     Labels[1]->SetPlainText(QString::fromStdString(r->Time));
     Labels[2]->SetReadout(r->Values);

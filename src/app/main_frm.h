@@ -67,22 +67,22 @@ public:
     std::string FTheme;  // "dark" or anything else
     int OptionPDM = 0;
     TAboutDialog AboutDlg;
-    TFileDialogSetup OpenDialog1;
-    TFileDialogSetup SaveDialog1;
-    TFileDialogSetup SaveDialog2;
+    TFileDialogSetup OpenFileDialog;
+    TFileDialogSetup SaveFileDialog;
+    TFileDialogSetup ExportFileDialog;
     // The file the record was read from or saved to last; empty for the start's empty record
     // and for a download not saved yet. Named in the caption.
     TFileName FFileName;
 
     // --- Controls --------------------------------------------------------
-    QWidget *Layout2 = nullptr;
+    QWidget *StatsRow = nullptr;
     std::array<TStatLabel *, kStatLabels> Labels{};  // Label1 .. Label11
-    QWidget *Layout1 = nullptr;
-    QWidget *Panel1 = nullptr;
-    TOverviewStrip *PaintBox1 = nullptr;
-    TChannelChart *Chart1 = nullptr;
-    THistogramChart *Chart2 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QWidget *ChartArea = nullptr;
+    QWidget *StripPanel = nullptr;
+    TOverviewStrip *OverviewStrip = nullptr;
+    TChannelChart *ChannelChart = nullptr;
+    THistogramChart *HistogramChart = nullptr;
+    QStatusBar *StatusBar = nullptr;
     TStatLabel *MeasureLabel = nullptr;  // in the status bar: the A and B read-out
     // Which shown channel the A and B read-out covers, or all of them: in "Вид" and as the
     // read-out's context menu.
@@ -90,14 +90,14 @@ public:
     TSettingsFrm *SettingsFrm = nullptr;      // created once, reused
     TSpectrumDialog *SpectrumDlg = nullptr;   // "Спектр": made on first use, then shown again
     TExceedanceDlg *ExceedanceDlg = nullptr;  // "Выходы за уровни": made when first asked for, then kept
-    // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
+    // The "Прибор" menu with its port scan (ComPorts, RefreshTimer), and the operations it starts
     // (Devices, Client_, the download and program dialogs).
     std::unique_ptr<TInstrumentOps> Instruments;
     std::unique_ptr<TDeviceMenu> DeviceMenu;
 
     QMenu *MenuFile = nullptr;
     QMenu *MenuView = nullptr;
-    QMenu *MenuItem24 = nullptr;  // "Прибор"
+    QMenu *MenuDevice = nullptr;  // "Прибор"
     QMenu *MenuSettings = nullptr;
     QMenu *MenuHelp = nullptr;
     QMenu *MenuRecent = nullptr;  // "Недавние файлы"
@@ -133,7 +133,7 @@ public:
     QAction *SettingsAct = nullptr;
     QAction *AboutAct = nullptr;
     QAction *KVRDownloadAct = nullptr;
-    QAction *KVR2Act = nullptr;
+    QAction *KVRProgramAct = nullptr;
     QAction *UVKDownloadAct = nullptr;
 
     // --- File commands ---------------------------------------------------
@@ -197,9 +197,9 @@ public:
     // --- Navigation ------------------------------------------------------
     // The context menu of a channel axis (or of the chart, from the keyboard) at `globalPos`.
     void Chart1AxisMenu(QPoint globalPos);
-    // The wheel over Chart1 or Chart2, the mouse at `globalPos`.
+    // The wheel over either chart, the mouse at `globalPos`.
     void Chart1MouseWheel(QPoint globalPos, int WheelDelta);
-    // The time under the mouse (Chart1 pixels) and the values of the shown channels' samples
+    // The time under the mouse (ChannelChart pixels) and the values of the shown channels' samples
     // nearest to it.
     void Chart1MouseMove(QPointF pos);
     // After a change of the view: the read-out at the cursor where the mouse rests on the chart,
