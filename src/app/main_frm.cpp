@@ -64,9 +64,6 @@ constexpr int kStatusHeight = 22;
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 480;
 
-// Full discovery of the serial ports.
-constexpr int kPortDetectionFull = 2;
-
 const QString kOpenFilter = QStringLiteral("Все файлы данных|*.kvr;*.uvk;*.jex|Все файлы|*.*");
 const QString kExportFilter = QStringLiteral("CSV (разделитель - точка с запятой)|*.csv|Все файлы|*.*");
 const QString kImageFilter = QStringLiteral("Изображение PNG|*.png|Изображение SVG|*.svg");
@@ -361,8 +358,6 @@ void TMainFrm::CreateReportActions() {
 }
 
 void TMainFrm::FormCreate() {
-    OptionPDM = kPortDetectionFull;
-
     AboutDlg.Caption = kCaption;
     FProgramCaption = kCaption + QStringLiteral(" V") + GetApplicationVersionString();
     UpdateCaption();

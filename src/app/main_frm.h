@@ -55,7 +55,6 @@ public:
     // Declared first so that it is freed last.
     std::unique_ptr<TJEXData> JEXData;
     TViewModel FModel;  // FChannels, ViewS, ViewMode, the rungs, the axes, the view
-    bool &FDownsampling = FModel.FDownsampling;
     // Every change of the view goes through it; the charts, the strip and the
     // statistics row follow its notifications.
     TViewController FView{FModel};
@@ -65,7 +64,6 @@ public:
     TSettings FSettingsAtStart;
     std::unique_ptr<TVizierList> FViziers;
     std::string FTheme;  // "dark" or anything else
-    int OptionPDM = 0;
     TAboutDialog AboutDlg;
     TFileDialogSetup OpenFileDialog;
     TFileDialogSetup SaveFileDialog;

@@ -159,7 +159,7 @@ void TViewController::ZoomRange(double t1, double t2) {
     MarkWithStatistics(TViewChange::ViewRange);
 }
 
-// Undoing by a drag raises no zoom event: the statistics stay.
+// An undone drag keeps the statistics of the view before it.
 void TViewController::UndoZoom() {
     FModel.Time.UndoZoom();
     Mark(TViewChange::ViewRange);

@@ -112,7 +112,6 @@ public:
     // Level-of-detail drawing on or off; switched on over a record loaded
     // without coarser levels, they are built now.
     void SetDownsampling(bool on);
-    bool Downsampling() const { return FModel.FDownsampling; }
 
     void SetColors(const TTheme &colors);
     const TTheme &Colors() const { return FColors; }

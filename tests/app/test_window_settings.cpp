@@ -128,7 +128,7 @@ TEST_F(WindowSettingsTest, PositionViziersThemeAndDrawingSurviveARestart) {
         EXPECT_TRUE(w->FViziers->FVisible);
         EXPECT_TRUE(w->ViziersAct->isChecked());
         EXPECT_EQ(w->FTheme, "");
-        EXPECT_TRUE(w->FDownsampling);
+        EXPECT_TRUE(w->FModel.FDownsampling);
         EXPECT_FALSE(w->FViziers->GetItem(1).FVisible);
 
         w->show();
@@ -157,7 +157,7 @@ TEST_F(WindowSettingsTest, PositionViziersThemeAndDrawingSurviveARestart) {
     EXPECT_EQ(w->FTheme, "dark");
     EXPECT_TRUE(w->DarkThemeAct->isChecked());
     EXPECT_EQ(w->ChannelChart->Colors().Panel, 0xFF515151u);
-    EXPECT_FALSE(w->FDownsampling);
+    EXPECT_FALSE(w->FModel.FDownsampling);
     EXPECT_EQ(w->FModel.FChannels.GetItem(0).LODSeries.size(), 1u);
     const TVizier &v = w->FViziers->GetItem(1);
     EXPECT_TRUE(v.FVisible);
@@ -188,7 +188,7 @@ TEST_F(WindowSettingsTest, OkAppliesTheDialogAtOnceAndCancelDiscardsIt) {
         EXPECT_EQ(v.FVisible, !ok);
         EXPECT_EQ(v.LineActive(), !ok);
         EXPECT_EQ(v.FValue, ok ? -3 : 2.5);
-        EXPECT_EQ(w->FDownsampling, !ok);
+        EXPECT_EQ(w->FModel.FDownsampling, !ok);
         EXPECT_EQ(w->FSettings._Viziers[2].Visible, !ok);
     }
 }
@@ -228,7 +228,7 @@ TEST_F(WindowSettingsTest, ALevelThatIsNoNumberIsRefusedByNameAndNothingIsApplie
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(w->FViziers->GetItem(0).FValue, 0);
     EXPECT_EQ(w->FSettings._Viziers[0].Value, 0);
-    EXPECT_TRUE(w->FDownsampling);
+    EXPECT_TRUE(w->FModel.FDownsampling);
 
     // Corrected, with either separator, "ОК" takes every field.
     RunSettingsDialog(
@@ -301,7 +301,7 @@ TEST_F(WindowSettingsTest, StartFollowsTheFile) {
         EXPECT_EQ(w->DarkThemeAct->isChecked(), c.dark);
         EXPECT_EQ(w->ChannelChart->Colors().Panel, c.dark ? 0xFF515151u : 0xFFFFFFFFu);
         EXPECT_EQ(w->FViziers->FVisible, c.viziers);
-        EXPECT_EQ(w->FDownsampling, c.downsampling);
+        EXPECT_EQ(w->FModel.FDownsampling, c.downsampling);
     }
 }
 
@@ -320,7 +320,7 @@ TEST_F(WindowSettingsTest, AFileThatCannotBeReadStartsWithTheDefaults) {
     auto w = MakeWindow();
     EXPECT_EQ(w->pos(), QPoint(100, 100));
     EXPECT_TRUE(w->FViziers->FVisible);
-    EXPECT_TRUE(w->FDownsampling);
+    EXPECT_TRUE(w->FModel.FDownsampling);
     EXPECT_EQ(w->FTheme, "");
     // Saving over it fails silently.
     w->show();

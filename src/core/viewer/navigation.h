@@ -3,11 +3,11 @@
 // Moving through a record in time: the pure arithmetic of the "Вид" commands,
 // the mouse wheel and the mouse drags of the channel chart.
 //
-// Who calls it: TViewModel holds one TTimeAxis; the view controller's
+// Who calls it: TViewModel holds one TTimeView (Time); the view controller's
 // navigation commands (the "Вид" menu, keys, wheel and drags) change it and
 // then decide what follows (a statistics refresh, a new level of detail).
 // Drags are classified by ClassifyLeftDrag (through mouse_drag.h), the wheel
-// by WheelAction; the overview strip draws the view model's OverviewBand.
+// by WheelAction; the overview strip draws the view model's OverviewWindow (OverviewBand).
 //
 // Times are TDateTime days; pixels are counted from the plot's left edge.
 

@@ -43,7 +43,6 @@ void TViewModel::RefillSeries() {
         s.XValues = {};
         s.YValues = {};
     }
-    FSeriesY = {};
     FLadders = {};
     FStats = TRecordStats();
     TValueRange time;
@@ -58,11 +57,10 @@ void TViewModel::RefillSeries() {
             TLineSeries &s = FChannels.GetItem(k).Series;
             s.XValues = std::span<const double>(da.data(), n);
             s.YValues = std::span<const float>(data[k]->data(), n);
-            const TValueRange y = RangeOf(s.YValues);
-            FSeriesY[static_cast<std::size_t>(k)] = y;
             timed = std::max(timed, n);
             if (static_cast<std::size_t>(k) < FRecord->Scales.size()) {
                 // No value off the chart: the widest rung holds the channel's data.
+                const TValueRange y = RangeOf(s.YValues);
                 const double reach = y.Valid ? std::max(std::fabs(y.Min), std::fabs(y.Max)) : 0.0;
                 FLadders[static_cast<std::size_t>(k)] =
                     ExtendLadder(FRecord->Scales[static_cast<std::size_t>(k)], reach);
@@ -213,22 +211,6 @@ void TViewModel::UpdateVS() {
 double TViewModel::getminx() const { return Time.getminx(); }
 
 double TViewModel::getmaxx() const { return Time.getmaxx(); }
-
-double TViewModel::getminy() const {
-    double v = LeftAxis.Minimum;
-    for (const TValueRange &e : FSeriesY) {
-        if (e.Valid) v = std::min(v, e.Min);
-    }
-    return v;
-}
-
-double TViewModel::getmaxy() const {
-    double v = LeftAxis.Maximum;
-    for (const TValueRange &e : FSeriesY) {
-        if (e.Valid) v = std::max(v, e.Max);
-    }
-    return v;
-}
 
 void TViewModel::MakeLOD() {
     // Channel 1's sample count sets the display counts of every channel.
