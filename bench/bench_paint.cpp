@@ -24,8 +24,8 @@ TMainFrm &Window() {
         auto record = std::make_unique<TJEXData>();
         record->Load(TLoaderKind::KVRRAW, MaxKvrRawFile());
         w->TakeOverRecord(std::move(record));
-        w->Chart1->resize(kWidth, kHeight);
-        w->Chart2->resize(kWidth, kHeight);
+        w->ChannelChart->resize(kWidth, kHeight);
+        w->HistogramChart->resize(kWidth, kHeight);
         return w;
     }();
     return *window;
@@ -42,12 +42,12 @@ void Paint(benchmark::State &state, QWidget *chart) {
 // `state.range(0)`: the record's share in view, as 1 / range.
 void BM_B4_PaintChart(benchmark::State &state) {
     TMainFrm &w = Window();
-    w.Chart1->show();
+    w.ChannelChart->show();
     w.ChannelsActExecute();
-    w.ZoomFitActExecute();
-    for (double share = 1; share * 1.2 < static_cast<double>(state.range(0)); share *= 1.2) w.ZoomInActExecute();
-    Paint(state, w.Chart1);
-    w.ZoomFitActExecute();
+    w.FView.ZoomFit();
+    for (double share = 1; share * 1.2 < static_cast<double>(state.range(0)); share *= 1.2) w.FView.ZoomIn();
+    Paint(state, w.ChannelChart);
+    w.FView.ZoomFit();
 }
 BENCHMARK(BM_B4_PaintChart)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -55,8 +55,8 @@ void BM_B4_PaintHistogram(benchmark::State &state) {
     TMainFrm &w = Window();
     w.Channel1ActExecute();
     w.HistogramActExecute();
-    w.Chart2->resize(kWidth, kHeight);
-    Paint(state, w.Chart2);
+    w.HistogramChart->resize(kWidth, kHeight);
+    Paint(state, w.HistogramChart);
     w.ChannelsActExecute();
 }
 BENCHMARK(BM_B4_PaintHistogram)->Unit(benchmark::kMillisecond);

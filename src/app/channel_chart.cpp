@@ -103,14 +103,14 @@ void TChannelChart::paintEvent(QPaintEvent *) {
     DrawCursorAndZoomRect(p);
 }
 
-void TChannelChart::PaintAt(QPainter &p, QSize size, const TChartColors &colors) {
+void TChannelChart::PaintAt(QPainter &p, QSize size, const TTheme &colors) {
     // The plot, the level of detail and the cursors' columns follow the model's chart size: the
     // page's for this picture, then the window's again.
     TViewModel &model = FModel;
     const QSize own(model.ChartWidth(), model.ChartHeight());
     model.SetChartSize(size.width(), size.height());
     model.DoDoLOD();
-    const TChartColors ownColors = FColors;
+    const TTheme ownColors = FColors;
     FColors = colors;
     p.save();
     // Text as large as on the screen: the caller's device has the screen's resolution.

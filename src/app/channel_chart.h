@@ -8,11 +8,11 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "app/chart_colors.h"
 #include "app/view_controller.h"
 #include "core/viewer/axis_ticks.h"
 #include "core/viewer/mouse_drag.h"
 #include "core/viewer/series_path.h"
+#include "core/viewer/theme.h"
 
 namespace velinta {
 
@@ -31,7 +31,7 @@ class TChannelChart : public QWidget {
 public:
     explicit TChannelChart(TViewController &view, QWidget *parent = nullptr);
 
-    const TChartColors &Colors() const { return FColors; }
+    const TTheme &Colors() const { return FColors; }
     // The level lines to draw (not owned; nullptr for none).
     void SetViziers(const TVizierList *viziers);
 
@@ -52,7 +52,7 @@ public:
     // Paints the chart as it looks `size` pixels large, in `colors`, on any painter (a PDF page, a
     // printer whose resolution is the screen's), without the mouse's cursor line and zoom
     // rectangle. The window's chart keeps its size and level of detail.
-    void PaintAt(QPainter &p, QSize size, const TChartColors &colors);
+    void PaintAt(QPainter &p, QSize size, const TTheme &colors);
 
 signals:
     // The mouse moved to `pos` (chart pixels), the cursor line with it (not while it moves a
@@ -98,7 +98,7 @@ private:
 
     TViewController &FView;
     TViewModel &FModel;
-    TChartColors FColors;
+    TTheme FColors = LightTheme();
     const TVizierList *FViziers = nullptr;
     // Mouse state: the cursor column and the drags.
     std::optional<double> FCursorX;

@@ -73,7 +73,7 @@ QString PortItemCaption(const TComPortX &Port) {
 TDeviceMenu::TDeviceMenu(QMenuBar *Bar, QMenu *Menu, std::vector<TOperation> Operations, TExtraPorts ExtraPorts,
                          QObject *parent, TScan Scan)
     : QObject(parent),
-      Timer1(new QTimer(this)),
+      RefreshTimer(new QTimer(this)),
       FBar(Bar),
       FMenu(Menu),
       FOperations(std::move(Operations)),
@@ -83,20 +83,20 @@ TDeviceMenu::TDeviceMenu(QMenuBar *Bar, QMenu *Menu, std::vector<TOperation> Ope
     FHandOver->Menu = this;
     static std::once_flag waitAtTheEnd;
     std::call_once(waitAtTheEnd, [] { qAddPostRoutine(WaitForScans); });
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kRefreshIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &TDeviceMenu::Timer1Timer);
-    Timer1->start();
+    RefreshTimer->setObjectName(QStringLiteral("Timer1"));
+    RefreshTimer->setInterval(kRefreshIntervalMs);
+    connect(RefreshTimer, &QTimer::timeout, this, &TDeviceMenu::UCPAll);
+    RefreshTimer->start();
 }
 
 TDeviceMenu::~TDeviceMenu() {
-    Timer1->stop();
+    RefreshTimer->stop();
     // A result posted before this point goes with the menu's pending events.
     const std::lock_guard lock(FHandOver->Lock);
     FHandOver->Menu = nullptr;
 }
 
-bool TDeviceMenu::ismo() const {
+bool TDeviceMenu::AnyMenuOpen() const {
     for (const QAction *a : FBar->actions()) {
         if (a->menu() != nullptr && a->menu()->isVisible()) return true;
     }
@@ -104,7 +104,7 @@ bool TDeviceMenu::ismo() const {
 }
 
 void TDeviceMenu::UCPAll() {
-    if (ismo() || FScanning) return;
+    if (AnyMenuOpen() || FScanning) return;
     FScanning = true;
     const std::vector<std::string> extra = FExtraPorts ? FExtraPorts() : std::vector<std::string>{};
     JoinFinishedScans();
@@ -137,7 +137,7 @@ void TDeviceMenu::Apply(std::optional<std::vector<TDetectedPort>> Ports, const s
     FScanning = false;
     if (!Ports) emit ScanFailed(QStringLiteral("Port scan failed: ") + QString::fromStdString(error));
     // A menu opened while the scan ran: the next tick tries again.
-    if (Ports && !ismo()) {
+    if (Ports && !AnyMenuOpen()) {
         const TPortListSource found(std::move(*Ports));
         if (UpdatePortList(ComPorts, {&found})) FillWithPorts();
     }

@@ -57,16 +57,15 @@ public:
     // One refresh: nothing while a menu is open, else a scan whose result rebuilds the menu when
     // the ports changed.
     void UCPAll();
-    void Timer1Timer() { UCPAll(); }
     // True while a menu of the menu bar is open.
-    bool ismo() const;
+    bool AnyMenuOpen() const;
     // Rebuilds the menu from ComPorts.
     void FillWithPorts();
     // Gives one port item its sub-items, each carrying the port's path.
     void FillWithSubItems(QMenu *item, const std::string &Port);
 
     TComPortList ComPorts;
-    QTimer *Timer1;
+    QTimer *RefreshTimer;
 
 signals:
     // A scan's result has been applied (whether or not the menu changed).

@@ -77,9 +77,9 @@ void TBusyIndicator::paintEvent(QPaintEvent *) {
 TDownloadFrm::TDownloadFrm(QWidget *parent) : TOperationDialog(parent, {kClientWidth, kClientHeight}) {
     setObjectName(QStringLiteral("DownloadFrm"));
 
-    AniIndicator1 = new TBusyIndicator(this);
-    AniIndicator1->setObjectName(QStringLiteral("AniIndicator1"));
-    AniIndicator1->move(160, 16);
+    BusyIndicator = new TBusyIndicator(this);
+    BusyIndicator->setObjectName(QStringLiteral("AniIndicator1"));
+    BusyIndicator->move(160, 16);
 
     DownloadLbl = new QLabel(this);
     DownloadLbl->setObjectName(QStringLiteral("DownloadLbl"));

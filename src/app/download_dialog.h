@@ -59,7 +59,7 @@ public:
     QLabel *DownloadLbl;
     QProgressBar *DownloadPrB;
     QPushButton *CancelBtn;
-    TBusyIndicator *AniIndicator1;
+    TBusyIndicator *BusyIndicator;
 
     // Runs when "Отмена" is clicked.
     std::function<void()> OnCancelClick;

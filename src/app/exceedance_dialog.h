@@ -46,9 +46,6 @@ public:
     // The longest excursion of the selected summary row, selected and shown.
     void JumpToLongest();
 
-    // The measured level lines and their results, in the summary's order of lines.
-    const std::vector<TLevelLineResult> &Results() const { return FResults; }
-
     QComboBox *RangeBox = nullptr;  // "Вся запись", "Видимый участок"
     QPushButton *RefreshButton = nullptr;
     QLabel *SpanLabel = nullptr;

@@ -149,8 +149,8 @@ void THistogramChart::paintEvent(QPaintEvent *) {
     }
 }
 
-void THistogramChart::PaintAt(QPainter &p, QSize size, const TChartColors &colors) {
-    const TChartColors own = FColors;
+void THistogramChart::PaintAt(QPainter &p, QSize size, const TTheme &colors) {
+    const TTheme own = FColors;
     FColors = colors;
     p.save();
     // Text as large as on the screen: the caller's device has the screen's resolution.

@@ -7,10 +7,10 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "app/chart_colors.h"
 #include "app/view_controller.h"
 #include "core/viewer/histogram_view.h"
 #include "core/viewer/mouse_drag.h"
+#include "core/viewer/theme.h"
 
 class QAction;
 class QMenu;
@@ -35,14 +35,14 @@ public:
 
     explicit THistogramChart(TViewController &view, QWidget *parent = nullptr);
 
-    const TChartColors &Colors() const { return FColors; }
+    const TTheme &Colors() const { return FColors; }
     QRectF PlotRectF() const;
     // The plot rectangle of a chart `size` pixels large.
     static QRectF PlotRectIn(QSize size);
 
     // Paints the chart as it looks `size` pixels large, with its zoom, in `colors`, on any painter
     // (a PDF page, a printer whose resolution is the screen's), without the zoom rectangle of a drag.
-    void PaintAt(QPainter &p, QSize size, const TChartColors &colors);
+    void PaintAt(QPainter &p, QSize size, const TTheme &colors);
 
     using TRange = TAxisSpan;
     // The axis ranges drawn now: the zoom's, else the bottom axis over the
@@ -80,7 +80,7 @@ private:
 
     TViewController &FView;
     const TChannelList &FChannels;
-    TChartColors FColors;
+    TTheme FColors = LightTheme();
     std::optional<THistogramRanges> FZoom;  // both axes zoom and pan together
     TMouseDrag FDrag;
     QMenu *FMenu = nullptr;

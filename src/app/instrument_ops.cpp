@@ -26,12 +26,12 @@ constexpr int kInitialMaximum = 100;
 TInstrumentOps::TInstrumentOps(TInstrumentHost &Host, QObject *parent)
     : QObject(parent),
       DownloadFrm(new TDownloadFrm(Host.HostWindow())),
-      Form5(new TForm5(Host.HostWindow())),
+      ProgramDlg(new TForm5(Host.HostWindow())),
       FHost(Host) {}
 
 TInstrumentOps::~TInstrumentOps() {
     Devices.Clear();
-    delete Form5;
+    delete ProgramDlg;
     delete DownloadFrm;
 }
 
@@ -110,33 +110,33 @@ void TInstrumentOps::OnFormClose() {
 
 // --- Measurement program -------------------------------------------------
 
-void TInstrumentOps::KVR2ActExecute(const std::string &Port) {
+void TInstrumentOps::KVRProgramActExecute(const std::string &Port) {
     const QDateTime now = QDateTime::currentDateTime();
-    Form5->OKBtn->setText(QStringLiteral("ОК"));
-    Form5->CancelBtn->setText(QStringLiteral("Отмена"));
-    Form5->setWindowTitle(FHost.HostWindow()->windowTitle());
-    Form5->OnClose = nullptr;
-    Form5->OnOKClick = [this] { OnClick1(); };
-    Form5->OnCancelClick = [this] { OnClick22(); };
-    Form5->SetStart(now);
+    ProgramDlg->OKBtn->setText(QStringLiteral("ОК"));
+    ProgramDlg->CancelBtn->setText(QStringLiteral("Отмена"));
+    ProgramDlg->setWindowTitle(FHost.HostWindow()->windowTitle());
+    ProgramDlg->OnClose = nullptr;
+    ProgramDlg->OnOKClick = [this] { SendProgram(); };
+    ProgramDlg->OnCancelClick = [this] { CloseProgramDlg(); };
+    ProgramDlg->SetStart(now);
     FProgramClient = &Devices.GetKVRClient(Port);
     Client_ = FProgramClient;
-    Form5->exec();
+    ProgramDlg->exec();
 }
 
-void TInstrumentOps::OnClick22() { Form5->accept(); }
+void TInstrumentOps::CloseProgramDlg() { ProgramDlg->accept(); }
 
-void TInstrumentOps::OnClick1() {
-    Form5->OnClose = [this] { OnFormClose(); };
-    Form5->OnCancelClick = [this] { OnClick2(); };
+void TInstrumentOps::SendProgram() {
+    ProgramDlg->OnClose = [this] { OnFormClose(); };
+    ProgramDlg->OnCancelClick = [this] { CancelProgram(); };
     const std::uint64_t session = ++FSession;
     // The dialog stays open until the final report.
-    FProgramClient->Request2(Form5->ReadProgram(), LogHandler(),
+    FProgramClient->Request2(ProgramDlg->ReadProgram(), LogHandler(),
                              [this, session](const TResponse &R) { ProgramResponse(session, R); });
 }
 
-void TInstrumentOps::OnClick2() {
-    Form5->OnClose = nullptr;
+void TInstrumentOps::CancelProgram() {
+    ProgramDlg->OnClose = nullptr;
     if (Client_ != nullptr) Client_->Cancel();
 }
 
@@ -146,7 +146,7 @@ void TInstrumentOps::ProgramResponse(std::uint64_t Session, const TResponse &R) 
         return;
     }
     if (R.Exception != nullptr) {
-        ReportFailure(*R.Exception, Form5->isVisible() ? static_cast<QWidget *>(Form5) : FHost.HostWindow());
+        ReportFailure(*R.Exception, ProgramDlg->isVisible() ? static_cast<QWidget *>(ProgramDlg) : FHost.HostWindow());
     }
     FHost.Log(R.Stream != nullptr ? QStringLiteral("Done OK") : QStringLiteral("Done BAD"));
     // The logger answers the program with nothing to show: without a word the user cannot tell
@@ -157,8 +157,8 @@ void TInstrumentOps::ProgramResponse(std::uint64_t Session, const TResponse &R) 
         FHost.ShowStatus(written);
     }
     if (Session != FSession) return;
-    Form5->OnClose = nullptr;
-    Form5->accept();
+    ProgramDlg->OnClose = nullptr;
+    ProgramDlg->accept();
 }
 
 }  // namespace velinta

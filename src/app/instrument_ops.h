@@ -28,22 +28,22 @@ public:
     void KVRDownloadActExecute(const std::string &Port);
     void UVKDownloadActExecute(const std::string &Port);
     // "КВР: Задать программу..." on the port at `Port`.
-    void KVR2ActExecute(const std::string &Port);
+    void KVRProgramActExecute(const std::string &Port);
 
     TDeviceList Devices;
     // The client of the operation started last; the cancel handlers act on it.
     TDeviceClient *Client_ = nullptr;
     TDownloadFrm *DownloadFrm;
-    TForm5 *Form5;
+    TForm5 *ProgramDlg;
 
 private:
     void StartDownload(TDownloadKind Kind, const std::string &Port);
     void DownloadResponse(TDownloadKind Kind, std::uint64_t Session, const TResponse &R);
     void OnCancel();
     void OnFormClose();
-    void OnClick1();
-    void OnClick22();
-    void OnClick2();
+    void SendProgram();
+    void CloseProgramDlg();
+    void CancelProgram();
     void ProgramResponse(std::uint64_t Session, const TResponse &R);
     // The final report's error: its log line and the message box over `over`, if any.
     void ReportFailure(const std::exception &E, QWidget *over);

@@ -132,7 +132,7 @@ int main(int argc, char *argv[]) {
     const int code = [&] {
         if (screenshotMode) {
             if (!files.isEmpty() && (!MainFrm.OpenFile(file) || console->Failed)) return 1;
-            new velinta::TScreenshotTaker(&MainFrm, MainFrm.Chart1,
+            new velinta::TScreenshotTaker(&MainFrm, MainFrm.ChannelChart,
                                           velinta::RawArgument(argc, argv, parser.value(options.Screenshot)), &MainFrm);
             MainFrm.show();
             return app.exec();

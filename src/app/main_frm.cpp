@@ -45,6 +45,7 @@
 #include "app/window_caption.h"
 #include "core/common/error_text_ru.h"
 #include "core/common/errors.h"
+#include "core/data/jex_channels.h"
 #include "core/data/jex_data.h"
 #include "core/settings/settings_merge.h"
 #include "core/settings/window_placement.h"
@@ -63,9 +64,6 @@ constexpr int kStatusHeight = 22;
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 480;
 
-// Full discovery of the serial ports.
-constexpr int kPortDetectionFull = 2;
-
 const QString kOpenFilter = QStringLiteral("Все файлы данных|*.kvr;*.uvk;*.jex|Все файлы|*.*");
 const QString kExportFilter = QStringLiteral("CSV (разделитель - точка с запятой)|*.csv|Все файлы|*.*");
 const QString kImageFilter = QStringLiteral("Изображение PNG|*.png|Изображение SVG|*.svg");
@@ -75,8 +73,8 @@ const QString kReportFilter = QStringLiteral("Документ PDF|*.pdf");
 
 // What the empty record shows before anything is loaded.
 void SetStartContent(TJEXData &record) {
-    record.Channels = {"Ur [В]", "Us [В]", "I [А]"};
-    record.Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    record.Channels = JEXChannels();
+    record.Scales = JEXScales();
 }
 
 // One vizier setting per vizier of the list.
@@ -113,56 +111,51 @@ void TMainFrm::CreateControls() {
     statsRow->setObjectName(QStringLiteral("Layout2"));
     statsRow->setFixedHeight(kStatsHeight);
     std::copy(statsRow->Labels.begin(), statsRow->Labels.end(), Labels.begin());
-    Layout2 = statsRow;
-    column->addWidget(Layout2);
+    StatsRow = statsRow;
+    column->addWidget(StatsRow);
 
-    Layout1 = new QWidget(central);
-    Layout1->setObjectName(QStringLiteral("Layout1"));
-    auto *chartArea = new QVBoxLayout(Layout1);
+    ChartArea = new QWidget(central);
+    ChartArea->setObjectName(QStringLiteral("Layout1"));
+    auto *chartArea = new QVBoxLayout(ChartArea);
     chartArea->setContentsMargins(0, 0, 0, 0);
     chartArea->setSpacing(0);
-    Panel1 = new QWidget(Layout1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(kStripHeight);
-    auto *strip = new QVBoxLayout(Panel1);
+    StripPanel = new QWidget(ChartArea);
+    StripPanel->setObjectName(QStringLiteral("Panel1"));
+    StripPanel->setFixedHeight(kStripHeight);
+    auto *strip = new QVBoxLayout(StripPanel);
     strip->setContentsMargins(0, 0, 0, 0);
-    PaintBox1 = new TOverviewStrip(FView, Panel1);
-    strip->addWidget(PaintBox1);
-    chartArea->addWidget(Panel1);
-    Chart1 = new TChannelChart(FView, Layout1);
-    chartArea->addWidget(Chart1, 1);
-    Chart2 = new THistogramChart(FView, Layout1);
-    chartArea->addWidget(Chart2, 1);
-    column->addWidget(Layout1, 1);
+    OverviewStrip = new TOverviewStrip(FView, StripPanel);
+    strip->addWidget(OverviewStrip);
+    chartArea->addWidget(StripPanel);
+    ChannelChart = new TChannelChart(FView, ChartArea);
+    chartArea->addWidget(ChannelChart, 1);
+    HistogramChart = new THistogramChart(FView, ChartArea);
+    chartArea->addWidget(HistogramChart, 1);
+    column->addWidget(ChartArea, 1);
     setCentralWidget(central);
 
-    connect(Chart1, &TChannelChart::CursorMoved, this, [this](QPointF pos) { Chart1MouseMove(pos); });
-    connect(Chart1, &TChannelChart::ZoomDragged, this, [this](double left, double right) {
-        RunCommand([&] {
-            FView.ZoomPixels(left, right);
-            Chart1Zoom();
-        });
-    });
-    // Undoing by a drag raises no zoom event: the statistics stay.
-    connect(Chart1, &TChannelChart::UndoDragged, this, [this] { RunCommand([&] { FView.UndoZoom(); }); });
-    // Panning raises no zoom event either; the view keeps its width.
-    connect(Chart1, &TChannelChart::Panned, this, [this](double dx) { RunCommand([&] { FView.PanPixels(dx); }); });
-    connect(Chart1, &TChannelChart::AxisMenuRequested, this, [this](QPoint at) { Chart1AxisMenu(at); });
-    connect(Chart1, &TChannelChart::WheelTurned, this,
+    connect(ChannelChart, &TChannelChart::CursorMoved, this, [this](QPointF pos) { Chart1MouseMove(pos); });
+    connect(ChannelChart, &TChannelChart::ZoomDragged, this,
+            [this](double left, double right) { RunCommand([&] { FView.ZoomPixels(left, right); }); });
+    connect(ChannelChart, &TChannelChart::UndoDragged, this, [this] { RunCommand([&] { FView.UndoZoom(); }); });
+    connect(ChannelChart, &TChannelChart::Panned, this,
+            [this](double dx) { RunCommand([&] { FView.PanPixels(dx); }); });
+    connect(ChannelChart, &TChannelChart::AxisMenuRequested, this, [this](QPoint at) { Chart1AxisMenu(at); });
+    connect(ChannelChart, &TChannelChart::WheelTurned, this,
             [this](QPoint global, int delta) { RunCommand([&] { Chart1MouseWheel(global, delta); }); });
-    connect(Chart2, &THistogramChart::WheelTurned, this,
+    connect(HistogramChart, &THistogramChart::WheelTurned, this,
             [this](QPoint global, int delta) { RunCommand([&] { Chart1MouseWheel(global, delta); }); });
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(true);
-    StatusBar1->setFixedHeight(kStatusHeight);
-    setStatusBar(StatusBar1);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar->setSizeGripEnabled(true);
+    StatusBar->setFixedHeight(kStatusHeight);
+    setStatusBar(StatusBar);
     CreateMeasureLabel();
 }
 
 void TMainFrm::CreateMeasureLabel() {
-    MeasureLabel = new TStatLabel(StatusBar1);
+    MeasureLabel = new TStatLabel(StatusBar);
     MeasureLabel->setObjectName(QStringLiteral("MeasureLabel"));
     MeasureLabel->setAccessibleName(QStringLiteral("Измерение"));
     // The read-out is long: it may be cut at the bar's end rather than widen the window.
@@ -175,8 +168,8 @@ void TMainFrm::CreateMeasureLabel() {
     font.setPointSizeF(font.pointSizeF() * TStatsRow::kFontScale);
     MeasureLabel->setFont(font);
     MeasureLabel->hide();
-    StatusBar1->addWidget(MeasureLabel, 1);
-    connect(Chart1, &TChannelChart::MeasureCursorDragged, this,
+    StatusBar->addWidget(MeasureLabel, 1);
+    connect(ChannelChart, &TChannelChart::MeasureCursorDragged, this,
             [this](TMeasureCursor which, double x) { RunCommand([&] { FView.MoveMeasureCursor(which, x); }); });
 }
 
@@ -211,7 +204,7 @@ void TMainFrm::CreateActions() {
     make(SettingsAct, "SettingsAct", QStringLiteral("Параметры..."));
     make(AboutAct, "AboutAct", QStringLiteral("О программе"));
     make(KVRDownloadAct, "KVRDownloadAct", QStringLiteral("КВР: Получить данные"));
-    make(KVR2Act, "KVR2Act", QStringLiteral("КВР: Задать программу..."));
+    make(KVRProgramAct, "KVR2Act", QStringLiteral("КВР: Задать программу..."));
     make(UVKDownloadAct, "UVKDownloadAct", QStringLiteral("УВК: Получить данные"));
     ViziersAct->setCheckable(true);
     MeasureAct->setCheckable(true);
@@ -235,15 +228,20 @@ void TMainFrm::CreateActions() {
     connectTo(ViziersAct, &TMainFrm::ViziersActExecute);
     connectTo(MeasureAct, &TMainFrm::MeasureActExecute);
     connectTo(MeasureStatsAct, &TMainFrm::MeasureStatsActExecute);
-    connectTo(ZoomFitAct, &TMainFrm::ZoomFitActExecute);
-    connectTo(AutoScaleAct, &TMainFrm::AutoScaleActExecute);
-    connectTo(Zoom101Act, &TMainFrm::Zoom101ActExecute);
-    connectTo(Pan1Act, &TMainFrm::Pan1ActExecute);
-    connectTo(Pan100Act, &TMainFrm::Pan100ActExecute);
-    connectTo(PanLeftAct, &TMainFrm::PanLeftActExecute);
-    connectTo(PanRightAct, &TMainFrm::PanRightActExecute);
-    connectTo(ZoomInAct, &TMainFrm::ZoomInActExecute);
-    connectTo(ZoomOutAct, &TMainFrm::ZoomOutActExecute);
+    // The navigation commands are the view controller's own.
+    const auto connectToView = [this](QAction *action, void (TViewController::*command)()) {
+        connect(action, &QAction::triggered, this,
+                [this, command] { RunCommand([this, command] { (FView.*command)(); }); });
+    };
+    connectToView(ZoomFitAct, &TViewController::ZoomFit);
+    connectToView(AutoScaleAct, &TViewController::AutoScale);
+    connectToView(Zoom101Act, &TViewController::Zoom101);
+    connectToView(Pan1Act, &TViewController::Pan1);
+    connectToView(Pan100Act, &TViewController::Pan100);
+    connectToView(PanLeftAct, &TViewController::PanLeft);
+    connectToView(PanRightAct, &TViewController::PanRight);
+    connectToView(ZoomInAct, &TViewController::ZoomIn);
+    connectToView(ZoomOutAct, &TViewController::ZoomOut);
     connectTo(DarkThemeAct, &TMainFrm::DarkThemeActExecute);
     connectTo(SettingsAct, &TMainFrm::SettingsActExecute);
     connectTo(AboutAct, &TMainFrm::AboutActExecute);
@@ -251,14 +249,14 @@ void TMainFrm::CreateActions() {
     // Alt and the underlined letter open a menu from the keyboard.
     MenuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     MenuView = menuBar()->addMenu(QStringLiteral("&Вид"));
-    MenuItem24 = menuBar()->addMenu(QStringLiteral("&Прибор"));
+    MenuDevice = menuBar()->addMenu(QStringLiteral("&Прибор"));
     MenuSettings = menuBar()->addMenu(QStringLiteral("&Настройки"));
     MenuHelp = menuBar()->addMenu(QStringLiteral("&Справка"));
     // F10 enters the menu bar at its first menu, as in the other desktop programs.
     auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     menuKey->setObjectName(QStringLiteral("MenuBarKey"));
     connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(MenuFile->menuAction()); });
-    MenuItem24->setObjectName(QStringLiteral("MenuItem24"));
+    MenuDevice->setObjectName(QStringLiteral("MenuItem24"));
     connect(MenuFile, &QMenu::aboutToShow, this, [this] { SaveActUpdate(); });
     connect(MenuView, &QMenu::aboutToShow, this, [this] {
         ViziersActUpdate();
@@ -321,14 +319,14 @@ void TMainFrm::CreateActions() {
             });
         },
         [this](const std::string &name) {
-            StatusBar1->showMessage(QStringLiteral("Файл не найден и убран из списка: ") + DisplayName(name));
+            StatusBar->showMessage(QStringLiteral("Файл не найден и убран из списка: ") + DisplayName(name));
         });
     CreateSpectrumAction();
     CreateReportActions();
     setAcceptDrops(true);
     // Not in a menu themselves: every port item of "Прибор" shows their captions and runs their
     // operations with its own port.
-    for (QAction *a : {KVRDownloadAct, KVR2Act, UVKDownloadAct}) a->setEnabled(false);
+    for (QAction *a : {KVRDownloadAct, KVRProgramAct, UVKDownloadAct}) a->setEnabled(false);
 }
 
 void TMainFrm::CreateSpectrumAction() {
@@ -360,15 +358,13 @@ void TMainFrm::CreateReportActions() {
 }
 
 void TMainFrm::FormCreate() {
-    OptionPDM = kPortDetectionFull;
-
     AboutDlg.Caption = kCaption;
     FProgramCaption = kCaption + QStringLiteral(" V") + GetApplicationVersionString();
     UpdateCaption();
 
-    OpenDialog1.Filter = QtFileFilter(kOpenFilter);
-    SaveDialog2.Filter = QtFileFilter(kExportFilter);
-    SaveDialog2.DefaultExt = QStringLiteral("csv");
+    OpenFileDialog.Filter = QtFileFilter(kOpenFilter);
+    ExportFileDialog.Filter = QtFileFilter(kExportFilter);
+    ExportFileDialog.DefaultExt = QStringLiteral("csv");
 
     // The desktop's usual keys for the file commands and help.
     OpenAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -410,7 +406,7 @@ void TMainFrm::FormCreate() {
         if (changes & (TViewChange::Measure | TViewChange::Channels | TViewChange::Scales)) ShowMeasureReadout();
     });
 
-    Chart2->hide();
+    HistogramChart->hide();
 
     JEXData = std::make_unique<TJEXData>();
     SetStartContent(*JEXData);
@@ -421,17 +417,18 @@ void TMainFrm::FormCreate() {
     // real size.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 
-    DemoData();
+    SetUpCharts();
     LoadSettings();
     RecentFiles->Refresh();
     UpdateData();
     Instruments = std::make_unique<TInstrumentOps>(*this);
     DeviceMenu = std::make_unique<TDeviceMenu>(
-        menuBar(), MenuItem24,
+        menuBar(), MenuDevice,
         std::vector<TDeviceMenu::TOperation>{
             {KVRDownloadAct,
              [this](const std::string &port) { RunCommand([&] { Instruments->KVRDownloadActExecute(port); }); }},
-            {KVR2Act, [this](const std::string &port) { RunCommand([&] { Instruments->KVR2ActExecute(port); }); }},
+            {KVRProgramAct,
+             [this](const std::string &port) { RunCommand([&] { Instruments->KVRProgramActExecute(port); }); }},
             {UVKDownloadAct,
              [this](const std::string &port) { RunCommand([&] { Instruments->UVKDownloadActExecute(port); }); }}},
         [this] { return ExtraPorts(); });
@@ -439,17 +436,13 @@ void TMainFrm::FormCreate() {
     UCPAll();
 }
 
-void TMainFrm::DemoData() {
+void TMainFrm::SetUpCharts() {
     FView.SetUpAxes();
-    AddVis();
-    LightTheme();
+    ChannelChart->SetViziers(FViziers.get());
+    FView.SetColors(LightTheme());
 }
 
-void TMainFrm::AddVis() { Chart1->SetViziers(FViziers.get()); }
-
 void TMainFrm::UCPAll() { DeviceMenu->UCPAll(); }
-
-void TMainFrm::MakeDownSample() { FView.MakeDownSample(); }
 
 // --- Closing -------------------------------------------------------------
 
@@ -458,13 +451,11 @@ void TMainFrm::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    FormClose();
+    SaveSettings();
     event->accept();
 }
 
 bool TMainFrm::FormCloseQuery() { return DoSave(); }
-
-void TMainFrm::FormClose() { SaveSettings(); }
 
 // --- File commands -------------------------------------------------------
 
@@ -498,9 +489,9 @@ bool TMainFrm::DoSave() {
 bool TMainFrm::SaveRecordAs() {
     // The record's own format only: a dialog without it would let a download be saved under a
     // name no reader recognises.
-    SaveDialog1.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
-    SaveDialog1.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
-    const std::optional<QString> name = AskSaveName(SaveDialog1);
+    SaveFileDialog.Filter = QtFileFilter(QString::fromStdString(JEXData->Filter));
+    SaveFileDialog.DefaultExt = QString::fromStdString(JEXData->DefaultExt);
+    const std::optional<QString> name = AskSaveName(SaveFileDialog);
     if (!name) return false;
     const TFileName file = FileNameOf(*name);
     JEXData->SaveToFile(file);
@@ -535,7 +526,7 @@ void TMainFrm::RememberFolder(const std::optional<QString> &name) {
 
 void TMainFrm::OpenActExecute() {
     if (!DoSave()) return;
-    const std::optional<QString> name = AskOpenName(OpenDialog1);
+    const std::optional<QString> name = AskOpenName(OpenFileDialog);
     if (name) OpenFile(*name);
 }
 
@@ -559,16 +550,16 @@ bool TMainFrm::OpenFile(const TFileName &fileName) {
         return false;
     }
     ShowsFile(fileName);
-    if (JEXData->da.empty()) StatusBar1->showMessage(kNoRecords + DisplayName(fileName));
+    if (JEXData->da.empty()) StatusBar->showMessage(kNoRecords + DisplayName(fileName));
     return true;
 }
 
 void TMainFrm::OpenDroppedFiles(const std::vector<TFileName> &fileNames) {
     if (fileNames.empty() || !DoSave()) return;
     if (OpenFile(fileNames.front()) && fileNames.size() > 1) {
-        StatusBar1->showMessage(QStringLiteral("Открыт первый из %1 перетащенных файлов: %2")
-                                    .arg(fileNames.size())
-                                    .arg(DisplayName(fileNames.front())));
+        StatusBar->showMessage(QStringLiteral("Открыт первый из %1 перетащенных файлов: %2")
+                                   .arg(fileNames.size())
+                                   .arg(DisplayName(fileNames.front())));
     }
 }
 
@@ -603,7 +594,7 @@ void TMainFrm::TakeOverRecord(std::unique_ptr<TJEXData> record) {
     // A download has no file until it is saved; OpenFile names the file it read.
     FFileName.clear();
     // The note on an empty file goes with its record.
-    if (StatusBar1->currentMessage().startsWith(kNoRecords)) StatusBar1->clearMessage();
+    if (StatusBar->currentMessage().startsWith(kNoRecords)) StatusBar->clearMessage();
     UpdateData();
     UpdateCaption();
     // `record` now holds the previous content, which nothing points into any more.
@@ -618,7 +609,7 @@ void TMainFrm::SaveActExecute() { SaveRecordAs(); }
 void TMainFrm::SaveActUpdate() { SaveAct->setEnabled(JEXData->Meta.Size() > 0); }
 
 void TMainFrm::ExportActExecute() {
-    const std::optional<QString> name = AskSaveName(SaveDialog2);
+    const std::optional<QString> name = AskSaveName(ExportFileDialog);
     if (!name) return;
     // The options after the name, as spreadsheets ask for their text export's.
     TExportChoice choice = ExportChoiceOf(FSettings);
@@ -644,7 +635,7 @@ void TMainFrm::ReportActExecute() {
     if (!name) return;
     const TFileName file = FileNameOf(*name);
     SaveReportPdf(*this, file);
-    StatusBar1->showMessage(QStringLiteral("Отчёт записан: ") + DisplayName(file));
+    StatusBar->showMessage(QStringLiteral("Отчёт записан: ") + DisplayName(file));
 }
 
 void TMainFrm::PrintActExecute() { PrintReport(*this, *FDialogs); }
@@ -665,36 +656,25 @@ void TMainFrm::Log(QObject *, const QString &Message) {
 
 void TMainFrm::ShowMessage(QWidget *parent, const QString &text) { FDialogs->ShowError(parent, text); }
 
-void TMainFrm::ShowStatus(const QString &text) { StatusBar1->showMessage(text); }
+void TMainFrm::ShowStatus(const QString &text) { StatusBar->showMessage(text); }
 
 // --- Viewer --------------------------------------------------------------
 
 void TMainFrm::UpdateData() {
     const TViewController::TBatch batch(FView);
     FView.TakeRecord();
-    ZoomFitActExecute();
+    FView.ZoomFit();
     ChannelsActExecute();
-    DrawStats(true);
+    FView.RequestStatistics(true);
     SaveActUpdate();
     Channel3ActUpdate();
     ReportActUpdate();
 }
 
-void TMainFrm::SetView(TSes s, TViMo m) {
-    const TViewController::TBatch batch(FView);
-    if (!FView.SetView(s, m)) return;
-    PrChs();
-    DrawStats(false);
-}
-
-void TMainFrm::PrChs() { FView.PrChs(); }
-
-void TMainFrm::UpdateVS() { FView.UpdateVS(); }
-
-void TMainFrm::ChannelsActExecute() { SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine); }
-void TMainFrm::Channel1ActExecute() { SetView({TSe::s1}, FView.Model().ViewMode); }
-void TMainFrm::Channel2ActExecute() { SetView({TSe::s2}, FView.Model().ViewMode); }
-void TMainFrm::Channel3ActExecute() { SetView({TSe::s3}, FView.Model().ViewMode); }
+void TMainFrm::ChannelsActExecute() { FView.SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine); }
+void TMainFrm::Channel1ActExecute() { FView.SetView({TSe::s1}, FView.Model().ViewMode); }
+void TMainFrm::Channel2ActExecute() { FView.SetView({TSe::s2}, FView.Model().ViewMode); }
+void TMainFrm::Channel3ActExecute() { FView.SetView({TSe::s3}, FView.Model().ViewMode); }
 
 void TMainFrm::Channel3ActUpdate() { Channel3Act->setEnabled(FView.Model().ChannelHasData(2)); }
 
@@ -708,87 +688,33 @@ void TMainFrm::SpectrumActExecute() {
 
 void TMainFrm::HistogramActExecute() {
     const TViewModel &m = FView.Model();
-    SetView(m.ViewS, m.ViewMode == TViMo::vmLine ? TViMo::vmHist : TViMo::vmLine);
+    FView.SetView(m.ViewS, m.ViewMode == TViMo::vmLine ? TViMo::vmHist : TViMo::vmLine);
 }
-
-void TMainFrm::DrawStats(bool Force) { FView.RequestStatistics(Force); }
 
 void TMainFrm::ShowStatTexts() {
     const TStatLabels &text = FView.StatTexts();
     for (std::size_t i = 0; i < Labels.size(); ++i) Labels[i]->SetPlainText(QString::fromStdString(text.Label[i]));
 }
 
-void TMainFrm::DoDoSa() { FView.RequestLevel(); }
-
 // --- Navigation ----------------------------------------------------------
 
-// The statistics row keeps the previous view's values until the next step.
-void TMainFrm::ZoomFitActExecute() { FView.ZoomFit(); }
-
-void TMainFrm::AutoScaleActExecute() { FView.AutoScale(); }
-
 void TMainFrm::Chart1AxisMenu(QPoint globalPos) {
-    QMenu menu(Chart1);
+    QMenu menu(ChannelChart);
     menu.setObjectName(QStringLiteral("AxisMenu"));
     menu.setAccessibleName(QStringLiteral("Шкала канала"));
     menu.addAction(AutoScaleAct);
     menu.exec(globalPos);
 }
 
-void TMainFrm::Zoom101ActExecute() { ZoomC2(); }
-
-void TMainFrm::ZoomInActExecute() {
-    ZoomC(kZoomInFactor);
-    DrawStats(false);
-}
-
-void TMainFrm::ZoomOutActExecute() {
-    ZoomC(kZoomOutFactor);
-    DrawStats(false);
-}
-
-void TMainFrm::Pan1ActExecute() {
-    FView.Pan1();
-    DrawStats(false);
-}
-
-void TMainFrm::Pan100ActExecute() {
-    FView.Pan100();
-    DrawStats(false);
-}
-
-void TMainFrm::PanLeftActExecute() {
-    FView.PanLeft();
-    DrawStats(false);
-}
-
-void TMainFrm::PanRightActExecute() {
-    FView.PanRight();
-    DrawStats(false);
-}
-
-// The time axis alone: the channel axes keep their ranges.
-void TMainFrm::ZoomC(float sx) {
-    FView.ZoomC(sx);
-    Chart1Zoom();
-}
-
-void TMainFrm::ZoomC2() {
-    FView.ZoomC2();
-    Chart1Zoom();
-}
-
-void TMainFrm::Chart1Zoom() { DrawStats(false); }
-
 void TMainFrm::Chart1MouseWheel(QPoint globalPos, int WheelDelta) {
-    const QPointF pos = Chart1->mapFromGlobal(QPointF(globalPos));
-    if (FView.MouseWheel(pos.x(), pos.y(), WheelDelta).RefreshStats) DrawStats(false);
+    const QPointF pos = ChannelChart->mapFromGlobal(QPointF(globalPos));
+    FView.MouseWheel(pos.x(), pos.y(), WheelDelta);
 }
 
 void TMainFrm::FollowPointReadout() {
-    const std::optional<double> x = Chart1->CursorColumn();
+    const std::optional<double> x = ChannelChart->CursorColumn();
     const std::optional<TPointReadout> r =
-        x ? FView.PointReadoutAt(*x - Chart1->PlotRectF().left()) : std::optional<TPointReadout>();
+        x ? FView.PointReadoutAt(*x - ChannelChart->PlotRectF().left()) : std::optional<TPointReadout>();
     if (r) {
         Labels[1]->SetPlainText(QString::fromStdString(r->Time));
         Labels[2]->SetReadout(r->Values);
@@ -801,7 +727,7 @@ void TMainFrm::FollowPointReadout() {
 }
 
 void TMainFrm::Chart1MouseMove(QPointF pos) {
-    const std::optional<TPointReadout> r = FView.PointReadoutAt(pos.x() - Chart1->PlotRectF().left());
+    const std::optional<TPointReadout> r = FView.PointReadoutAt(pos.x() - ChannelChart->PlotRectF().left());
     if (!r) return;
     Labels[1]->SetPlainText(QString::fromStdString(r->Time));
     Labels[2]->SetReadout(r->Values);
@@ -820,12 +746,8 @@ void TMainFrm::ViziersActUpdate() { ViziersAct->setChecked(FViziers->FVisible); 
 void TMainFrm::ExceedanceActExecute() {
     if (ExceedanceDlg == nullptr) {
         ExceedanceDlg = new TExceedanceDlg(FView, *FViziers, this);
-        connect(ExceedanceDlg, &TExceedanceDlg::JumpRequested, this, [this](double from, double to) {
-            RunCommand([&] {
-                FView.ZoomRange(from, to);
-                DrawStats(false);
-            });
-        });
+        connect(ExceedanceDlg, &TExceedanceDlg::JumpRequested, this,
+                [this](double from, double to) { RunCommand([&] { FView.ZoomRange(from, to); }); });
         // A new record, other shown channels or other viziers: the list would be of another thing.
         connect(&FView, &TViewController::Changed, ExceedanceDlg, [this](TViewChanges changes) {
             if (ExceedanceDlg->isVisible() && changes & (TViewChange::Channels | TViewChange::Viziers)) {
@@ -893,22 +815,10 @@ void TMainFrm::FillMeasureChannelMenu() {
 
 void TMainFrm::SetTheme(const std::string &Value) {
     FTheme = Value;
-    if (IsDarkTheme(FTheme)) {
-        DarkTheme();
-    } else {
-        LightTheme();
-    }
+    // Both charts, every level of detail included: a line keeps its channel's colour whichever
+    // level draws it.
+    FView.SetColors(ThemeFor(FTheme));
     DarkThemeActUpdate();
-}
-
-void TMainFrm::LightTheme() { ApplyThemeColours(false); }
-
-void TMainFrm::DarkTheme() { ApplyThemeColours(true); }
-
-// Both charts, every level of detail included: a line keeps its channel's
-// colour whichever level draws it.
-void TMainFrm::ApplyThemeColours(bool dark) {
-    FView.SetColors(ChartColorsOf(dark ? velinta::DarkTheme() : velinta::LightTheme()));
 }
 
 void TMainFrm::DarkThemeActExecute() { SetTheme(std::string(ToggledTheme(FTheme))); }

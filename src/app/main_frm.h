@@ -55,7 +55,6 @@ public:
     // Declared first so that it is freed last.
     std::unique_ptr<TJEXData> JEXData;
     TViewModel FModel;  // FChannels, ViewS, ViewMode, the rungs, the axes, the view
-    bool &FDownsampling = FModel.FDownsampling;
     // Every change of the view goes through it; the charts, the strip and the
     // statistics row follow its notifications.
     TViewController FView{FModel};
@@ -65,24 +64,23 @@ public:
     TSettings FSettingsAtStart;
     std::unique_ptr<TVizierList> FViziers;
     std::string FTheme;  // "dark" or anything else
-    int OptionPDM = 0;
     TAboutDialog AboutDlg;
-    TFileDialogSetup OpenDialog1;
-    TFileDialogSetup SaveDialog1;
-    TFileDialogSetup SaveDialog2;
+    TFileDialogSetup OpenFileDialog;
+    TFileDialogSetup SaveFileDialog;
+    TFileDialogSetup ExportFileDialog;
     // The file the record was read from or saved to last; empty for the start's empty record
     // and for a download not saved yet. Named in the caption.
     TFileName FFileName;
 
     // --- Controls --------------------------------------------------------
-    QWidget *Layout2 = nullptr;
+    QWidget *StatsRow = nullptr;
     std::array<TStatLabel *, kStatLabels> Labels{};  // Label1 .. Label11
-    QWidget *Layout1 = nullptr;
-    QWidget *Panel1 = nullptr;
-    TOverviewStrip *PaintBox1 = nullptr;
-    TChannelChart *Chart1 = nullptr;
-    THistogramChart *Chart2 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QWidget *ChartArea = nullptr;
+    QWidget *StripPanel = nullptr;
+    TOverviewStrip *OverviewStrip = nullptr;
+    TChannelChart *ChannelChart = nullptr;
+    THistogramChart *HistogramChart = nullptr;
+    QStatusBar *StatusBar = nullptr;
     TStatLabel *MeasureLabel = nullptr;  // in the status bar: the A and B read-out
     // Which shown channel the A and B read-out covers, or all of them: in "Вид" and as the
     // read-out's context menu.
@@ -90,14 +88,14 @@ public:
     TSettingsFrm *SettingsFrm = nullptr;      // created once, reused
     TSpectrumDialog *SpectrumDlg = nullptr;   // "Спектр": made on first use, then shown again
     TExceedanceDlg *ExceedanceDlg = nullptr;  // "Выходы за уровни": made when first asked for, then kept
-    // The "Прибор" menu with its port scan (ComPorts, Timer1), and the operations it starts
+    // The "Прибор" menu with its port scan (ComPorts, RefreshTimer), and the operations it starts
     // (Devices, Client_, the download and program dialogs).
     std::unique_ptr<TInstrumentOps> Instruments;
     std::unique_ptr<TDeviceMenu> DeviceMenu;
 
     QMenu *MenuFile = nullptr;
     QMenu *MenuView = nullptr;
-    QMenu *MenuItem24 = nullptr;  // "Прибор"
+    QMenu *MenuDevice = nullptr;  // "Прибор"
     QMenu *MenuSettings = nullptr;
     QMenu *MenuHelp = nullptr;
     QMenu *MenuRecent = nullptr;  // "Недавние файлы"
@@ -133,7 +131,7 @@ public:
     QAction *SettingsAct = nullptr;
     QAction *AboutAct = nullptr;
     QAction *KVRDownloadAct = nullptr;
-    QAction *KVR2Act = nullptr;
+    QAction *KVRProgramAct = nullptr;
     QAction *UVKDownloadAct = nullptr;
 
     // --- File commands ---------------------------------------------------
@@ -184,9 +182,6 @@ public:
 
     // --- Viewer ----------------------------------------------------------
     void UpdateData();
-    void SetView(TSes s, TViMo m);
-    void PrChs();
-    void UpdateVS();
     void ChannelsActExecute();
     void Channel1ActExecute();
     void Channel2ActExecute();
@@ -196,28 +191,13 @@ public:
     void Channel3ActUpdate();
     // The spectrum of the shown channels in a window of its own beside this one.
     void SpectrumActExecute();
-    void DrawStats(bool Force);
-    void DoDoSa();
 
     // --- Navigation ------------------------------------------------------
-    void ZoomFitActExecute();
-    void AutoScaleActExecute();
     // The context menu of a channel axis (or of the chart, from the keyboard) at `globalPos`.
     void Chart1AxisMenu(QPoint globalPos);
-    void Zoom101ActExecute();
-    void ZoomInActExecute();
-    void ZoomOutActExecute();
-    void Pan1ActExecute();
-    void Pan100ActExecute();
-    void PanLeftActExecute();
-    void PanRightActExecute();
-    void ZoomC(float sx);
-    void ZoomC2();
-    // The zoom event of Chart1: the statistics follow the new view.
-    void Chart1Zoom();
-    // The wheel over Chart1 or Chart2, the mouse at `globalPos`.
+    // The wheel over either chart, the mouse at `globalPos`.
     void Chart1MouseWheel(QPoint globalPos, int WheelDelta);
-    // The time under the mouse (Chart1 pixels) and the values of the shown channels' samples
+    // The time under the mouse (ChannelChart pixels) and the values of the shown channels' samples
     // nearest to it.
     void Chart1MouseMove(QPointF pos);
     // After a change of the view: the read-out at the cursor where the mouse rests on the chart,
@@ -236,8 +216,6 @@ public:
     // The statistics of the samples between A and B, in the status bar.
     void MeasureStatsActExecute();
     void SetTheme(const std::string &Value);
-    void LightTheme();
-    void DarkTheme();
     void DarkThemeActExecute();
     void DarkThemeActUpdate();
 
@@ -272,9 +250,8 @@ private:
     void CreateReportActions();
     void FormCreate();
     bool FormCloseQuery();
-    void FormClose();
-    void DemoData();
-    void MakeDownSample();
+    // Once at start: the axes, the level lines on the chart and the light theme.
+    void SetUpCharts();
     // Runs a user command; an error it raises is shown and the program goes on.
     template <class F>
     void RunCommand(F &&command);
@@ -282,8 +259,6 @@ private:
     // shortcut sits on the same key of the Latin layout.
     bool FormKeyDown(QKeyEvent *event);
 
-    void AddVis();
-    void ApplyThemeColours(bool dark);
     // The statistics row shows the texts of the last refresh.
     void ShowStatTexts();
     void CreateMeasureLabel();

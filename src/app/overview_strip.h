@@ -14,6 +14,7 @@ namespace velinta {
 class TOverviewStrip : public QWidget {
     Q_OBJECT
 public:
+    // Its own colours: the theme does not touch them.
     static constexpr std::uint32_t kBackground = 0xFFF0F0F0;
     static constexpr std::uint32_t kWindow = 0xFFCDCDCD;
 

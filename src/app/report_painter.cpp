@@ -20,7 +20,6 @@
 
 #include "app/app_version.h"
 #include "app/channel_chart.h"
-#include "app/chart_colors.h"
 #include "app/histogram_chart.h"
 #include "app/main_frm.h"
 #include "app/window_caption.h"
@@ -333,16 +332,16 @@ TReportPage ReportPageOf(const TMainFrm &window) {
     return MakeReportPage(in, m.Stats());
 }
 
-int ReportResolution(const TMainFrm &window) { return window.Chart1->logicalDpiY(); }
+int ReportResolution(const TMainFrm &window) { return window.ChannelChart->logicalDpiY(); }
 
 void PaintReport(TMainFrm &window, QPagedPaintDevice &device) {
-    const TChartColors paper = ChartColorsOf(LightTheme());
+    const TTheme paper = LightTheme();
     const bool histogram = window.FView.Model().ViewMode == TViMo::vmHist;
-    PaintReportPage(device, ReportPageOf(window), window.Chart1->font(), [&](QPainter &p, QSize size) {
+    PaintReportPage(device, ReportPageOf(window), window.ChannelChart->font(), [&](QPainter &p, QSize size) {
         if (histogram) {
-            window.Chart2->PaintAt(p, size, paper);
+            window.HistogramChart->PaintAt(p, size, paper);
         } else {
-            window.Chart1->PaintAt(p, size, paper);
+            window.ChannelChart->PaintAt(p, size, paper);
         }
     });
 }

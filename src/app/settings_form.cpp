@@ -40,28 +40,28 @@ QString VizierValueError(int vizier, const QString &typed) {
 }
 
 void TSettingsFrm::FormCreate() {
-    TabControl1 = new QTabWidget(this);
-    TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    TabControl1->setGeometry(0, 0, kClientWidth, kClientHeight - kButtonStripHeight);
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName(QStringLiteral("TabControl1"));
+    Tabs->setGeometry(0, 0, kClientWidth, kClientHeight - kButtonStripHeight);
 
-    TabItem2 = new QWidget;
-    TabItem2->setObjectName(QStringLiteral("TabItem2"));
-    TabControl1->addTab(TabItem2, QStringLiteral("Общие"));
-    DownsamplingChk = new QCheckBox(QStringLiteral("Упрощенная отрисовка"), TabItem2);
+    GeneralTab = new QWidget;
+    GeneralTab->setObjectName(QStringLiteral("TabItem2"));
+    Tabs->addTab(GeneralTab, QStringLiteral("Общие"));
+    DownsamplingChk = new QCheckBox(QStringLiteral("Упрощенная отрисовка"), GeneralTab);
     DownsamplingChk->setObjectName(QStringLiteral("DownsamplingChk"));
     DownsamplingChk->move(10, 12);
 
-    TabItem1 = new QWidget;
-    TabItem1->setObjectName(QStringLiteral("TabItem1"));
-    TabControl1->addTab(TabItem1, QStringLiteral("Визиры"));
+    ViziersTab = new QWidget;
+    ViziersTab->setObjectName(QStringLiteral("TabItem1"));
+    Tabs->addTab(ViziersTab, QStringLiteral("Визиры"));
     for (int i = 0; i < TSettings::kVizierCount; ++i) {
-        auto *frame = new TVizierSettingsFrm(TabItem1);
+        auto *frame = new TVizierSettingsFrm(ViziersTab);
         frame->setObjectName(QStringLiteral("VizierSettings%1").arg(i + 1));
         frame->move(0, i * frame->height());
         Frames[static_cast<std::size_t>(i)] = frame;
     }
     SetChannelNames({});
-    TabControl1->setCurrentWidget(TabItem2);
+    Tabs->setCurrentWidget(GeneralTab);
 
     const int stripTop = kClientHeight - kButtonStripHeight;
     OKAct = new QAction(QStringLiteral("ОК"), this);
@@ -71,15 +71,15 @@ void TSettingsFrm::FormCreate() {
     CancelAct->setObjectName(QStringLiteral("CancelAct"));
     connect(CancelAct, &QAction::triggered, this, &TSettingsFrm::CancelActExecute);
 
-    Button1 = new QPushButton(OKAct->text(), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(352, stripTop + 16, kButtonWidth, kButtonHeight);
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, OKAct, &QAction::trigger);
-    Button2 = new QPushButton(CancelAct->text(), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(480, stripTop + 16, kButtonWidth, kButtonHeight);
-    connect(Button2, &QPushButton::clicked, CancelAct, &QAction::trigger);
+    OKBtn = new QPushButton(OKAct->text(), this);
+    OKBtn->setObjectName(QStringLiteral("Button1"));
+    OKBtn->setGeometry(352, stripTop + 16, kButtonWidth, kButtonHeight);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, OKAct, &QAction::trigger);
+    CancelBtn = new QPushButton(CancelAct->text(), this);
+    CancelBtn->setObjectName(QStringLiteral("Button2"));
+    CancelBtn->setGeometry(480, stripTop + 16, kButtonWidth, kButtonHeight);
+    connect(CancelBtn, &QPushButton::clicked, CancelAct, &QAction::trigger);
 }
 
 void TSettingsFrm::SetSettings(const TSettings &Value) { FSettings.Assign(Value); }
@@ -127,10 +127,10 @@ void TSettingsFrm::OKActExecute() {
     for (std::size_t i = 0; i < Frames.size(); ++i) {
         TVizierSettingsFrm &row = *Frames[i];
         if (row.ReadVizierValue()) continue;
-        TabControl1->setCurrentWidget(TabItem1);
-        FDialogs->ShowError(this, VizierValueError(static_cast<int>(i) + 1, row.Edit1->text()));
-        row.Edit1->setFocus();
-        row.Edit1->selectAll();
+        Tabs->setCurrentWidget(ViziersTab);
+        FDialogs->ShowError(this, VizierValueError(static_cast<int>(i) + 1, row.ValueEdit->text()));
+        row.ValueEdit->setFocus();
+        row.ValueEdit->selectAll();
         return;
     }
     accept();

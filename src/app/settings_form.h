@@ -54,12 +54,12 @@ public:
     void OKActExecute();
     void CancelActExecute();
 
-    QTabWidget *TabControl1;
-    QWidget *TabItem2;  // "Общие"
-    QWidget *TabItem1;  // "Визиры"
+    QTabWidget *Tabs;
+    QWidget *GeneralTab;  // "Общие"
+    QWidget *ViziersTab;  // "Визиры"
     QCheckBox *DownsamplingChk;
-    QPushButton *Button1;
-    QPushButton *Button2;
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
     QAction *OKAct;
     QAction *CancelAct;
     std::array<TVizierSettingsFrm *, TSettings::kVizierCount> Frames{};

@@ -33,7 +33,7 @@ QRectF TSpectrumChart::PlotRectF() const {
                   std::max(height() - kPlotMarginTop - kPlotMarginBottom, 1));
 }
 
-void TSpectrumChart::SetColors(const TChartColors &colors) {
+void TSpectrumChart::SetColors(const TTheme &colors) {
     FColors = colors;
     update();
 }

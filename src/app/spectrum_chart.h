@@ -7,8 +7,8 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "app/chart_colors.h"
 #include "core/analysis/spectrum_plot.h"
+#include "core/viewer/theme.h"
 
 namespace velinta {
 
@@ -27,7 +27,7 @@ public:
     explicit TSpectrumChart(TSpectrumPlot &plot, QWidget *parent = nullptr);
 
     QRectF PlotRectF() const;
-    void SetColors(const TChartColors &colors);
+    void SetColors(const TTheme &colors);
     // The plot's spectra or scale changed: the curves are laid out anew.
     void PlotChanged();
 
@@ -46,7 +46,7 @@ private:
     const std::vector<QPolygonF> &Curves();
 
     TSpectrumPlot &FPlot;
-    TChartColors FColors;
+    TTheme FColors = LightTheme();
     std::vector<QPolygonF> FCurves;
     bool FCurvesValid = false;
     std::optional<double> FCursorX;  // plot column under the mouse

@@ -10,7 +10,7 @@ namespace velinta {
 
 TOpenAfterFirstPaint::TOpenAfterFirstPaint(TMainFrm &window, TFileName fileName)
     : QObject(&window), FWindow(window), FFileName(std::move(fileName)) {
-    window.Chart1->installEventFilter(this);
+    window.ChannelChart->installEventFilter(this);
 }
 
 bool TOpenAfterFirstPaint::eventFilter(QObject *watched, QEvent *event) {

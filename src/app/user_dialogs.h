@@ -13,8 +13,8 @@ class QWidget;
 
 namespace velinta {
 
-// A file dialog's set-up, kept between uses as the window's OpenDialog1,
-// SaveDialog1 and SaveDialog2.
+// A file dialog's set-up, kept between uses as the window's OpenFileDialog,
+// SaveFileDialog and ExportFileDialog.
 struct TFileDialogSetup {
     QString Filter;      // Qt form: "Desc (*.a *.b);;All (*)"
     QString DefaultExt;  // without the dot; empty for none

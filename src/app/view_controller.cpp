@@ -28,6 +28,11 @@ void TViewController::Mark(TViewChanges changes) {
     if (FDepth == 0) Flush();
 }
 
+void TViewController::MarkWithStatistics(TViewChanges changes) {
+    FForce = false;
+    Mark(changes | TViewChange::Statistics);
+}
+
 void TViewController::Flush() {
     TViewChanges changes = FPending;
     FPending = {};
@@ -109,26 +114,12 @@ void TViewController::TakeRecord() {
     Mark(changes);
 }
 
-void TViewController::MakeDownSample() {
-    FModel.MakeLOD();
-    Mark(TViewChange::Level);
-}
-
 bool TViewController::SetView(TSes s, TViMo m) {
     if (!FModel.SetView(s, m)) return false;
-    Mark(TViewChange::Channels);
-    return true;
-}
-
-void TViewController::PrChs() {
     FModel.PrChs();
     if (FViziers != nullptr) FViziers->Update();
-    Mark(TViewChange::Channels | TViewChange::Viziers);
-}
-
-void TViewController::UpdateVS() {
-    FModel.UpdateVS();
-    Mark(TViewChange::Scales);
+    MarkWithStatistics(TViewChange::Channels | TViewChange::Viziers);
+    return true;
 }
 
 void TViewController::AutoScale() {
@@ -136,36 +127,45 @@ void TViewController::AutoScale() {
     Mark(TViewChange::Scales);
 }
 
+// The statistics row keeps the previous view's values until the next step.
 void TViewController::ZoomFit() {
     FModel.ZoomFit();
     Mark(TViewChange::ViewRange | TViewChange::HistogramReset);
 }
 
-void TViewController::ZoomC(float sx) {
-    FModel.Time.ZoomC(sx);
-    Mark(TViewChange::ViewRange);
+// The time axis alone: the channel axes keep their ranges.
+void TViewController::ZoomIn() {
+    FModel.Time.ZoomC(kZoomInFactor);
+    MarkWithStatistics(TViewChange::ViewRange);
 }
 
-void TViewController::ZoomC2() {
+void TViewController::ZoomOut() {
+    FModel.Time.ZoomC(kZoomOutFactor);
+    MarkWithStatistics(TViewChange::ViewRange);
+}
+
+void TViewController::Zoom101() {
     FModel.Time.ZoomC2();
-    Mark(TViewChange::ViewRange);
+    MarkWithStatistics(TViewChange::ViewRange);
 }
 
 void TViewController::ZoomPixels(double left, double right) {
     FModel.Time.ZoomPixels(left, right);
-    Mark(TViewChange::ViewRange);
+    MarkWithStatistics(TViewChange::ViewRange);
 }
 
 void TViewController::ZoomRange(double t1, double t2) {
     FModel.Time.ZoomRange(t1, t2);
-    Mark(TViewChange::ViewRange);
+    MarkWithStatistics(TViewChange::ViewRange);
 }
 
+// An undone drag keeps the statistics of the view before it.
 void TViewController::UndoZoom() {
     FModel.Time.UndoZoom();
     Mark(TViewChange::ViewRange);
 }
 
+// A dragged pan keeps the view's width and the statistics.
 void TViewController::PanPixels(double dx) {
     FModel.Time.PanPixels(dx);
     Mark(TViewChange::ViewRange);
@@ -173,27 +173,33 @@ void TViewController::PanPixels(double dx) {
 
 void TViewController::Pan1() {
     FModel.Time.Pan1();
-    Mark(TViewChange::ViewRange);
+    MarkWithStatistics(TViewChange::ViewRange);
 }
 
 void TViewController::Pan100() {
     FModel.Time.Pan100();
-    Mark(TViewChange::ViewRange);
+    MarkWithStatistics(TViewChange::ViewRange);
 }
 
 void TViewController::PanLeft() {
     FModel.Time.PanLeft();
-    Mark(TViewChange::ViewRange);
+    MarkWithStatistics(TViewChange::ViewRange);
 }
 
 void TViewController::PanRight() {
     FModel.Time.PanRight();
-    Mark(TViewChange::ViewRange);
+    MarkWithStatistics(TViewChange::ViewRange);
 }
 
 TWheelAction TViewController::MouseWheel(double x, double y, int wheelDelta) {
     const TWheelAction a = FModel.MouseWheel(x, y, wheelDelta);
-    Mark(a.Channel >= 0 ? TViewChanges(TViewChange::Scales) : TViewChanges(TViewChange::ViewRange));
+    const TViewChanges changes =
+        a.Channel >= 0 ? TViewChanges(TViewChange::Scales) : TViewChanges(TViewChange::ViewRange);
+    if (a.RefreshStats) {
+        MarkWithStatistics(changes);
+    } else {
+        Mark(changes);
+    }
     return a;
 }
 
@@ -201,8 +207,6 @@ void TViewController::RequestStatistics(bool Force) {
     FForce = Force;
     Mark(TViewChange::Statistics);
 }
-
-void TViewController::RequestLevel() { Mark(TViewChange::Level); }
 
 void TViewController::SetHistogramRange(THistogramRange range) {
     if (range == FHistogramRange) return;
@@ -216,7 +220,7 @@ void TViewController::SetDownsampling(bool on) {
     Mark(TViewChange::Level);
 }
 
-void TViewController::SetColors(const TChartColors &colors) {
+void TViewController::SetColors(const TTheme &colors) {
     FColors = colors;
     Mark(TViewChange::Theme);
 }

@@ -7,11 +7,11 @@
 #include <QFlags>
 #include <QObject>
 
-#include "app/chart_colors.h"
 #include "core/viewer/measure.h"
 #include "core/viewer/nearest.h"
 #include "core/viewer/readout_text.h"
 #include "core/viewer/statistics.h"
+#include "core/viewer/theme.h"
 #include "core/viewer/time_text.h"
 #include "core/viewer/view_model.h"
 
@@ -75,22 +75,22 @@ public:
     // A freshly bound record: its series, their levels of detail, the
     // widest rung of each ladder and the axis titles.
     void TakeRecord();
-    // Builds the level-of-detail ladders of the current series.
-    void MakeDownSample();
 
-    // Selects channels and mode; false (nothing changed) when refused.
+    // The commands of "Вид" and of the chart's mouse. The controller decides which of them refresh
+    // the statistics: every step that moves the view or changes the shown channels refreshes them
+    // over the new view, once; "Вся запись", an undone drag, a dragged pan and a scale step keep
+    // the row as it is until the next step.
+
+    // Selects channels and mode (series, axis bands and level lines follow); false (nothing
+    // changed) when refused.
     bool SetView(TSes s, TViMo m);
-    // Series, axis bands and level lines follow the channels' Visible flags.
-    void PrChs();
-    // Channel axes take their range and title from the rungs and the record.
-    void UpdateVS();
     // "Автомасштаб": every shown channel's scale fits the samples in view.
     void AutoScale();
-
-    // Navigation; none of these refreshes the statistics by itself.
     void ZoomFit();
-    void ZoomC(float sx);
-    void ZoomC2();
+    void ZoomIn();
+    void ZoomOut();
+    // One pixel per second about the centre of the view.
+    void Zoom101();
     void ZoomPixels(double left, double right);
     void ZoomRange(double t1, double t2);
     void UndoZoom();
@@ -105,8 +105,6 @@ public:
     // A statistics refresh over the whole record (Force) or the view; the
     // last request of a batch wins. It ends with a new level-of-detail choice.
     void RequestStatistics(bool Force);
-    // A new level-of-detail choice.
-    void RequestLevel();
     // Where the histogram's bins lie: over the data in view (at start) or over
     // the channel's scale. A change refreshes the statistics over the view.
     void SetHistogramRange(THistogramRange range);
@@ -114,10 +112,9 @@ public:
     // Level-of-detail drawing on or off; switched on over a record loaded
     // without coarser levels, they are built now.
     void SetDownsampling(bool on);
-    bool Downsampling() const { return FModel.FDownsampling; }
 
-    void SetColors(const TChartColors &colors);
-    const TChartColors &Colors() const { return FColors; }
+    void SetColors(const TTheme &colors);
+    const TTheme &Colors() const { return FColors; }
     // The level lines' own settings changed.
     void ViziersChanged();
 
@@ -157,12 +154,14 @@ signals:
 
 private:
     void Mark(TViewChanges changes);
+    // `changes` and a statistics refresh over the view.
+    void MarkWithStatistics(TViewChanges changes);
     void Flush();
     void RunStatistics(bool Force);
 
     TViewModel &FModel;
     TVizierList *FViziers = nullptr;
-    TChartColors FColors;
+    TTheme FColors = LightTheme();
     TStatLabels FStatTexts;
     std::optional<TMeasureCursors> FMeasure;
     int FMeasureChannel = -1;

@@ -64,42 +64,44 @@ std::optional<double> ParseVizierValue(const QString &text, const QLocale &local
 
 TVizierSettingsFrm::TVizierSettingsFrm(QWidget *parent) : QFrame(parent) {
     resize(kWidth, kHeight);
-    CheckBox1 = new QCheckBox(this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(8, 8, 97, 19);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(113, 8, 110, 22);
-    ComboColorBox1 = new TComboColorBox(this);
-    ComboColorBox1->setObjectName(QStringLiteral("ComboColorBox1"));
-    ComboColorBox1->setGeometry(232, 8, 60, 22);
+    VisibleChk = new QCheckBox(this);
+    VisibleChk->setObjectName(QStringLiteral("CheckBox1"));
+    VisibleChk->setGeometry(8, 8, 97, 19);
+    ValueEdit = new QLineEdit(this);
+    ValueEdit->setObjectName(QStringLiteral("Edit1"));
+    ValueEdit->setGeometry(113, 8, 110, 22);
+    ColorBox = new TComboColorBox(this);
+    ColorBox->setObjectName(QStringLiteral("ComboColorBox1"));
+    ColorBox->setGeometry(232, 8, 60, 22);
     ChannelLabel = new QLabel(this);
     ChannelLabel->setObjectName(QStringLiteral("ChannelLabel"));
     ChannelLabel->setGeometry(300, 8, kWidth - 300 - 8, 22);
 }
 
 void TVizierSettingsFrm::SetTitles(const QString &title, const QString &channel) {
-    CheckBox1->setText(title);
+    VisibleChk->setText(title);
     ChannelLabel->setText(channel);
-    Edit1->setAccessibleName(QStringLiteral("%1: уровень, %2").arg(title, channel));
-    ComboColorBox1->setAccessibleName(QStringLiteral("%1: цвет").arg(title));
+    ValueEdit->setAccessibleName(QStringLiteral("%1: уровень, %2").arg(title, channel));
+    ColorBox->setAccessibleName(QStringLiteral("%1: цвет").arg(title));
 }
 
-bool TVizierSettingsFrm::GetVizierVisible() const { return CheckBox1->isChecked(); }
+bool TVizierSettingsFrm::GetVizierVisible() const { return VisibleChk->isChecked(); }
 
-void TVizierSettingsFrm::SetVizierVisible(bool value) { CheckBox1->setChecked(value); }
+void TVizierSettingsFrm::SetVizierVisible(bool value) { VisibleChk->setChecked(value); }
 
-std::optional<double> TVizierSettingsFrm::ReadVizierValue() const { return ParseVizierValue(Edit1->text(), QLocale()); }
+std::optional<double> TVizierSettingsFrm::ReadVizierValue() const {
+    return ParseVizierValue(ValueEdit->text(), QLocale());
+}
 
 double TVizierSettingsFrm::GetVizierValue() const { return ReadVizierValue().value_or(FVizierValue); }
 
 void TVizierSettingsFrm::SetVizierValue(double value) {
     FVizierValue = value;
-    Edit1->setText(FormatVizierValue(value, QLocale()));
+    ValueEdit->setText(FormatVizierValue(value, QLocale()));
 }
 
-TAlphaColor TVizierSettingsFrm::GetVizierColor() const { return ComboColorBox1->Color(); }
+TAlphaColor TVizierSettingsFrm::GetVizierColor() const { return ColorBox->Color(); }
 
-void TVizierSettingsFrm::SetVizierColor(TAlphaColor value) { ComboColorBox1->SetColor(value); }
+void TVizierSettingsFrm::SetVizierColor(TAlphaColor value) { ColorBox->SetColor(value); }
 
 }  // namespace velinta

@@ -61,9 +61,9 @@ public:
     // shown and given to the level and colour fields as their accessible names.
     void SetTitles(const QString &title, const QString &channel);
 
-    QCheckBox *CheckBox1;
-    QLineEdit *Edit1;
-    TComboColorBox *ComboColorBox1;
+    QCheckBox *VisibleChk;
+    QLineEdit *ValueEdit;
+    TComboColorBox *ColorBox;
     QLabel *ChannelLabel;
 
 private:

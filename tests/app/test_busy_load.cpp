@@ -61,7 +61,7 @@ protected:
         auto d = std::make_unique<TFakeDialogs>();
         dialogs = d.get();
         window = std::make_unique<TWatchedWindow>(std::move(d));
-        window->Chart1->installEventFilter(&window->Counter);
+        window->ChannelChart->installEventFilter(&window->Counter);
         test::WriteJex(Path("good.jex"), {100, 200, 300, 400}, {10, 20, 30, 40});
     }
     std::string Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
@@ -82,7 +82,7 @@ TEST_F(BusyLoad, AFileNamedAtStartLoadsOnceTheWindowHasPainted) {
     EXPECT_EQ(window->JEXData->po.size(), 4u);
     EXPECT_EQ(OverrideShape(), std::nullopt);
     // Later paints open nothing more.
-    window->Chart1->repaint();
+    window->ChannelChart->repaint();
     QApplication::processEvents();
     EXPECT_EQ(window->HandOvers, 1);
 }

@@ -132,7 +132,7 @@ protected:
         QApplication::processEvents();
     }
     QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
-    std::set<QRgb> ChartPalette(const TChartColors &c) const {
+    std::set<QRgb> ChartPalette(const TTheme &c) const {
         std::set<QRgb> palette{Opaque(c.Panel), Opaque(c.BackWall), Opaque(c.AxisText), Opaque(c.Grid),
                                Opaque(c.Cursor)};
         for (std::uint32_t s : c.Series) palette.insert(Opaque(s));
@@ -151,7 +151,7 @@ TEST_F(ChartImageTest, ExportImageWritesWhatTheChartAreaShowsToTheFileNamed) {
     window->Channel1ActExecute();
     QWidget &view = ChartView(*window);
     const QSize size = view.size() * window->devicePixelRatioF();
-    const QRgb series = Opaque(window->Chart1->Colors().Series[0]);
+    const QRgb series = Opaque(window->ChannelChart->Colors().Series[0]);
     struct Case {
         const char *name;
         bool png;
@@ -171,9 +171,9 @@ TEST_F(ChartImageTest, ExportImageWritesWhatTheChartAreaShowsToTheFileNamed) {
             ASSERT_TRUE(image.load(Path(c.name), "png"));
             EXPECT_EQ(image.size(), size);
             // The trace of channel 1 in its colour, below the statistics row and the strip.
-            const QPoint chartAt = window->Chart1->mapTo(&view, QPoint());
+            const QPoint chartAt = window->ChannelChart->mapTo(&view, QPoint());
             EXPECT_GT(CountColour(image.convertToFormat(QImage::Format_RGB32), series,
-                                  window->Chart1->PlotRectF().toRect().translated(chartAt)),
+                                  window->ChannelChart->PlotRectF().toRect().translated(chartAt)),
                       50);
         } else {
             QSvgRenderer svg(Path(c.name));
@@ -217,10 +217,10 @@ TEST_F(ChartImageTest, PngPixelRatioScalesTheImageNotTheDrawing) {
         ASSERT_TRUE(image.load(name, "png"));
         EXPECT_EQ(image.size(), (QSizeF(view.size()) * ratio).toSize());
         image = image.convertToFormat(QImage::Format_RGB32);
-        const QPointF chartAt = window->Chart1->mapTo(&view, QPoint());
-        const QRect interior = DeviceInterior(window->Chart1->PlotRectF().translated(chartAt), ratio);
-        EXPECT_EQ(StrayPixels(image, interior, ChartPalette(window->Chart1->Colors())), 0);
-        const auto [across, along] = CheckGridLines(image, interior, Opaque(window->Chart1->Colors().Grid));
+        const QPointF chartAt = window->ChannelChart->mapTo(&view, QPoint());
+        const QRect interior = DeviceInterior(window->ChannelChart->PlotRectF().translated(chartAt), ratio);
+        EXPECT_EQ(StrayPixels(image, interior, ChartPalette(window->ChannelChart->Colors())), 0);
+        const auto [across, along] = CheckGridLines(image, interior, Opaque(window->ChannelChart->Colors().Grid));
         EXPECT_GE(across, 12);
         EXPECT_GE(along, 10);
     }
@@ -229,11 +229,11 @@ TEST_F(ChartImageTest, PngPixelRatioScalesTheImageNotTheDrawing) {
 TEST_F(ChartImageTest, ChannelChartLinesCoverWholeDevicePixelsAtEveryRatio) {
     for (const char *theme : {"", "dark"}) {
         window->SetTheme(theme);
-        const TChartColors &colours = window->Chart1->Colors();
+        const TTheme &colours = window->ChannelChart->Colors();
         for (double ratio : {1.0, 1.5, 2.0}) {
             SCOPED_TRACE(testing::Message() << "theme '" << theme << "', ratio " << ratio);
-            const QImage image = RenderAt(*window->Chart1, ratio);
-            const QRectF plot = window->Chart1->PlotRectF();
+            const QImage image = RenderAt(*window->ChannelChart, ratio);
+            const QRectF plot = window->ChannelChart->PlotRectF();
             const QRect interior = DeviceInterior(plot, ratio);
             EXPECT_EQ(StrayPixels(image, interior, ChartPalette(colours)), 0);
             const auto [across, along] = CheckGridLines(image, interior, Opaque(colours.Grid));
@@ -258,14 +258,14 @@ TEST_F(ChartImageTest, HistogramLinesCoverWholeDevicePixelsAtEveryRatio) {
     window->Channel1ActExecute();
     window->HistogramActExecute();
     QApplication::processEvents();
-    ASSERT_TRUE(window->Chart2->isVisible());
-    const TChartColors &colours = window->Chart2->Colors();
+    ASSERT_TRUE(window->HistogramChart->isVisible());
+    const TTheme &colours = window->HistogramChart->Colors();
     std::set<QRgb> palette = ChartPalette(colours);
     palette.insert(qRgb(0, 0, 0));  // the bars' outline
     for (double ratio : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE(ratio);
-        const QImage image = RenderAt(*window->Chart2, ratio);
-        const QRect interior = DeviceInterior(window->Chart2->PlotRectF(), ratio);
+        const QImage image = RenderAt(*window->HistogramChart, ratio);
+        const QRect interior = DeviceInterior(window->HistogramChart->PlotRectF(), ratio);
         EXPECT_EQ(StrayPixels(image, interior, palette), 0);
         EXPECT_GT(CountColour(image, Opaque(colours.Series[0]), interior), 100);
         const auto [across, along] = CheckGridLines(image, interior, Opaque(colours.Grid));
@@ -275,12 +275,12 @@ TEST_F(ChartImageTest, HistogramLinesCoverWholeDevicePixelsAtEveryRatio) {
 }
 
 TEST_F(ChartImageTest, OverviewStripEdgesLieOnDevicePixelsAtEveryRatio) {
-    for (int i = 0; i < 5; ++i) window->ZoomInActExecute();
-    window->PanRightActExecute();
+    for (int i = 0; i < 5; ++i) window->ZoomInAct->trigger();
+    window->PanRightAct->trigger();
     const std::set<QRgb> palette{Opaque(TOverviewStrip::kBackground), Opaque(TOverviewStrip::kWindow)};
     for (double ratio : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE(ratio);
-        const QImage image = RenderAt(*window->PaintBox1, ratio);
+        const QImage image = RenderAt(*window->OverviewStrip, ratio);
         EXPECT_EQ(StrayPixels(image, image.rect(), palette), 0);
         // The part in view is one block: the same columns on every row.
         const std::vector<int> top = RowRuns(image, Opaque(TOverviewStrip::kWindow), 0, 0, image.width() - 1);

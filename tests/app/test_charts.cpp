@@ -80,10 +80,10 @@ protected:
     }
     QImage Chart1Image() {
         QApplication::processEvents();
-        return window->Chart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return window->ChannelChart->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     QRgb SeriesColour(int k) const {
-        return window->Chart1->Colors().Series[static_cast<std::size_t>(k)] | 0xFF000000u;
+        return window->ChannelChart->Colors().Series[static_cast<std::size_t>(k)] | 0xFF000000u;
     }
     std::unique_ptr<TMainFrm> window;
 };
@@ -92,7 +92,7 @@ TEST_F(ChartPaintTest, OneShownChannelUsesTheWholePlotHeight) {
     window->TakeOverRecord(FullSwing(400));
     window->Channel1ActExecute();
     const QImage image = Chart1Image();
-    const QRect plot = window->Chart1->PlotRectF().toRect();
+    const QRect plot = window->ChannelChart->PlotRectF().toRect();
     const TExtent e = FindColour(image, SeriesColour(0), plot);
     ASSERT_GT(e.Count, 0);
     EXPECT_LE(std::abs(e.Top - plot.top()), 2);
@@ -116,7 +116,7 @@ TEST_F(ChartPaintTest, ChannelOneStaysInTheTopBandOfTheChannelsWithSamples) {
         if (c.third) r->po3.assign(r->po.size(), 0.5f);
         window->TakeOverRecord(std::move(r));
         const QImage image = Chart1Image();
-        const QRectF plot = window->Chart1->PlotRectF();
+        const QRectF plot = window->ChannelChart->PlotRectF();
         const TExtent e = FindColour(image, SeriesColour(0), plot.toRect());
         ASSERT_GT(e.Count, 0);
         EXPECT_LE(std::abs(e.Top - plot.top()), 2);
@@ -159,10 +159,10 @@ TEST_F(ChartPaintTest, UvkRecordingsDrawAVisibleTraceInEveryBand) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(window->OpenFile(QString::fromStdString(c.path)));
         const QImage image = Chart1Image();
-        const QRectF plot = window->Chart1->PlotRectF();
+        const QRectF plot = window->ChannelChart->PlotRectF();
         for (int k = 0; k < 3; ++k) {
             SCOPED_TRACE(k + 1);
-            const QRectF band = window->Chart1->ChannelBand(k);
+            const QRectF band = window->ChannelChart->ChannelBand(k);
             EXPECT_GT(band.height(), plot.height() / 4);
             const TExtent inBand = FindColour(image, SeriesColour(k), band.toRect());
             EXPECT_GT(inBand.Count, plot.width() / 2);
@@ -196,12 +196,12 @@ TEST_F(ChartPaintTest, AutoScaleFitsAZoomedViewFromTheKeyAndTheAxisMenu) {
                 menu->close();
             }
         });
-        QContextMenuEvent e(QContextMenuEvent::Mouse, at, window->Chart1->mapToGlobal(at));
-        QApplication::sendEvent(window->Chart1, &e);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, window->ChannelChart->mapToGlobal(at));
+        QApplication::sendEvent(window->ChannelChart, &e);
         QApplication::processEvents();
         return texts;
     };
-    const QRectF band = window->Chart1->ChannelBand(0);
+    const QRectF band = window->ChannelChart->ChannelBand(0);
     EXPECT_EQ(menuAt(QPoint(20, static_cast<int>(band.center().y()))), QStringList{"Автомасштаб"});
     EXPECT_EQ(menuAt(band.center().toPoint()), QStringList{});
 }
@@ -212,7 +212,7 @@ TEST_F(ChartPaintTest, NaNSamplesLeaveAGap) {
     window->TakeOverRecord(std::move(r));
     window->Channel1ActExecute();
     const QImage image = Chart1Image();
-    const QRectF plot = window->Chart1->PlotRectF();
+    const QRectF plot = window->ChannelChart->PlotRectF();
     const int gapX = static_cast<int>(plot.left() + plot.width() * 300 / 599);
     const int lineX = static_cast<int>(plot.left() + plot.width() * 100 / 599);
     const QRect column(gapX - 2, static_cast<int>(plot.top()), 5, static_cast<int>(plot.height()));
@@ -223,7 +223,7 @@ TEST_F(ChartPaintTest, NaNSamplesLeaveAGap) {
 TEST_F(ChartPaintTest, ZeroLabelIsLeftOutButTheOthersAreDrawn) {
     window->Channel1ActExecute();
     const QImage image = Chart1Image();
-    const QRectF plot = window->Chart1->PlotRectF();
+    const QRectF plot = window->ChannelChart->PlotRectF();
     // Labels sit right-aligned left of the ticks; the titles start further left.
     const int right = static_cast<int>(plot.left()) - 6;
     const auto labelArea = [&](double y) { return QRect(right - 22, static_cast<int>(y) - 5, 22, 10); };
@@ -238,7 +238,7 @@ TEST_F(ChartPaintTest, TimeLabelsStayInsideTheChart) {
     // so a label sits on the plot's right edge.
     window->TakeOverRecord(FullSwing(601));
     const QImage image = Chart1Image();
-    const QRect plot = window->Chart1->PlotRectF().toRect();
+    const QRect plot = window->ChannelChart->PlotRectF().toRect();
     const QRect belowPlot(plot.left() - 40, plot.bottom() + 2, plot.width() + 80, image.height() - plot.bottom() - 2);
     EXPECT_GT(DarkPixels(image, belowPlot), 0);
     // Right of the plot's end nothing may be drawn: a label there overhangs
@@ -301,10 +301,10 @@ TEST_F(ChartPaintTest, TimeAxisDatesALongRecordShowsMillisecondsOfAShortOneAndEl
         SCOPED_TRACE(c.name);
         window->TakeOverRecord(Spanning(c.seconds, 2000, c.dated));
         const QImage image = Chart1Image();
-        const TTimeAxis axis = window->Chart1->TimeAxis();
+        const TTimeAxis axis = window->ChannelChart->TimeAxis();
         EXPECT_EQ(axis.Form, c.form);
         ASSERT_GE(axis.Ticks.size(), 3u);
-        const QRectF plot = window->Chart1->PlotRectF();
+        const QRectF plot = window->ChannelChart->PlotRectF();
         const double scale = plot.width() / (window->FModel.Time.ViewMax - window->FModel.Time.ViewMin);
         int shown = 0;
         for (const TTimeTick &tick : axis.Ticks) {
@@ -313,7 +313,7 @@ TEST_F(ChartPaintTest, TimeAxisDatesALongRecordShowsMillisecondsOfAShortOneAndEl
             const double x = plot.left() + (tick.Time - window->FModel.Time.ViewMin) * scale;
             // The label at the plot's right end may be left out; every other is drawn.
             if (x > plot.right() - 40) continue;
-            EXPECT_TRUE(ShowsTimeLabel(image, *window->Chart1, x, text)) << tick.Text;
+            EXPECT_TRUE(ShowsTimeLabel(image, *window->ChannelChart, x, text)) << tick.Text;
             ++shown;
         }
         EXPECT_GE(shown, 2);
@@ -326,10 +326,10 @@ TEST_F(ChartPaintTest, HistogramDrawsTheShownChannelsBars) {
     window->HistogramActExecute();
     TBarSeries &bars = window->FModel.FChannels.GetItem(1).HistogramSeries;
     for (int k = 0; k < 10; ++k) bars.Add(20.0 * k - 90, k == 5 ? 100.0 : 0.0);
-    window->Chart2->update();
+    window->HistogramChart->update();
     QApplication::processEvents();
-    const QImage image = window->Chart2->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRectF plot = window->Chart2->PlotRectF();
+    const QImage image = window->HistogramChart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRectF plot = window->HistogramChart->PlotRectF();
     // The 100 % bar of bin 5 stands right of the centre and fills the plot height.
     const TExtent e = FindColour(image, SeriesColour(1), plot.toRect());
     ASSERT_GT(e.Count, 0);
@@ -341,14 +341,14 @@ TEST_F(ChartPaintTest, HistogramDrawsTheShownChannelsBars) {
 TEST_F(ChartPaintTest, OverviewStripMarksTheWholeRecordInView) {
     window->TakeOverRecord(FullSwing(100));
     QApplication::processEvents();
-    const QImage image = window->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = window->OverviewStrip->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(1, image.height() / 2), TOverviewStrip::kWindow);
     EXPECT_EQ(image.pixel(image.width() - 2, image.height() / 2), TOverviewStrip::kWindow);
     // An empty record has no view to mark.
     window->TakeOverRecord(std::make_unique<TJEXData>());
     QApplication::processEvents();
-    const QImage empty = window->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage empty = window->OverviewStrip->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(empty.pixel(empty.width() / 2, empty.height() / 2), TOverviewStrip::kBackground);
 }
 

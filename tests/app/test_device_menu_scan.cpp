@@ -173,13 +173,13 @@ TEST(DeviceMenuScan, APortAddedToTheSettingsWhileTheWindowRunsShowsAtTheNextTick
         TMainFrm w(std::make_unique<test::TFakeDialogs>());
         QSignalSpy scanned(w.DeviceMenu.get(), &TDeviceMenu::Scanned);
         ASSERT_TRUE(scanned.wait(5000));
-        EXPECT_FALSE(Items(w.MenuItem24).contains(QStringLiteral("kvr-stand-in")));
+        EXPECT_FALSE(Items(w.MenuDevice).contains(QStringLiteral("kvr-stand-in")));
 
         std::ofstream("TALWENKO.ini", std::ios::binary) << "[Ports]\r\nExtra=" << link << "\r\n";
-        w.DeviceMenu->Timer1Timer();
+        w.DeviceMenu->UCPAll();
         ASSERT_TRUE(scanned.wait(5000));
-        EXPECT_TRUE(Items(w.MenuItem24).contains(QStringLiteral("kvr-stand-in")))
-            << Items(w.MenuItem24).join(u',').toStdString();
+        EXPECT_TRUE(Items(w.MenuDevice).contains(QStringLiteral("kvr-stand-in")))
+            << Items(w.MenuDevice).join(u',').toStdString();
         TDeviceMenu::WaitForScans();
     }
     QDir::setCurrent(previous);

@@ -105,7 +105,7 @@ protected:
         QObject::connect(watchdog, &QTimer::timeout, window.get(), [this] {
             stuck = true;
             ops->DownloadFrm->done(0);
-            ops->Form5->done(0);
+            ops->ProgramDlg->done(0);
         });
         watchdog->start(2 * kDownloadLimitMs);
         if (!port.empty()) {
@@ -114,7 +114,7 @@ protected:
     }
 
     QMenu *PortItem() const {
-        for (QAction *a : window->MenuItem24->actions()) {
+        for (QAction *a : window->MenuDevice->actions()) {
             if (a->menu() != nullptr && a->data().toString().toStdString() == link) return a->menu();
         }
         return nullptr;
@@ -383,14 +383,14 @@ TEST_F(Instruments, APortItemFollowsItsDeviceButNotWhileAMenuIsOpen) {
     // With "Файл" open the scan is skipped: the item stays although its device is gone.
     window->show();
     window->MenuFile->popup(window->mapToGlobal(QPoint(0, 0)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DeviceMenu->ismo(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DeviceMenu->AnyMenuOpen(); }, 2000));
     fs::remove(link);
     window->UCPAll();
     QTest::qWait(300);
     EXPECT_NE(PortItem(), nullptr);
 
     window->MenuFile->hide();
-    EXPECT_FALSE(window->DeviceMenu->ismo());
+    EXPECT_FALSE(window->DeviceMenu->AnyMenuOpen());
     Rescan();
     EXPECT_EQ(PortItem(), nullptr);
 }
@@ -398,7 +398,7 @@ TEST_F(Instruments, APortItemFollowsItsDeviceButNotWhileAMenuIsOpen) {
 TEST_F(Instruments, ProgramDialogSendsWhatItShowsAndKeepsItsChoices) {
     TStandIn sim("kvr-sim", {});
     Open(sim.Path());
-    TForm5 *form = ops->Form5;
+    TForm5 *form = ops->ProgramDlg;
     const TDateTime opened = NowAsDateTime();
     std::optional<TKVRProgram> defaults;
     WhileRunning([&] {
@@ -427,7 +427,7 @@ TEST_F(Instruments, ProgramDialogSendsWhatItShowsAndKeepsItsChoices) {
     EXPECT_TRUE(log.contains(QStringLiteral("Done OK"))) << log.join('\n').toStdString();
     EXPECT_TRUE(dialogs->Errors.isEmpty());
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(window->StatusBar1->currentMessage(), QStringLiteral("Программа записана в прибор."));
+    EXPECT_EQ(window->StatusBar->currentMessage(), QStringLiteral("Программа записана в прибор."));
     EXPECT_TRUE(log.contains(QStringLiteral("Программа записана в прибор."))) << log.join('\n').toStdString();
     EXPECT_EQ(form->OKBtn->text(), QStringLiteral("ОК"));
     EXPECT_EQ(form->windowTitle(), window->windowTitle());
@@ -464,18 +464,18 @@ TEST_F(Instruments, ProgramOnABusyPortShowsTheMessageAndCloses) {
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     Open(pty.SlavePath());
     WhileRunning([&] {
-        if (!ops->Form5->isVisible()) return false;
-        ops->Form5->OKBtn->click();
+        if (!ops->ProgramDlg->isVisible()) return false;
+        ops->ProgramDlg->OKBtn->click();
         return true;
     });
     Pick("KVR2Act");
     ASSERT_TRUE(WaitForEnd());
     ::close(holder);
     EXPECT_EQ(dialogs->Errors, QStringList{QStringLiteral("Ошибка открытия порта, порт занят.")});
-    EXPECT_EQ(dialogs->ErrorParents.value(0), ops->Form5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ops->Form5->isVisible(); }, 1000));
+    EXPECT_EQ(dialogs->ErrorParents.value(0), ops->ProgramDlg);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ops->ProgramDlg->isVisible(); }, 1000));
     // Nothing was written: nothing says it was.
-    EXPECT_TRUE(window->StatusBar1->currentMessage().isEmpty()) << window->StatusBar1->currentMessage().toStdString();
+    EXPECT_TRUE(window->StatusBar->currentMessage().isEmpty()) << window->StatusBar->currentMessage().toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Программа записана в прибор.")));
 }
 
@@ -569,11 +569,11 @@ TEST(DownloadDialog, ProgressTextAndBar) {
 
 TEST(DownloadDialog, BusyIndicatorRunsWhileShown) {
     TDownloadFrm dialog;
-    EXPECT_FALSE(dialog.AniIndicator1->IsRunning());
+    EXPECT_FALSE(dialog.BusyIndicator->IsRunning());
     dialog.show();
-    EXPECT_TRUE(dialog.AniIndicator1->IsRunning());
+    EXPECT_TRUE(dialog.BusyIndicator->IsRunning());
     dialog.hide();
-    EXPECT_FALSE(dialog.AniIndicator1->IsRunning());
+    EXPECT_FALSE(dialog.BusyIndicator->IsRunning());
 }
 
 TEST(DeviceMenu, PortCaptionAddsTheDescriptionInParentheses) {

@@ -69,7 +69,6 @@ TEST_F(MainFrmTest, StartsWithAllChannelsOnTheDefaultAxesAndNothingToSave) {
         << window->windowTitle().toStdString();
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" V") + GetApplicationVersionString()));
     EXPECT_EQ(window->AboutDlg.Caption, QStringLiteral("Велинта"));
-    EXPECT_EQ(window->OptionPDM, 2);
 
     const char *titles[] = {"Ur [В]", "Us [В]", "I [А]"};
     const double half[] = {100, 10, 1};
@@ -82,11 +81,11 @@ TEST_F(MainFrmTest, StartsWithAllChannelsOnTheDefaultAxesAndNothingToSave) {
         EXPECT_TRUE(window->FModel.FChannels.GetItem(static_cast<int>(k)).Visible);
     }
     EXPECT_EQ(window->FModel.ViewMode, TViMo::vmLine);
-    EXPECT_FALSE(window->Chart1->isHidden());
-    EXPECT_TRUE(window->Chart2->isHidden());
+    EXPECT_FALSE(window->ChannelChart->isHidden());
+    EXPECT_TRUE(window->HistogramChart->isHidden());
     EXPECT_FALSE(window->SaveAct->isEnabled());
-    EXPECT_EQ(window->OpenDialog1.Filter, QStringLiteral("Все файлы данных (*.kvr *.uvk *.jex);;Все файлы (*)"));
-    EXPECT_EQ(window->SaveDialog2.DefaultExt, QStringLiteral("csv"));
+    EXPECT_EQ(window->OpenFileDialog.Filter, QStringLiteral("Все файлы данных (*.kvr *.uvk *.jex);;Все файлы (*)"));
+    EXPECT_EQ(window->ExportFileDialog.DefaultExt, QStringLiteral("csv"));
 }
 
 TEST(WindowCaption, NamesTheFileAndMarksUnsavedChanges) {
@@ -158,9 +157,9 @@ TEST_F(MainFrmTest, DesignSizeIsAClientAreaOf640By480BelowTheMenu) {
     // The client area holds everything below the menu bar, the status bar included.
     const QRect client(window->centralWidget()->geometry().topLeft(), window->statusBar()->geometry().bottomRight());
     EXPECT_EQ(client.size(), QSize(640, 480));
-    EXPECT_EQ(window->Layout2->height(), 50);
-    EXPECT_EQ(window->Panel1->height(), 18);
-    EXPECT_EQ(window->StatusBar1->height(), 22);
+    EXPECT_EQ(window->StatsRow->height(), 50);
+    EXPECT_EQ(window->StripPanel->height(), 18);
+    EXPECT_EQ(window->StatusBar->height(), 22);
 }
 
 TEST_F(MainFrmTest, MenusHoldTheWorkingCommandsInOrder) {
@@ -434,16 +433,16 @@ TEST_F(MainFrmTest, AFileWithoutRecordsOpensAndTheStatusBarSaysSo) {
         EXPECT_TRUE(dialogs->Errors.isEmpty());
         EXPECT_TRUE(window->JEXData->da.empty());
         EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" — ") + QString::fromLatin1(c.file)));
-        EXPECT_EQ(window->StatusBar1->currentMessage().toStdString(),
+        EXPECT_EQ(window->StatusBar->currentMessage().toStdString(),
                   (QStringLiteral("В файле нет записей: ") + file).toStdString());
 
         ASSERT_TRUE(window->OpenFile(other));
-        EXPECT_EQ(window->StatusBar1->currentMessage().toStdString(), "");
+        EXPECT_EQ(window->StatusBar->currentMessage().toStdString(), "");
     }
     // A download taken over after an empty file clears the note as well.
     ASSERT_TRUE(window->OpenFile(Path("one-byte.uvk")));
     window->TakeOverRecord(UnsavedDownload());
-    EXPECT_EQ(window->StatusBar1->currentMessage().toStdString(), "");
+    EXPECT_EQ(window->StatusBar->currentMessage().toStdString(), "");
 }
 
 TEST_F(MainFrmTest, AnUnsavedDownloadSurvivesAFailedOpen) {
@@ -462,7 +461,6 @@ TEST_F(MainFrmTest, OpeningShowsTheNewRecordWholeOnItsWidestScales) {
     const QString jex = Path("c.jex");
     WriteJex(jex.toStdString(), {0, 100, 200, 300, 400}, {0, 1, 2, 3, 4});
     window->Channel2ActExecute();
-    window->UpdateVS();
     ASSERT_TRUE(window->OpenFile(jex));
     const TViewModel &m = window->FModel;
     EXPECT_EQ(m.ViewS, (TSes{TSe::s1, TSe::s2, TSe::s3}));
@@ -508,8 +506,8 @@ TEST_F(MainFrmTest, ChannelCommandsAndHistogramToggle) {
         (window.get()->*s.action)->trigger();
         EXPECT_EQ(window->FModel.ViewS, s.shown);
         EXPECT_EQ(window->FModel.ViewMode, s.mode);
-        EXPECT_EQ(window->Chart1->isHidden(), s.mode == TViMo::vmHist);
-        EXPECT_EQ(window->Chart2->isHidden(), s.mode == TViMo::vmLine);
+        EXPECT_EQ(window->ChannelChart->isHidden(), s.mode == TViMo::vmHist);
+        EXPECT_EQ(window->HistogramChart->isHidden(), s.mode == TViMo::vmLine);
     }
 }
 
@@ -526,7 +524,8 @@ TEST_F(MainFrmTest, DigitShortcutsWorkWithEveryMenuClosed) {
         {Qt::Key_4, {TSe::s3}, TViMo::vmLine}, {Qt::Key_1, {TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine},
     };
     for (const Key &k : keys) {
-        QTest::keyClick(window->Chart1->isVisible() ? static_cast<QWidget *>(window->Chart1) : window.get(), k.key);
+        QTest::keyClick(window->ChannelChart->isVisible() ? static_cast<QWidget *>(window->ChannelChart) : window.get(),
+                        k.key);
         EXPECT_EQ(window->FModel.ViewS, k.shown) << k.key;
         EXPECT_EQ(window->FModel.ViewMode, k.mode) << k.key;
     }

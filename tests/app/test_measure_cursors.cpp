@@ -55,15 +55,15 @@ protected:
         QApplication::processEvents();
     }
     const TTimeView &View() const { return window->FModel.Time; }
-    // The column of time t in Chart1's pixels.
+    // The column of time t in ChannelChart's pixels.
     int Column(double t) const {
-        return static_cast<int>(std::lround(window->Chart1->PlotRectF().left() + View().TimeToPixel(t)));
+        return static_cast<int>(std::lround(window->ChannelChart->PlotRectF().left() + View().TimeToPixel(t)));
     }
     void Drag(QPoint from, QPoint to) {
-        QTest::mousePress(window->Chart1, Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(window->Chart1, (from + to) / 2);
-        QTest::mouseMove(window->Chart1, to);
-        QTest::mouseRelease(window->Chart1, Qt::LeftButton, Qt::NoModifier, to);
+        QTest::mousePress(window->ChannelChart, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window->ChannelChart, (from + to) / 2);
+        QTest::mouseMove(window->ChannelChart, to);
+        QTest::mouseRelease(window->ChannelChart, Qt::LeftButton, Qt::NoModifier, to);
         QApplication::processEvents();
     }
     TMeasureCursors Cursors() const { return *window->FView.MeasureCursors(); }
@@ -86,7 +86,7 @@ TEST_F(MeasureCursorsTest, DraggingBOnePeriodAfterAReadsThePeriodAndItsFrequency
     EXPECT_TRUE(label->text().startsWith(QStringLiteral("A: 12:00:0"))) << label->text().toStdString();
 
     // Put A on the sample at 2.5 s (a crest), then B one period later.
-    const int y = static_cast<int>(window->Chart1->PlotRectF().center().y());
+    const int y = static_cast<int>(window->ChannelChart->PlotRectF().center().y());
     const double crest = kStart + 2.5 * kSecond;
     Drag(QPoint(Column(Cursors().A), y), QPoint(Column(crest), y));
     Drag(QPoint(Column(Cursors().B), y), QPoint(Column(crest + 2 * kSecond), y));
@@ -118,7 +118,7 @@ TEST_F(MeasureCursorsTest, DraggingBOnePeriodAfterAReadsThePeriodAndItsFrequency
 
 TEST_F(MeasureCursorsTest, CursorsStayInsideTheViewAPressElsewhereZoomsANewRecordPlacesThemAfresh) {
     Key(Qt::Key_M);
-    const QRectF plot = window->Chart1->PlotRectF();
+    const QRectF plot = window->ChannelChart->PlotRectF();
     // A cursor cannot be dragged past the plot: it stops at the view's edge.
     const QPoint bAt(Column(Cursors().B), static_cast<int>(plot.center().y()));
     Drag(bAt, QPoint(static_cast<int>(plot.right()) + 200, bAt.y()));

@@ -69,11 +69,11 @@ protected:
     }
     // Moves the mouse a quarter into the plot; the index of the sample under it.
     std::size_t PointAtQuarter() {
-        const QRectF plot = window->Chart1->PlotRectF();
+        const QRectF plot = window->ChannelChart->PlotRectF();
         const QPoint at(static_cast<int>(plot.left() + plot.width() / 4), static_cast<int>(plot.center().y()));
         // From elsewhere, so that the move reaches the chart even where the mouse already was.
-        QTest::mouseMove(window->Chart1, at + QPoint(40, 0));
-        QTest::mouseMove(window->Chart1, at);
+        QTest::mouseMove(window->ChannelChart, at + QPoint(40, 0));
+        QTest::mouseMove(window->ChannelChart, at);
         QApplication::processEvents();
         const TJEXData &r = *window->JEXData;
         const double t = window->FModel.Time.PixelToTime(at.x() - plot.left());
@@ -112,7 +112,7 @@ TEST_F(ReadoutsTest, ChannelTwoAloneReadsItsOwnValueUnderItsName) {
     EXPECT_EQ(Label(3)->toolTip(), Label(3)->text());
     // With the mouse gone from the chart it puts the row's own texts back, without a stale tip.
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(window->Chart1, &leave);
+    QApplication::sendEvent(window->ChannelChart, &leave);
     Key(Qt::Key_Left);
     EXPECT_EQ(Label(3)->text(), QStringLiteral("U: "));
     EXPECT_TRUE(Label(3)->toolTip().isEmpty());
@@ -121,7 +121,7 @@ TEST_F(ReadoutsTest, ChannelTwoAloneReadsItsOwnValueUnderItsName) {
 TEST_F(ReadoutsTest, ARecordWithoutADateSpanningThreeDaysReadsElapsedTime) {
     // One sample a minute for three days, stamps from 0: a calendar would read 30.12.1899.
     Open(900, Record(3 * 1440 + 1, 0, 60));
-    const TTimeAxis axis = window->Chart1->TimeAxis();
+    const TTimeAxis axis = window->ChannelChart->TimeAxis();
     ASSERT_GE(axis.Ticks.size(), 3u);
     const QRegularExpression elapsed(QStringLiteral("^\\d+ д \\d\\d:\\d\\d$"));
     for (const TTimeTick &tick : axis.Ticks) {

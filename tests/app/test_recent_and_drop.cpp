@@ -84,13 +84,13 @@ protected:
 TEST_F(FilesReachTheWindow, ADropOpensTheFirstFileAndSaysSoForSeveral) {
     Drop({Path("a.jex")});
     EXPECT_EQ(window->JEXData->po.size(), 3u);
-    EXPECT_TRUE(window->StatusBar1->currentMessage().isEmpty());
+    EXPECT_TRUE(window->StatusBar->currentMessage().isEmpty());
 
     Drop({Path("b.jex"), Path("a.jex")});
     EXPECT_EQ(DecodeDateTime(window->JEXData->Date).day, 25);
     EXPECT_TRUE(
-        window->StatusBar1->currentMessage().startsWith(QStringLiteral("Открыт первый из 2 перетащенных файлов")))
-        << window->StatusBar1->currentMessage().toStdString();
+        window->StatusBar->currentMessage().startsWith(QStringLiteral("Открыт первый из 2 перетащенных файлов")))
+        << window->StatusBar->currentMessage().toStdString();
 }
 
 // A dropped file whose name is no UTF-8 arrives as its URL's percent-encoded bytes, and those bytes
@@ -143,7 +143,7 @@ TEST_F(FilesReachTheWindow, RecentFilesSurviveARestartAndAGoneFileLeavesTheList)
     window->MenuRecent->actions().at(1)->trigger();
     QTest::qWait(50);
     EXPECT_EQ(RecentTexts(), QStringList{Path("a.jex")});
-    EXPECT_TRUE(window->StatusBar1->currentMessage().contains(Path("b.jex")));
+    EXPECT_TRUE(window->StatusBar->currentMessage().contains(Path("b.jex")));
     EXPECT_TRUE(dialogs->Errors.isEmpty());
 }
 

@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include "app/channel_chart.h"
-#include "app/chart_colors.h"
 #include "app/file_filters.h"
 #include "app/histogram_chart.h"
 #include "app/main_frm.h"
@@ -186,9 +185,9 @@ TEST_F(ReportTest, PrintGoesToThePrinterTheDialogChose) {
 TEST_F(ReportTest, ChartsPaintAtAnySizeInThePapersColoursAndLeaveTheWindowsAsTheyWere) {
     OpenRecording("a.jex");
     window->SetTheme("dark");
-    const TChartColors paper = ChartColorsOf(LightTheme());
+    const TTheme paper = LightTheme();
     const TViewModel &model = window->FView.Model();
-    const TChartColors dark = window->Chart1->Colors();
+    const TTheme dark = window->ChannelChart->Colors();
     ASSERT_NE(Opaque(dark.Panel), Opaque(paper.Panel));
 
     const QSize page(1000, 420);
@@ -205,9 +204,9 @@ TEST_F(ReportTest, ChartsPaintAtAnySizeInThePapersColoursAndLeaveTheWindowsAsThe
         image.fill(Qt::magenta);
         QPainter p(&image);
         if (histogram) {
-            window->Chart2->PaintAt(p, page, paper);
+            window->HistogramChart->PaintAt(p, page, paper);
         } else {
-            window->Chart1->PaintAt(p, page, paper);
+            window->ChannelChart->PaintAt(p, page, paper);
         }
         p.end();
         // The whole page's rectangle in the paper's colours, channel 1 drawn inside the plot.
@@ -223,8 +222,8 @@ TEST_F(ReportTest, ChartsPaintAtAnySizeInThePapersColoursAndLeaveTheWindowsAsThe
 
         EXPECT_EQ(QSize(model.ChartWidth(), model.ChartHeight()), own);
         EXPECT_EQ(model.ActiveLevel(0), level);
-        EXPECT_EQ(Opaque(window->Chart1->Colors().Panel), Opaque(dark.Panel));
-        EXPECT_EQ(Opaque(window->Chart2->Colors().Panel), Opaque(dark.Panel));
+        EXPECT_EQ(Opaque(window->ChannelChart->Colors().Panel), Opaque(dark.Panel));
+        EXPECT_EQ(Opaque(window->HistogramChart->Colors().Panel), Opaque(dark.Panel));
     }
 }
 

@@ -60,25 +60,25 @@ protected:
 TEST_F(SettingsFormTest, LayoutAndNames) {
     EXPECT_EQ(Form.windowTitle(), QStringLiteral("Параметры"));
     EXPECT_EQ(Form.size(), QSize(640, 480));
-    ASSERT_EQ(Form.TabControl1->count(), 2);
-    EXPECT_EQ(Form.TabControl1->tabText(0), QStringLiteral("Общие"));
-    EXPECT_EQ(Form.TabControl1->tabText(1), QStringLiteral("Визиры"));
-    EXPECT_EQ(Form.TabControl1->currentWidget(), Form.TabItem2);
+    ASSERT_EQ(Form.Tabs->count(), 2);
+    EXPECT_EQ(Form.Tabs->tabText(0), QStringLiteral("Общие"));
+    EXPECT_EQ(Form.Tabs->tabText(1), QStringLiteral("Визиры"));
+    EXPECT_EQ(Form.Tabs->currentWidget(), Form.GeneralTab);
     EXPECT_EQ(Form.DownsamplingChk->text(), QStringLiteral("Упрощенная отрисовка"));
-    EXPECT_EQ(Form.Button1->text(), QStringLiteral("ОК"));
-    EXPECT_EQ(Form.Button2->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(Form.OKBtn->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(Form.CancelBtn->text(), QStringLiteral("Отмена"));
     for (int i = 0; i < TSettings::kVizierCount; ++i) {
         const TVizierSettingsFrm *row = Form.Frames[static_cast<std::size_t>(i)];
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->parentWidget(), Form.TabItem1);
+        EXPECT_EQ(row->parentWidget(), Form.ViziersTab);
         EXPECT_EQ(row->objectName(), QStringLiteral("VizierSettings%1").arg(i + 1));
-        EXPECT_EQ(row->CheckBox1->text(), QStringLiteral("Визир %1").arg(i + 1));
+        EXPECT_EQ(row->VisibleChk->text(), QStringLiteral("Визир %1").arg(i + 1));
         EXPECT_EQ(row->geometry(), QRect(0, i * 38, TVizierSettingsFrm::kWidth, 38));
         // Without a record each row names its channel by number; the fields carry their row's names.
         const QString channel = QStringLiteral("Канал %1").arg(i / 2 + 1);
         EXPECT_EQ(row->ChannelLabel->text(), channel);
-        EXPECT_EQ(row->Edit1->accessibleName(), QStringLiteral("Визир %1: уровень, ").arg(i + 1) + channel);
-        EXPECT_EQ(row->ComboColorBox1->accessibleName(), QStringLiteral("Визир %1: цвет").arg(i + 1));
+        EXPECT_EQ(row->ValueEdit->accessibleName(), QStringLiteral("Визир %1: уровень, ").arg(i + 1) + channel);
+        EXPECT_EQ(row->ColorBox->accessibleName(), QStringLiteral("Визир %1: цвет").arg(i + 1));
     }
     // A record without a name for channel 3 keeps its number there.
     Form.SetChannelNames({"Uк1 [В]", "Uк2 [В]", ""});
@@ -92,13 +92,13 @@ TEST_F(SettingsFormTest, OkTakesTheEditsAndPassesTheRestThrough) {
     Form.SetSettings(original);
     const bool ok = RunDialog(
         [&] {
-            Form.TabControl1->setCurrentWidget(Form.TabItem1);
-            Form.Frames[2]->CheckBox1->click();
-            Form.Frames[0]->Edit1->setText(QStringLiteral("-0.25"));
-            Form.Frames[5]->ComboColorBox1->SetColor(0xFF00FF00u);
+            Form.Tabs->setCurrentWidget(Form.ViziersTab);
+            Form.Frames[2]->VisibleChk->click();
+            Form.Frames[0]->ValueEdit->setText(QStringLiteral("-0.25"));
+            Form.Frames[5]->ColorBox->SetColor(0xFF00FF00u);
             Form.DownsamplingChk->click();
         },
-        [&] { Form.Button1->click(); });
+        [&] { Form.OKBtn->click(); });
     EXPECT_TRUE(ok);
 
     TSettings expected = original;
@@ -110,20 +110,20 @@ TEST_F(SettingsFormTest, OkTakesTheEditsAndPassesTheRestThrough) {
 
     // The tab shown last is the one the next opening shows.
     Form.SetSettings(original);
-    EXPECT_TRUE(RunDialog([] {}, [&] { Form.Button1->click(); }));
-    EXPECT_EQ(Form.TabControl1->currentWidget(), Form.TabItem1);
+    EXPECT_TRUE(RunDialog([] {}, [&] { Form.OKBtn->click(); }));
+    EXPECT_EQ(Form.Tabs->currentWidget(), Form.ViziersTab);
     EXPECT_EQ(Form.Settings(), original) << "OK without edits gives the same settings back";
 }
 
 TEST_F(SettingsFormTest, CancelAndCloseBoxReportNoOk) {
     const TSettings original = SampleSettings();
-    const std::function<void()> closers[] = {[&] { Form.Button2->click(); }, [&] { Form.close(); }};
+    const std::function<void()> closers[] = {[&] { Form.CancelBtn->click(); }, [&] { Form.close(); }};
     for (const auto &close : closers) {
         Form.SetSettings(original);
         const bool ok = RunDialog(
             [&] {
-                Form.Frames[2]->CheckBox1->click();
-                Form.Frames[1]->Edit1->setText(QStringLiteral("99"));
+                Form.Frames[2]->VisibleChk->click();
+                Form.Frames[1]->ValueEdit->setText(QStringLiteral("99"));
                 Form.DownsamplingChk->click();
             },
             close);
@@ -133,11 +133,11 @@ TEST_F(SettingsFormTest, CancelAndCloseBoxReportNoOk) {
     Form.SetSettings(original);
     EXPECT_TRUE(RunDialog(
         [&] {
-            EXPECT_TRUE(Form.Frames[2]->CheckBox1->isChecked());
-            EXPECT_EQ(Form.Frames[1]->Edit1->text(), QStringLiteral("11.5"));
+            EXPECT_TRUE(Form.Frames[2]->VisibleChk->isChecked());
+            EXPECT_EQ(Form.Frames[1]->ValueEdit->text(), QStringLiteral("11.5"));
             EXPECT_FALSE(Form.DownsamplingChk->isChecked());
         },
-        [&] { Form.Button1->click(); }));
+        [&] { Form.OKBtn->click(); }));
     EXPECT_EQ(Form.Settings(), original);
 }
 
@@ -148,11 +148,11 @@ TEST_F(SettingsFormTest, LevelTakesEitherSeparatorWhateverTheLocale) {
     Form.SetSettings(original);
     const bool ok = RunDialog(
         [&] {
-            EXPECT_EQ(Form.Frames[3]->Edit1->text(), QStringLiteral("12,5"));
-            Form.Frames[3]->Edit1->setText(QStringLiteral("12.75"));
-            Form.Frames[4]->Edit1->setText(QStringLiteral("13,25"));
+            EXPECT_EQ(Form.Frames[3]->ValueEdit->text(), QStringLiteral("12,5"));
+            Form.Frames[3]->ValueEdit->setText(QStringLiteral("12.75"));
+            Form.Frames[4]->ValueEdit->setText(QStringLiteral("13,25"));
         },
-        [&] { Form.Button1->click(); });
+        [&] { Form.OKBtn->click(); });
     EXPECT_TRUE(ok);
     EXPECT_EQ(Form.Settings()._Viziers[3].Value, 12.75);
     EXPECT_EQ(Form.Settings()._Viziers[4].Value, 13.25);
@@ -186,8 +186,8 @@ TEST(VizierRow, LevelTextInTheUsersNumberFormat) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         TVizierSettingsFrm row;
         row.SetVizierValue(c.given);
-        EXPECT_EQ(row.Edit1->text(), QString::fromUtf8(c.shown)) << c.locale << ' ' << c.given;
-        row.Edit1->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(row.ValueEdit->text(), QString::fromUtf8(c.shown)) << c.locale << ' ' << c.given;
+        row.ValueEdit->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(row.GetVizierValue(), c.read) << c.locale << " typed \"" << c.typed << '"';
     }
     QLocale::setDefault(saved);
@@ -201,8 +201,8 @@ TEST(VizierRow, ColourAndVisibilityRoundTrip) {
         EXPECT_EQ(row.GetVizierColor(), color);
     }
     row.SetVizierVisible(true);
-    EXPECT_TRUE(row.CheckBox1->isChecked());
-    row.CheckBox1->click();
+    EXPECT_TRUE(row.VisibleChk->isChecked());
+    row.VisibleChk->click();
     EXPECT_FALSE(row.GetVizierVisible());
 }
 

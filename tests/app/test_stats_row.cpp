@@ -229,7 +229,7 @@ TEST(StatsRowInWindow, A194DayRecordFitsTheDesignWidth) {
     QApplication::processEvents();
     const QLabel *duration = window.Labels[6];
     ASSERT_EQ(duration->text(), QStringLiteral("Длит.: 4660:20:14"));
-    ASSERT_EQ(window.Layout2->width(), 640);
+    ASSERT_EQ(window.StatsRow->width(), 640);
     // Label7 ends before Label8, its right-hand neighbour, begins.
     EXPECT_LT(duration->x() + TextWidth(duration, duration->text()), window.Labels[7]->x());
     EXPECT_LE(TextWidth(duration, duration->text()), duration->width());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "app/view_controller.h"
@@ -45,10 +47,9 @@ TEST_F(ViewControllerTest, ChangesOfOneBatchAreAnnouncedOnceWhenTheOutermostClos
     {
         const TViewController::TBatch outer(view);
         view.SetView({TSe::s1}, TViMo::vmLine);
-        view.PrChs();
         {
             const TViewController::TBatch inner(view);
-            view.ZoomC(1.2f);
+            view.ZoomIn();
             view.RequestStatistics(false);
         }
         EXPECT_TRUE(heard.empty());
@@ -63,9 +64,7 @@ TEST_F(ViewControllerTest, ChangesOfOneBatchAreAnnouncedOnceWhenTheOutermostClos
 
 TEST_F(ViewControllerTest, TheLastStatisticsRequestOfABatchDecidesWholeRecordOrView) {
     view.SetView({TSe::s1}, TViMo::vmLine);
-    view.PrChs();
     view.ZoomPixels(0, model.PlotRect().Width / 2.0);  // the first half in view
-    view.RequestStatistics(false);
     const std::string ofView = Max();
     EXPECT_NE(ofView, MaxText(9));
     {
@@ -82,6 +81,52 @@ TEST_F(ViewControllerTest, TheLastStatisticsRequestOfABatchDecidesWholeRecordOrV
     EXPECT_EQ(Max(), ofView);
 }
 
+// Each command outside any batch, as the report and the picture commands run them: a command that
+// asked twice would show as two passes here.
+TEST_F(ViewControllerTest, EveryViewStepRefreshesTheStatisticsOnceExceptTheWholeRecordDragsAndScales) {
+    view.SetView({TSe::s1, TSe::s2, TSe::s3}, TViMo::vmLine);
+    view.ZoomIn();  // room to pan both ways
+    const TPlotRect plot = model.PlotRect();
+    const double midY = plot.Top + plot.Height / 2.0;
+    struct Step {
+        const char *name;
+        std::function<void(TViewController &)> run;
+        int passes;
+    };
+    const Step steps[] = {
+        {"zoom in", [](TViewController &v) { v.ZoomIn(); }, 1},
+        {"zoom out", [](TViewController &v) { v.ZoomOut(); }, 1},
+        {"one pixel a second", [](TViewController &v) { v.Zoom101(); }, 1},
+        {"to the start", [](TViewController &v) { v.Pan1(); }, 1},
+        {"to the end", [](TViewController &v) { v.Pan100(); }, 1},
+        {"left", [](TViewController &v) { v.PanLeft(); }, 1},
+        {"right", [](TViewController &v) { v.PanRight(); }, 1},
+        {"dragged zoom", [&](TViewController &v) { v.ZoomPixels(plot.Width / 4, plot.Width / 2); }, 1},
+        {"jump to a range", [&](TViewController &v) { v.ZoomRange(record.da[2], record.da[6]); }, 1},
+        {"wheel over the plot", [&](TViewController &v) { v.MouseWheel(plot.Left + 10, midY, 120); }, 1},
+        {"wheel over a scale",
+         [&](TViewController &v) {
+             const TRectF zone = model.GetAxisRect(0, false, true);
+             EXPECT_EQ(v.MouseWheel(zone.Left + 5, (zone.Top + zone.Bottom) / 2, 120).Channel, 0);
+         },
+         0},
+        {"autoscale", [](TViewController &v) { v.AutoScale(); }, 0},
+        {"undone drag", [](TViewController &v) { v.UndoZoom(); }, 0},
+        {"dragged pan", [](TViewController &v) { v.PanPixels(-20); }, 0},
+        {"whole record", [](TViewController &v) { v.ZoomFit(); }, 0},
+        {"one channel", [](TViewController &v) { v.SetView({TSe::s1}, TViMo::vmLine); }, 1},
+        {"histogram", [](TViewController &v) { v.SetView({TSe::s1}, TViMo::vmHist); }, 1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        heard.clear();
+        s.run(view);
+        const auto passes = std::count_if(
+            heard.begin(), heard.end(), [](TViewChanges c) { return static_cast<bool>(c & TViewChange::Statistics); });
+        EXPECT_EQ(passes, s.passes);
+    }
+}
+
 TEST_F(ViewControllerTest, HistogramResetsOnlyWhenItsBarsAreRefilledOrTheWholeRecordIsAsked) {
     struct Step {
         const char *name;
@@ -96,7 +141,7 @@ TEST_F(ViewControllerTest, HistogramResetsOnlyWhenItsBarsAreRefilledOrTheWholeRe
              v.RequestStatistics(false);
          },
          true},
-        {"pan", [](TViewController &v) { v.PanLeft(); }, false},
+        {"dragged pan", [](TViewController &v) { v.PanPixels(-20); }, false},
         {"whole record", [](TViewController &v) { v.ZoomFit(); }, true},
     };
     for (const Step &s : steps) {
@@ -113,7 +158,6 @@ TEST_F(ViewControllerTest, HistogramResetsOnlyWhenItsBarsAreRefilledOrTheWholeRe
 
 TEST_F(ViewControllerTest, AScaleStepOverAnAxisZonePicksNoNewLevel) {
     view.SetView({TSe::s1, TSe::s2}, TViMo::vmLine);
-    view.PrChs();
     heard.clear();
     const TRectF zone = model.GetAxisRect(1, false, true);
     const TWheelAction a = view.MouseWheel(zone.Left + 5, (zone.Top + zone.Bottom) / 2, 120);

@@ -97,15 +97,15 @@ protected:
         return m;
     }
     void Wheel(QPointF at, int delta) {
-        const QPointF global = window->Chart1->mapToGlobal(at);
+        const QPointF global = window->ChannelChart->mapToGlobal(at);
         QWheelEvent e(at, global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(window->Chart1, &e);
+        QApplication::sendEvent(window->ChannelChart, &e);
     }
     void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
-        QTest::mousePress(window->Chart1, button, Qt::NoModifier, from);
-        QTest::mouseMove(window->Chart1, (from + to) / 2);
-        QTest::mouseMove(window->Chart1, to);
-        QTest::mouseRelease(window->Chart1, button, Qt::NoModifier, to);
+        QTest::mousePress(window->ChannelChart, button, Qt::NoModifier, from);
+        QTest::mouseMove(window->ChannelChart, (from + to) / 2);
+        QTest::mouseMove(window->ChannelChart, to);
+        QTest::mouseRelease(window->ChannelChart, button, Qt::NoModifier, to);
     }
 
     std::unique_ptr<TMainFrm> window;
@@ -161,8 +161,8 @@ TEST_F(ViewerWindowTest, KeyboardNavigationMovesTheViewAndTheStatisticsFollow) {
             break;
         case TCheck::OnePixel:
             // Each end lands on a whole pixel of the view it was zoomed from.
-            EXPECT_NEAR(Width(), window->Chart1->PlotRectF().width() * kSecond,
-                        2 * before / window->Chart1->PlotRectF().width());
+            EXPECT_NEAR(Width(), window->ChannelChart->PlotRectF().width() * kSecond,
+                        2 * before / window->ChannelChart->PlotRectF().width());
             break;
         case TCheck::Whole: EXPECT_DOUBLE_EQ(Width(), whole); break;
         }
@@ -176,7 +176,7 @@ TEST_F(ViewerWindowTest, KeyboardNavigationMovesTheViewAndTheStatisticsFollow) {
     // The strip marks the view: zoomed in at the start, its left end is grey.
     Key(Qt::Key_Right, Qt::ControlModifier);
     Key(Qt::Key_Home);
-    const QImage strip = Grab(window->PaintBox1);
+    const QImage strip = Grab(window->OverviewStrip);
     const int y = strip.height() / 2;
     EXPECT_EQ(strip.pixel(1, y), 0xFFCDCDCDu);
     EXPECT_EQ(strip.pixel(strip.width() - 2, y), 0xFFF0F0F0u);
@@ -187,8 +187,8 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     window->TakeOverRecord(Recording(10, {-5, -5, -5, -5, 30, 30, 30, 30, 30, 30}));
     Key(Qt::Key_3);
     Key(Qt::Key_5);
-    ASSERT_TRUE(window->Chart2->isVisible());
-    ASSERT_FALSE(window->Chart1->isVisible());
+    ASSERT_TRUE(window->HistogramChart->isVisible());
+    ASSERT_FALSE(window->ChannelChart->isVisible());
 
     const TBarSeries &bars = window->FModel.FChannels.GetItem(1).HistogramSeries;
     std::vector<double> centres;
@@ -201,9 +201,9 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     EXPECT_EQ(Label(11), QStringLiteral("Beta: ") + Fixed2(30.0 / 35.0));
 
     // Painted on the fixed 0..100 axis: bar tops at 40 % and 60 % of the plot.
-    const QImage image = Grab(window->Chart2);
-    const QRectF plot = window->Chart2->PlotRectF();
-    const QRgb colour = window->Chart2->Colors().Series[1] | 0xFF000000u;
+    const QImage image = Grab(window->HistogramChart);
+    const QRectF plot = window->HistogramChart->PlotRectF();
+    const QRgb colour = window->HistogramChart->Colors().Series[1] | 0xFF000000u;
     const auto column = [&](double x) { return static_cast<int>(plot.left() + (x + 5) / 35 * plot.width()); };
     const auto expectedTop = [&](double percent) { return plot.bottom() - percent / 100 * plot.height(); };
     EXPECT_NEAR(TopmostRow(image, colour, column(centres[0]) - 2, column(centres[0]) + 2), expectedTop(40), 2);
@@ -213,32 +213,33 @@ TEST_F(ViewerWindowTest, HistogramOfChannelTwoShowsItsBarsInPercent) {
     // The histogram zooms and pans on its own; the next refresh undoes that.
     using TRange = THistogramChart::TRange;
     const auto drag = [&](Qt::MouseButton button, QPointF from, QPointF to) {
-        QTest::mousePress(window->Chart2, button, Qt::NoModifier, from.toPoint());
-        QTest::mouseMove(window->Chart2, to.toPoint());
-        QTest::mouseRelease(window->Chart2, button, Qt::NoModifier, to.toPoint());
+        QTest::mousePress(window->HistogramChart, button, Qt::NoModifier, from.toPoint());
+        QTest::mouseMove(window->HistogramChart, to.toPoint());
+        QTest::mouseRelease(window->HistogramChart, button, Qt::NoModifier, to.toPoint());
     };
     const auto at = [&](double x, double percent) { return QPointF(column(x), expectedTop(percent)); };
-    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-5, 30}));
-    EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
+    EXPECT_EQ(window->HistogramChart->BottomRange(), (TRange{-5, 30}));
+    EXPECT_EQ(window->HistogramChart->LeftRange(), (TRange{0, 100}));
     drag(Qt::LeftButton, at(0, 80), at(20, 20));
-    EXPECT_NEAR(window->Chart2->BottomRange().Min, 0, 0.5);
-    EXPECT_NEAR(window->Chart2->BottomRange().Max, 20, 0.5);
-    EXPECT_NEAR(window->Chart2->LeftRange().Min, 20, 1);
-    EXPECT_NEAR(window->Chart2->LeftRange().Max, 80, 1);
-    const TRange zoomed = window->Chart2->BottomRange();
+    EXPECT_NEAR(window->HistogramChart->BottomRange().Min, 0, 0.5);
+    EXPECT_NEAR(window->HistogramChart->BottomRange().Max, 20, 0.5);
+    EXPECT_NEAR(window->HistogramChart->LeftRange().Min, 20, 1);
+    EXPECT_NEAR(window->HistogramChart->LeftRange().Max, 80, 1);
+    const TRange zoomed = window->HistogramChart->BottomRange();
     drag(Qt::RightButton, at(10, 50), at(5, 50));  // the bars move left: the range moves right
-    EXPECT_GT(window->Chart2->BottomRange().Min, zoomed.Min);
-    EXPECT_NEAR(window->Chart2->BottomRange().Max - window->Chart2->BottomRange().Min, zoomed.Max - zoomed.Min, 1e-9);
-    EXPECT_FALSE(window->Chart2->ContextMenu()->isVisible()) << "a pan is no click";
+    EXPECT_GT(window->HistogramChart->BottomRange().Min, zoomed.Min);
+    EXPECT_NEAR(window->HistogramChart->BottomRange().Max - window->HistogramChart->BottomRange().Min,
+                zoomed.Max - zoomed.Min, 1e-9);
+    EXPECT_FALSE(window->HistogramChart->ContextMenu()->isVisible()) << "a pan is no click";
     drag(Qt::LeftButton, at(20, 50), at(0, 50));  // right to left: undo
-    EXPECT_EQ(window->Chart2->BottomRange(), (TRange{-5, 30}));
+    EXPECT_EQ(window->HistogramChart->BottomRange(), (TRange{-5, 30}));
     drag(Qt::LeftButton, at(0, 80), at(20, 20));
     Key(Qt::Key_3);  // a statistics refresh
-    EXPECT_EQ(window->Chart2->LeftRange(), (TRange{0, 100}));
+    EXPECT_EQ(window->HistogramChart->LeftRange(), (TRange{0, 100}));
 
     // Pressing it again returns to the line chart of channel 2.
     Key(Qt::Key_5);
-    EXPECT_TRUE(window->Chart1->isVisible());
+    EXPECT_TRUE(window->ChannelChart->isVisible());
 }
 
 TEST_F(ViewerWindowTest, MainsVoltageSpreadsOverManyBarsAndTheMenuPicksTheRange) {
@@ -258,7 +259,7 @@ TEST_F(ViewerWindowTest, MainsVoltageSpreadsOverManyBarsAndTheMenuPicksTheRange)
     window->TakeOverRecord(std::move(r));
     Key(Qt::Key_2);
     Key(Qt::Key_5);
-    ASSERT_TRUE(window->Chart2->isVisible());
+    ASSERT_TRUE(window->HistogramChart->isVisible());
 
     const TBarSeries &bars = window->FModel.FChannels.GetItem(0).HistogramSeries;
     const auto filled = [&] {
@@ -271,9 +272,9 @@ TEST_F(ViewerWindowTest, MainsVoltageSpreadsOverManyBarsAndTheMenuPicksTheRange)
     EXPECT_NEAR(bars.XValues.back() + half, hi, 1e-3);
 
     // Painted: many separate bars stand on the bottom of the plot.
-    const QImage image = Grab(window->Chart2);
-    const QRectF plot = window->Chart2->PlotRectF();
-    const QRgb colour = window->Chart2->Colors().Series[0] | 0xFF000000u;
+    const QImage image = Grab(window->HistogramChart);
+    const QRectF plot = window->HistogramChart->PlotRectF();
+    const QRgb colour = window->HistogramChart->Colors().Series[0] | 0xFF000000u;
     int runs = 0;
     bool inBar = false;
     for (int x = static_cast<int>(plot.left()) + 1; x < static_cast<int>(plot.right()); ++x) {
@@ -284,7 +285,7 @@ TEST_F(ViewerWindowTest, MainsVoltageSpreadsOverManyBarsAndTheMenuPicksTheRange)
     EXPECT_GE(runs, 15);
 
     // A right click offers the two ranges, the data's checked; the scale's puts the bins over -400..400.
-    THistogramChart &chart = *window->Chart2;
+    THistogramChart &chart = *window->HistogramChart;
     QTest::mouseClick(&chart, Qt::RightButton, Qt::NoModifier, plot.center().toPoint());
     ASSERT_TRUE(chart.ContextMenu()->isVisible());
     EXPECT_EQ(chart.DataRangeAct->text(), QStringLiteral("Интервал: данные в окне"));
@@ -314,24 +315,24 @@ TEST_F(ViewerWindowTest, MainsVoltageSpreadsOverManyBarsAndTheMenuPicksTheRange)
 
 TEST_F(ViewerWindowTest, DarkThemePaintsAnOpaqueBlackBackWallAndTogglesBack) {
     window->TakeOverRecord(Recording(100));
-    const QRect plot = window->Chart1->PlotRectF().toRect().adjusted(2, 2, -2, -2);
+    const QRect plot = window->ChannelChart->PlotRectF().toRect().adjusted(2, 2, -2, -2);
 
     window->DarkThemeAct->trigger();
     EXPECT_EQ(window->FTheme, "dark");
     EXPECT_TRUE(window->DarkThemeAct->isChecked());
-    QImage image = Grab(window->Chart1);
+    QImage image = Grab(window->ChannelChart);
     EXPECT_GT(Share(image, 0xFF000000u, plot), 0.8);
     EXPECT_EQ(image.pixel(2, 2), 0xFF515151u);  // the panel around it
     Key(Qt::Key_2);
     Key(Qt::Key_5);
-    const QImage hist = Grab(window->Chart2);
-    EXPECT_GT(Share(hist, 0xFF000000u, window->Chart2->PlotRectF().toRect().adjusted(2, 2, -2, -2)), 0.5);
+    const QImage hist = Grab(window->HistogramChart);
+    EXPECT_GT(Share(hist, 0xFF000000u, window->HistogramChart->PlotRectF().toRect().adjusted(2, 2, -2, -2)), 0.5);
     Key(Qt::Key_1);
 
     window->DarkThemeAct->trigger();
     EXPECT_EQ(window->FTheme, "");
     EXPECT_FALSE(window->DarkThemeAct->isChecked());
-    image = Grab(window->Chart1);
+    image = Grab(window->ChannelChart);
     // The light back wall is transparent: the white panel shows through.
     EXPECT_GT(Share(image, 0xFFFFFFFFu, plot), 0.8);
     EXPECT_EQ(Share(image, 0xFF000000u, plot), 0.0);
@@ -356,10 +357,10 @@ TEST_F(ViewerWindowTest, EachSchemePaintsEveryColourOfItsTable) {
         shift += 10;  // a mouse that does not move reports nothing
         window->SetTheme(c.name);
         Key(Qt::Key_1);
-        const QRect plot = window->Chart1->PlotRectF().toRect();
+        const QRect plot = window->ChannelChart->PlotRectF().toRect();
         const QPoint cursorAt(plot.left() + plot.width() / 3 + shift, plot.center().y());
-        QTest::mouseMove(window->Chart1, cursorAt);
-        const QImage chart = Grab(window->Chart1);
+        QTest::mouseMove(window->ChannelChart, cursorAt);
+        const QImage chart = Grab(window->ChannelChart);
         EXPECT_EQ(chart.pixel(2, 2), c.panel);
         EXPECT_GT(Share(chart, c.series[0], plot), 0.0);
         EXPECT_GT(Share(chart, c.series[1], plot), 0.0);
@@ -372,8 +373,8 @@ TEST_F(ViewerWindowTest, EachSchemePaintsEveryColourOfItsTable) {
         // Channel 3's colour shows in its histogram.
         Key(Qt::Key_4);
         Key(Qt::Key_5);
-        const QImage hist = Grab(window->Chart2);
-        const QRect histPlot = window->Chart2->PlotRectF().toRect();
+        const QImage hist = Grab(window->HistogramChart);
+        const QRect histPlot = window->HistogramChart->PlotRectF().toRect();
         EXPECT_EQ(hist.pixel(2, 2), c.panel);
         EXPECT_GT(Share(hist, c.series[2], histPlot), 0.02);
         EXPECT_GT(Share(hist, c.grid, histPlot), 0.0);
@@ -397,15 +398,15 @@ TEST_F(ViewerWindowTest, ViziersFollowTheMenuAndTheShownChannels) {
     window->LoadFromSettings();
 
     const auto rowOf = [&](QRgb colour) {
-        const QImage image = Grab(window->Chart1);
-        const QRect plot = window->Chart1->PlotRectF().toRect();
+        const QImage image = Grab(window->ChannelChart);
+        const QRect plot = window->ChannelChart->PlotRectF().toRect();
         for (int y = plot.top(); y <= plot.bottom(); ++y) {
             if (Share(image, colour, QRect(plot.left(), y, plot.width(), 1)) > 0.3) return y;
         }
         return -1;
     };
-    EXPECT_NEAR(rowOf(0xFF00FF00), window->Chart1->ValueToPixel(0, 50), 1);
-    EXPECT_NEAR(rowOf(0xFF0000FF), window->Chart1->ValueToPixel(1, -5), 1);
+    EXPECT_NEAR(rowOf(0xFF00FF00), window->ChannelChart->ValueToPixel(0, 50), 1);
+    EXPECT_NEAR(rowOf(0xFF0000FF), window->ChannelChart->ValueToPixel(1, -5), 1);
     EXPECT_TRUE(window->ViziersAct->isChecked());
 
     Key(Qt::Key_Q);
@@ -416,14 +417,14 @@ TEST_F(ViewerWindowTest, ViziersFollowTheMenuAndTheShownChannels) {
     Key(Qt::Key_Q);
     Key(Qt::Key_3);  // channel 2 alone: channel 1's vizier goes
     EXPECT_EQ(rowOf(0xFF00FF00), -1);
-    EXPECT_NEAR(rowOf(0xFF0000FF), window->Chart1->ValueToPixel(1, -5), 1);
+    EXPECT_NEAR(rowOf(0xFF0000FF), window->ChannelChart->ValueToPixel(1, -5), 1);
 }
 
 TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
     window->TakeOverRecord(Recording(3600));
     TViewModel &m = window->FModel;
     const auto zoneCentre = [&](int k) {
-        return QPointF(TViewModel::kPlotMarginLeft / 2.0, window->Chart1->ChannelBand(k).center().y());
+        return QPointF(TViewModel::kPlotMarginLeft / 2.0, window->ChannelChart->ChannelBand(k).center().y());
     };
     const double whole = Width();
 
@@ -440,7 +441,7 @@ TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
     EXPECT_EQ(m.Axes[2].Maximum, 1);
     EXPECT_DOUBLE_EQ(Width(), whole);
 
-    const QPointF plotCentre = window->Chart1->PlotRectF().center();
+    const QPointF plotCentre = window->ChannelChart->PlotRectF().center();
     Wheel(plotCentre, -120);  // over the plot: time narrows
     EXPECT_NEAR(Width() / whole, 1 / 1.2, 0.01);
     Wheel(plotCentre, 120);  // wider again, but never past the record
@@ -450,11 +451,11 @@ TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
     // Over the histogram the wheel zooms time as well, and the bars follow.
     Key(Qt::Key_2);
     Key(Qt::Key_5);
-    ASSERT_TRUE(window->Chart2->isVisible());
-    const QPointF histCentre = window->Chart2->PlotRectF().center();
-    QWheelEvent e(histCentre, window->Chart2->mapToGlobal(histCentre), QPoint(), QPoint(0, -120), Qt::NoButton,
+    ASSERT_TRUE(window->HistogramChart->isVisible());
+    const QPointF histCentre = window->HistogramChart->PlotRectF().center();
+    QWheelEvent e(histCentre, window->HistogramChart->mapToGlobal(histCentre), QPoint(), QPoint(0, -120), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(window->Chart2, &e);
+    QApplication::sendEvent(window->HistogramChart, &e);
     EXPECT_NEAR(Width() / whole, 1 / 1.2, 0.01);
     // Channel 1 climbs 0.01 a sample: the bars cover the values in view, their share below 20 as it is.
     const TJEXData &r = *window->JEXData;
@@ -481,13 +482,13 @@ TEST_F(ViewerWindowTest, WheelZonesStepOneChannelsScaleOrZoomTime) {
 
 TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
     // Nothing to read out yet: the labels stay as they are.
-    QTest::mouseMove(window->Chart1, window->Chart1->PlotRectF().center().toPoint());
+    QTest::mouseMove(window->ChannelChart, window->ChannelChart->PlotRectF().center().toPoint());
     EXPECT_EQ(Label(2), QStringLiteral("Время: "));
     EXPECT_EQ(Label(3), QStringLiteral("U: "));
 
     window->TakeOverRecord(Recording(3600));
     Key(Qt::Key_2);
-    const QRectF plot = window->Chart1->PlotRectF();
+    const QRectF plot = window->ChannelChart->PlotRectF();
     const double whole = Width();
     const QString maxWhole = Label(4);
 
@@ -517,7 +518,7 @@ TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
 
     // The read-out: the sample of the shown channel 1 nearest to the mouse, under its name.
     const QPointF at(plot.left() + plot.width() / 4, plot.center().y());
-    QTest::mouseMove(window->Chart1, at.toPoint());
+    QTest::mouseMove(window->ChannelChart, at.toPoint());
     const double t = View().PixelToTime(at.toPoint().x() - plot.left());
     const auto i = static_cast<std::size_t>(std::lround((t - kStart) / kSecond));
     EXPECT_EQ(Label(2),
@@ -531,7 +532,7 @@ TEST_F(ViewerWindowTest, MouseDragsZoomUndoAndPanAndTheCursorReadsOut) {
 TEST_F(ViewerWindowTest, TheReadoutFollowsEveryChangeOfTheViewUnderARestingMouse) {
     window->TakeOverRecord(Recording(3600));
     Key(Qt::Key_2);  // channel 1 alone
-    const QRectF plot = window->Chart1->PlotRectF();
+    const QRectF plot = window->ChannelChart->PlotRectF();
     // What the read-out must say with the cursor line at column x of the chart.
     const auto expectReadoutAt = [&](int x) {
         const double t = View().PixelToTime(x - plot.left());
@@ -563,7 +564,7 @@ TEST_F(ViewerWindowTest, TheReadoutFollowsEveryChangeOfTheViewUnderARestingMouse
         {"channel 1 again", [&] { Key(Qt::Key_2); }, 255, false},
     };
     // The mouse reaches the chart before anything else.
-    QTest::mouseMove(window->Chart1, QPoint(200, y));
+    QTest::mouseMove(window->ChannelChart, QPoint(200, y));
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
         const std::pair<double, double> before(View().ViewMin, View().ViewMax);
@@ -581,7 +582,7 @@ TEST_F(ViewerWindowTest, TheReadoutFollowsEveryChangeOfTheViewUnderARestingMouse
     // The mouse leaves the chart; a change of the view then leaves no read-out of a view that is gone,
     // also where it refreshes no statistics ("Вся запись").
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(window->Chart1, &leave);
+    QApplication::sendEvent(window->ChannelChart, &leave);
     ASSERT_NE(Label(3), QStringLiteral("U: "));
     Key(Qt::Key_Delete);
     EXPECT_EQ(Label(2), QStringLiteral("Время: 12:00:00"));

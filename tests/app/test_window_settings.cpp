@@ -65,7 +65,7 @@ protected:
             TSettingsFrm &form = *w.SettingsFrm;
             ASSERT_TRUE(form.isVisible());
             edit(form);
-            (ok ? form.Button1 : form.Button2)->click();
+            (ok ? form.OKBtn : form.CancelBtn)->click();
         });
         // A safety net only: a dialog that does not close would hang the suite.
         QTimer::singleShot(20000, &w, [&w] {
@@ -128,7 +128,7 @@ TEST_F(WindowSettingsTest, PositionViziersThemeAndDrawingSurviveARestart) {
         EXPECT_TRUE(w->FViziers->FVisible);
         EXPECT_TRUE(w->ViziersAct->isChecked());
         EXPECT_EQ(w->FTheme, "");
-        EXPECT_TRUE(w->FDownsampling);
+        EXPECT_TRUE(w->FModel.FDownsampling);
         EXPECT_FALSE(w->FViziers->GetItem(1).FVisible);
 
         w->show();
@@ -138,8 +138,8 @@ TEST_F(WindowSettingsTest, PositionViziersThemeAndDrawingSurviveARestart) {
         RunSettingsDialog(
             *w,
             [](TSettingsFrm &f) {
-                f.Frames[1]->CheckBox1->setChecked(true);
-                f.Frames[1]->Edit1->setText(QStringLiteral("7"));
+                f.Frames[1]->VisibleChk->setChecked(true);
+                f.Frames[1]->ValueEdit->setText(QStringLiteral("7"));
                 f.Frames[1]->SetVizierColor(0xFF00FF00u);
                 f.DownsamplingChk->setChecked(false);
             },
@@ -156,8 +156,8 @@ TEST_F(WindowSettingsTest, PositionViziersThemeAndDrawingSurviveARestart) {
     EXPECT_FALSE(w->ViziersAct->isChecked());
     EXPECT_EQ(w->FTheme, "dark");
     EXPECT_TRUE(w->DarkThemeAct->isChecked());
-    EXPECT_EQ(w->Chart1->Colors().Panel, 0xFF515151u);
-    EXPECT_FALSE(w->FDownsampling);
+    EXPECT_EQ(w->ChannelChart->Colors().Panel, 0xFF515151u);
+    EXPECT_FALSE(w->FModel.FDownsampling);
     EXPECT_EQ(w->FModel.FChannels.GetItem(0).LODSeries.size(), 1u);
     const TVizier &v = w->FViziers->GetItem(1);
     EXPECT_TRUE(v.FVisible);
@@ -178,9 +178,9 @@ TEST_F(WindowSettingsTest, OkAppliesTheDialogAtOnceAndCancelDiscardsIt) {
         RunSettingsDialog(
             *w,
             [](TSettingsFrm &f) {
-                EXPECT_TRUE(f.Frames[2]->CheckBox1->isChecked());
-                f.Frames[2]->CheckBox1->setChecked(false);
-                f.Frames[2]->Edit1->setText(QStringLiteral("-3"));
+                EXPECT_TRUE(f.Frames[2]->VisibleChk->isChecked());
+                f.Frames[2]->VisibleChk->setChecked(false);
+                f.Frames[2]->ValueEdit->setText(QStringLiteral("-3"));
                 f.DownsamplingChk->setChecked(false);
             },
             ok);
@@ -188,7 +188,7 @@ TEST_F(WindowSettingsTest, OkAppliesTheDialogAtOnceAndCancelDiscardsIt) {
         EXPECT_EQ(v.FVisible, !ok);
         EXPECT_EQ(v.LineActive(), !ok);
         EXPECT_EQ(v.FValue, ok ? -3 : 2.5);
-        EXPECT_EQ(w->FDownsampling, !ok);
+        EXPECT_EQ(w->FModel.FDownsampling, !ok);
         EXPECT_EQ(w->FSettings._Viziers[2].Visible, !ok);
     }
 }
@@ -215,27 +215,27 @@ TEST_F(WindowSettingsTest, ALevelThatIsNoNumberIsRefusedByNameAndNothingIsApplie
             EXPECT_EQ(f.Frames[1]->ChannelLabel->text(), QStringLiteral("Uк1 [В]"));
             EXPECT_EQ(f.Frames[2]->ChannelLabel->text(), QStringLiteral("Uк2 [В]"));
             EXPECT_EQ(f.Frames[5]->ChannelLabel->text(), QStringLiteral("Iп [А]"));
-            f.Frames[0]->Edit1->setText(QStringLiteral("12.75"));
-            f.Frames[2]->Edit1->setText(QStringLiteral("12.7.5"));
+            f.Frames[0]->ValueEdit->setText(QStringLiteral("12.75"));
+            f.Frames[2]->ValueEdit->setText(QStringLiteral("12.7.5"));
             f.DownsamplingChk->setChecked(false);
-            f.Button1->click();
+            f.OKBtn->click();
             stayedOpen = f.isVisible();
-            EXPECT_EQ(f.TabControl1->currentWidget(), f.TabItem1);
-            EXPECT_EQ(f.Frames[2]->Edit1->selectedText(), QStringLiteral("12.7.5"));
+            EXPECT_EQ(f.Tabs->currentWidget(), f.ViziersTab);
+            EXPECT_EQ(f.Frames[2]->ValueEdit->selectedText(), QStringLiteral("12.7.5"));
         },
         false);
     EXPECT_EQ(shown.Errors, QStringList{QStringLiteral("Визир 3: не число «12.7.5»")});
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(w->FViziers->GetItem(0).FValue, 0);
     EXPECT_EQ(w->FSettings._Viziers[0].Value, 0);
-    EXPECT_TRUE(w->FDownsampling);
+    EXPECT_TRUE(w->FModel.FDownsampling);
 
     // Corrected, with either separator, "ОК" takes every field.
     RunSettingsDialog(
         *w,
         [](TSettingsFrm &f) {
-            f.Frames[0]->Edit1->setText(QStringLiteral("12.75"));
-            f.Frames[2]->Edit1->setText(QStringLiteral("-3,5"));
+            f.Frames[0]->ValueEdit->setText(QStringLiteral("12.75"));
+            f.Frames[2]->ValueEdit->setText(QStringLiteral("-3,5"));
         },
         true);
     EXPECT_EQ(w->FViziers->GetItem(0).FValue, 12.75);
@@ -246,8 +246,8 @@ TEST_F(WindowSettingsTest, ALevelThatIsNoNumberIsRefusedByNameAndNothingIsApplie
     RunSettingsDialog(
         *w,
         [](TSettingsFrm &f) {
-            f.Frames[5]->Edit1->clear();
-            f.Button1->click();
+            f.Frames[5]->ValueEdit->clear();
+            f.OKBtn->click();
         },
         false);
     EXPECT_EQ(shown.Errors.last(), QStringLiteral("Визир 6: не число «»"));
@@ -299,9 +299,9 @@ TEST_F(WindowSettingsTest, StartFollowsTheFile) {
         auto w = MakeWindow();
         EXPECT_EQ(w->pos(), c.pos);
         EXPECT_EQ(w->DarkThemeAct->isChecked(), c.dark);
-        EXPECT_EQ(w->Chart1->Colors().Panel, c.dark ? 0xFF515151u : 0xFFFFFFFFu);
+        EXPECT_EQ(w->ChannelChart->Colors().Panel, c.dark ? 0xFF515151u : 0xFFFFFFFFu);
         EXPECT_EQ(w->FViziers->FVisible, c.viziers);
-        EXPECT_EQ(w->FDownsampling, c.downsampling);
+        EXPECT_EQ(w->FModel.FDownsampling, c.downsampling);
     }
 }
 
@@ -320,7 +320,7 @@ TEST_F(WindowSettingsTest, AFileThatCannotBeReadStartsWithTheDefaults) {
     auto w = MakeWindow();
     EXPECT_EQ(w->pos(), QPoint(100, 100));
     EXPECT_TRUE(w->FViziers->FVisible);
-    EXPECT_TRUE(w->FDownsampling);
+    EXPECT_TRUE(w->FModel.FDownsampling);
     EXPECT_EQ(w->FTheme, "");
     // Saving over it fails silently.
     w->show();

@@ -3,11 +3,11 @@
 // Moving through a record in time: the pure arithmetic of the "Вид" commands,
 // the mouse wheel and the mouse drags of the channel chart.
 //
-// Who calls it: TViewModel holds one TTimeAxis; the view controller's
+// Who calls it: TViewModel holds one TTimeView (Time); the view controller's
 // navigation commands (the "Вид" menu, keys, wheel and drags) change it and
 // then decide what follows (a statistics refresh, a new level of detail).
 // Drags are classified by ClassifyLeftDrag (through mouse_drag.h), the wheel
-// by WheelAction; the overview strip draws the view model's OverviewBand.
+// by WheelAction; the overview strip draws the view model's OverviewWindow (OverviewBand).
 //
 // Times are TDateTime days; pixels are counted from the plot's left edge.
 
@@ -26,10 +26,6 @@ inline constexpr int kMinZoomRectPixels = 16;
 
 // The dragged zoom rectangle: a silver outline without fill.
 inline constexpr std::uint32_t kZoomRectOutline = 0xFFC0C0C0;
-
-// Colours of the overview strip; the theme does not touch them.
-inline constexpr std::uint32_t kOverviewBackground = 0xFFF0F0F0;
-inline constexpr std::uint32_t kOverviewView = 0xFFCDCDCD;
 
 // The time axis of the channel chart and what bounds it.
 struct TTimeView {

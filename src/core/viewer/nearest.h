@@ -4,8 +4,9 @@
 // every shown channel, the value of its sample nearest to that time.
 //
 // Who calls it: the view controller's PointReadoutAt, for the column under
-// the mouse; the window shows Time and Values in the status bar and leaves
-// them as they are where no sample is found.
+// the mouse; the window shows Time and Values in the statistics row (Label2 and Label3), and
+// where no sample is found it leaves them on a mouse move, or shows the statistics' texts again
+// after a change of the view.
 
 #include <cstdint>
 #include <optional>

@@ -43,8 +43,6 @@ struct TBinData {
     float AvgP = 0;
     float AvgN = 0;
     double d = 0;
-    std::int32_t BinIndex = 0;
-    float BinValue = 0;
     float Beta = 0;
 };
 

@@ -5,16 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/data/jex_channels.h"
 #include "core/data/jex_data.h"
 
 namespace velinta {
-
-namespace {
-
-// Titles of the channel axes before a record names its channels.
-constexpr const char *kDefaultTitles[TViewModel::kChannels] = {"Ur [В]", "Us [В]", "I [А]"};
-
-}  // namespace
 
 void TViewModel::SetChartSize(int width, int height) {
     FWidth = std::max(width, 0);
@@ -38,7 +32,9 @@ void TViewModel::ApplyViewScales() {
 
 void TViewModel::SetUpAxes() {
     ApplyViewScales();
-    for (int k = 0; k < kChannels; ++k) Axes[static_cast<std::size_t>(k)].Title = kDefaultTitles[k];
+    // Before a record names its channels, the axes carry a JEX recording's names.
+    const std::vector<std::string> titles = JEXChannels();
+    for (int k = 0; k < kChannels; ++k) Axes[static_cast<std::size_t>(k)].Title = titles[static_cast<std::size_t>(k)];
 }
 
 void TViewModel::RefillSeries() {
@@ -47,7 +43,6 @@ void TViewModel::RefillSeries() {
         s.XValues = {};
         s.YValues = {};
     }
-    FSeriesY = {};
     FLadders = {};
     FStats = TRecordStats();
     TValueRange time;
@@ -62,11 +57,10 @@ void TViewModel::RefillSeries() {
             TLineSeries &s = FChannels.GetItem(k).Series;
             s.XValues = std::span<const double>(da.data(), n);
             s.YValues = std::span<const float>(data[k]->data(), n);
-            const TValueRange y = RangeOf(s.YValues);
-            FSeriesY[static_cast<std::size_t>(k)] = y;
             timed = std::max(timed, n);
             if (static_cast<std::size_t>(k) < FRecord->Scales.size()) {
                 // No value off the chart: the widest rung holds the channel's data.
+                const TValueRange y = RangeOf(s.YValues);
                 const double reach = y.Valid ? std::max(std::fabs(y.Min), std::fabs(y.Max)) : 0.0;
                 FLadders[static_cast<std::size_t>(k)] =
                     ExtendLadder(FRecord->Scales[static_cast<std::size_t>(k)], reach);
@@ -217,22 +211,6 @@ void TViewModel::UpdateVS() {
 double TViewModel::getminx() const { return Time.getminx(); }
 
 double TViewModel::getmaxx() const { return Time.getmaxx(); }
-
-double TViewModel::getminy() const {
-    double v = LeftAxis.Minimum;
-    for (const TValueRange &e : FSeriesY) {
-        if (e.Valid) v = std::min(v, e.Min);
-    }
-    return v;
-}
-
-double TViewModel::getmaxy() const {
-    double v = LeftAxis.Maximum;
-    for (const TValueRange &e : FSeriesY) {
-        if (e.Valid) v = std::max(v, e.Max);
-    }
-    return v;
-}
 
 void TViewModel::MakeLOD() {
     // Channel 1's sample count sets the display counts of every channel.

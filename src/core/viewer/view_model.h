@@ -26,11 +26,6 @@ public:
     constexpr TSes(std::initializer_list<TSe> channels) {
         for (TSe c : channels) FBits |= Bit(c);
     }
-    static constexpr TSes FromBits(std::uint8_t bits) {
-        TSes s;
-        s.FBits = bits & 0x07;
-        return s;
-    }
     constexpr bool Contains(TSe c) const { return (FBits & Bit(c)) != 0; }
     constexpr bool Contains(int channelIndex) const { return (FBits >> channelIndex & 1) != 0; }
     constexpr int Count() const { return (FBits & 1) + (FBits >> 1 & 1) + (FBits >> 2 & 1); }
@@ -66,12 +61,6 @@ struct TChannelAxis {
     double EndPosition = 100;
 };
 
-// The primary left axis range.
-struct TAxisRange {
-    double Minimum = 0;
-    double Maximum = 0;
-};
-
 // The plot rectangle inside the chart, in pixels.
 struct TPlotRect {
     int Left = 0;
@@ -103,7 +92,6 @@ public:
     int ViewCh3Scale = 0;
     std::array<TChannelAxis, kChannels> Axes;  // Ax1, Ax2, Ax3
     TTimeView Time;                            // the time axis: the view, its undo, the record's extent
-    TAxisRange LeftAxis;                       // the primary left axis; carries no channel
     // Level-of-detail drawing ("Упрощенная отрисовка").
     bool FDownsampling = true;
 
@@ -162,11 +150,9 @@ public:
     // Channel axes take their range and title from the rungs and the record.
     void UpdateVS();
 
-    // Union of the view and the data of the channels (the y range of all three).
+    // Union of the view and the data of the channels.
     double getminx() const;
     double getmaxx() const;
-    double getminy() const;
-    double getmaxy() const;
 
     // Builds the level-of-detail ladders of the current series: ten levels
     // with FDownsampling on, only the full-resolution one with it off.
@@ -207,7 +193,6 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     TPlotRect FPlot;
-    std::array<TValueRange, kChannels> FSeriesY;
     std::array<TScaleLadder, kChannels> FLadders;
     TRecordStats FStats;
 };

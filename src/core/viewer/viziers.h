@@ -3,15 +3,10 @@
 // Viziers: six horizontal dashed level lines, two per channel, drawn across
 // the plot at a value of the channel's vertical axis.
 //
-// How the window uses it:
-//
-//   FViziers = std::make_unique<TVizierList>(
-//       [this](int channel) { return FChannels.GetItem(channel - 1).Series.Active; });
-//   // settings:  FViziers->GetItem(k).SetColor(c); SetValue(v); SetVisible(b); FViziers->SetVisible(all);
-//   // PrChs:     FViziers->Update();
-//   // ViziersActExecute: FViziers->SetVisible(!FViziers->FVisible);  (checked while FVisible)
-//   // paint:     for each vizier v with v.LineActive():
-//   //                dashed 1-px line at y = axis(v.Channel()).Map(v.FValue) in colour v.FColor
+// Who calls it: the window owns the list, asking its channels' Visible flags whether a
+// vizier's channel is shown; the settings set each vizier and the list's own flag ("Визиры"
+// toggles it); the view controller calls Update whenever the shown channels change. The channel
+// chart, the exceedance list and the report take the viziers whose LineActive() is true.
 
 #include <array>
 #include <cstdint>

@@ -357,9 +357,6 @@ TEST_F(ViewModelTest, CombinedRangesHoldTheDataAndTheView) {
     model.RefillSeries();
     EXPECT_EQ(model.getminx(), 100.0);
     EXPECT_EQ(model.getmaxx(), 103.0);
-    // NaN samples take no part; the left axis (0..0) does.
-    EXPECT_EQ(model.getminy(), -5);
-    EXPECT_EQ(model.getmaxy(), 7);
     // A view beyond the data widens the combined range.
     ShowTime(99.0, 101.5);
     EXPECT_EQ(model.getminx(), 99.0);
