@@ -5,6 +5,7 @@
 #include "core/common/cpu_clones.h"
 #include "core/common/errors.h"
 #include "core/data/bcd.h"
+#include "core/data/jex_channels.h"
 #include "core/data/kvr_format.h"
 
 namespace velinta {
@@ -89,8 +90,8 @@ TLoadedRecord ReadJEX(TByteSource &in) {
                       r.po2.data() + i, r.da.data() + i);
         i += records;
     }
-    r.Channels = {"Ur [В]", "Us [В]", "I [А]"};
-    r.Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
+    r.Channels = JEXChannels();
+    r.Scales = JEXScales();
     return r;
 }
 
