@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/common/date_time.h"
+#include "core/data/adc.h"
 #include "core/data/kvr_header.h"
 #include "core/protocol/kvr_frames.h"
 #include "serial/write_all.h"
@@ -18,8 +19,22 @@
 namespace velinta::kvrsim {
 namespace {
 
-const char *kRangeNames[] = {"100V", "10V", "1V", "0.1V"};
-const char *kPeriodNames[] = {"0.5s", "1s", "2s", "5s", "10s", "20s", "30s", "60s", "120s"};
+// "0.1V", "auto"; a fixed range always has a code of 0-3.
+std::string RangeText(const TKVRMeasure &measure) {
+    if (!measure.FixedRange) return ADCRangeEntry(TADCRange::arAuto).Word;
+    return std::string(ADCRangeEntry(static_cast<TADCRange>(measure.RangeCode)).Word) + "V";
+}
+
+// "0.5s", "continuous"; "?" for an interval code that names no period.
+std::string PeriodText(const TKVRMeasure &measure, bool continuous) {
+    if (continuous) return ADCPeriodEntry(TADCPeriod::apContinuous).Word;
+    for (const TADCPeriodEntry &e : kADCPeriods) {
+        if (e.Period != TADCPeriod::apContinuous && static_cast<unsigned>(e.Period) == measure.IntervalCode) {
+            return std::string(e.Word) + "s";
+        }
+    }
+    return "?";
+}
 
 std::string ClockText(const std::uint8_t *clock) {
     char text[64];
@@ -176,9 +191,8 @@ void TSimLogger::ServeProgram(const Bytes &frame) {
     const TKVRMeasure measure = TKVRMeasure::Decode(frame[2]);
     const bool continuous = (frame[1] & kvr::kProgramFlagContinuous) != 0;
     const bool byDate = (frame[1] & kvr::kProgramFlagStartByDate) != 0;
-    const unsigned period = measure.IntervalCode;
-    std::string periodText = continuous ? "continuous" : (period < 9 ? kPeriodNames[period] : "?");
-    std::string rangeText = measure.FixedRange ? kRangeNames[measure.RangeCode] : "auto";
+    const std::string periodText = PeriodText(measure, continuous);
+    const std::string rangeText = RangeText(measure);
     std::fprintf(FReport, "program: %s\n", kvr::HexList(frame).c_str());
     std::fprintf(FReport, "program: range %s, period %s, channels %d, clock %s, start %s\n", rangeText.c_str(),
                  periodText.c_str(), static_cast<int>(measure.Channels()), ClockText(&frame[3]).c_str(),

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "core/common/date_time.h"
@@ -104,6 +105,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x00, 0x80, 0x01, 0x00, 0x00, 0xC1, 0x01, 0x00, 0x00, 0xC1, 0x01}}),
     [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
 // clang-format on
+
+// Every period and range the user can choose, by its command line word, is sent as its code: a
+// manual start on one channel, the range automatic for the periods and the period 1 s for the ranges.
+TEST(KvrProgramFrameCodes, EveryChoosablePeriodAndRangeSendsItsCode) {
+    const struct {
+        const char *word;
+        std::uint8_t command, measure;
+    } periods[] = {
+        {"continuous", 0x90, 0x09}, {"0.5", 0x80, 0x00}, {"1", 0x80, 0x01},  {"2", 0x80, 0x02},  {"5", 0x80, 0x03},
+        {"10", 0x80, 0x04},         {"20", 0x80, 0x05},  {"30", 0x80, 0x06}, {"60", 0x80, 0x07}, {"120", 0x80, 0x08},
+    };
+    const struct {
+        const char *word;
+        std::uint8_t measure;
+    } ranges[] = {{"auto", 0x01}, {"100", 0x81}, {"10", 0xA1}, {"1", 0xC1}, {"0.1", 0xE1}};
+    ASSERT_EQ(std::size(periods), std::size(kADCPeriods));
+    ASSERT_EQ(std::size(ranges), std::size(kADCRanges));
+    const TDateTime now = At(2025, 3, 9, 14, 5);
+    for (std::size_t i = 0; i < std::size(periods); ++i) {
+        SCOPED_TRACE(periods[i].word);
+        EXPECT_STREQ(kADCPeriods[i].Word, periods[i].word);
+        const Frame frame = BuildProgramFrame(now, 0, true, TADCRange::arAuto, kADCPeriods[i].Period, 1);
+        EXPECT_EQ(frame[1], periods[i].command);
+        EXPECT_EQ(frame[2], periods[i].measure);
+    }
+    for (std::size_t i = 0; i < std::size(ranges); ++i) {
+        SCOPED_TRACE(ranges[i].word);
+        EXPECT_STREQ(kADCRanges[i].Word, ranges[i].word);
+        const Frame frame = BuildProgramFrame(now, 0, true, kADCRanges[i].Range, TADCPeriod::ap1s, 1);
+        EXPECT_EQ(frame[1], 0x80);
+        EXPECT_EQ(frame[2], ranges[i].measure);
+    }
+}
 
 }  // namespace
 }  // namespace velinta::kvr
