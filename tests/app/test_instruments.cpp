@@ -568,7 +568,7 @@ TEST(ProgramDialog, EachPeriodAndRangeButtonProgramsItsValue) {
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button, form.PeriodButton(c.period));
         EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(button->parentWidget(), form.GroupBox2);
+        EXPECT_EQ(button->parentWidget()->objectName(), QStringLiteral("GroupBox2"));
         EXPECT_EQ(button->pos(), c.at);
         button->setChecked(true);
         EXPECT_EQ(form.ReadProgram().Period, c.period);

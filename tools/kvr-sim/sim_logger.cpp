@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/common/date_time.h"
+#include "core/common/text_helpers.h"
 #include "core/data/adc.h"
 #include "core/data/kvr_header.h"
 #include "core/protocol/kvr_frames.h"
@@ -122,7 +123,7 @@ int TSimLogger::Run() {
         Fill(kvr::kRequestLength, std::nullopt);
         const Bytes request(FInput.begin(), FInput.begin() + kvr::kRequestLength);
         FInput.erase(FInput.begin(), FInput.begin() + kvr::kRequestLength);
-        std::fprintf(FReport, "request: %s\n", kvr::HexList(request).c_str());
+        std::fprintf(FReport, "request: %s\n", HexList(request).c_str());
         if (FOptions.Silent) {
             std::fprintf(FReport, "silent: no answer\n");
         } else if (request[0] == 0x00 && request[1] == kvr::kCommandGetData) {
@@ -193,7 +194,7 @@ void TSimLogger::ServeProgram(const Bytes &frame) {
     const bool byDate = (frame[1] & kvr::kProgramFlagStartByDate) != 0;
     const std::string periodText = PeriodText(measure, continuous);
     const std::string rangeText = RangeText(measure);
-    std::fprintf(FReport, "program: %s\n", kvr::HexList(frame).c_str());
+    std::fprintf(FReport, "program: %s\n", HexList(frame).c_str());
     std::fprintf(FReport, "program: range %s, period %s, channels %d, clock %s, start %s\n", rangeText.c_str(),
                  periodText.c_str(), static_cast<int>(measure.Channels()), ClockText(&frame[3]).c_str(),
                  byDate ? ClockText(&frame[7]).c_str() : "manual");

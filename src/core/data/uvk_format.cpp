@@ -14,6 +14,7 @@
 #include "core/common/errors.h"
 #include "core/common/file_reader.h"
 #include "core/common/input_quote.h"
+#include "core/common/text_helpers.h"
 
 namespace velinta {
 namespace {
@@ -24,14 +25,6 @@ constexpr std::size_t kFieldsNeeded = 5;
 constexpr std::size_t kChannels = 3;
 constexpr char kHeaderPattern[] = "З([0-9]{4}),Ш([0-9]{4})";
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
-
-bool IsSpaceOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpaceOrControl(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpaceOrControl(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/common/errors.h"
+#include "core/common/text_helpers.h"
 #include "core/protocol/error_text.h"
 #include "core/protocol/kvr_frames.h"
 
@@ -24,10 +25,7 @@ std::string Format(const char *pattern, Args... args) {
 }
 
 std::string ReplyLine(std::span<const std::uint8_t> bytes) {
-    std::string shown;
-    shown.reserve(bytes.size());
-    for (const std::uint8_t b : bytes) shown += ByteToChar(b);
-    return "Ответ: " + shown + " " + " (" + HexList(bytes) + ")" + " ";
+    return "Ответ: " + PrintableText(bytes) + " " + " (" + HexList(bytes) + ")" + " ";
 }
 
 }  // namespace

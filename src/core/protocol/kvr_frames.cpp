@@ -52,24 +52,6 @@ std::optional<std::size_t> FindDataHeader(std::span<const std::uint8_t> received
     return std::nullopt;
 }
 
-char ByteToChar(std::uint8_t value) {
-    const bool printable =
-        (value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z');
-    return printable ? static_cast<char>(value) : '.';
-}
-
-std::string HexList(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (const std::uint8_t b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0x0F];
-    }
-    return out;
-}
-
 TClockBytes EncodeClockBytes(TDateTime value) {
     const DateTimeParts parts = DecodeDateTime(value);
     TClockBytes clock;

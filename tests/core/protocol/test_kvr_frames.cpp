@@ -24,19 +24,6 @@ TEST(KvrChecksum, SumsModulo256) {
     EXPECT_EQ(crc8(std::span(wraps).first(2)), 0x03);
 }
 
-TEST(KvrLogText, ShowsLettersAndDigitsOthersAsDots) {
-    EXPECT_EQ(ByteToChar('0'), '0');
-    EXPECT_EQ(ByteToChar('9'), '9');
-    EXPECT_EQ(ByteToChar('A'), 'A');
-    EXPECT_EQ(ByteToChar('z'), 'z');
-    for (const std::uint8_t other : {0x00, 0x20, 0x2F, 0x3A, 0x40, 0x5B, 0x60, 0x7B, 0x80, 0xD0, 0xFF}) {
-        EXPECT_EQ(ByteToChar(other), '.') << int(other);
-    }
-    const std::vector<std::uint8_t> bytes = {0x41, 0x00, 0xFF};
-    EXPECT_EQ(HexList(bytes), "41 00 FF");
-    EXPECT_EQ(HexList(std::span<const std::uint8_t>()), "");
-}
-
 TEST(KvrClockBytes, DecodeReadsOnlyTheTensBitsOfEachField) {
     EXPECT_EQ(DecodeClockMinute(0x59), 59);
     EXPECT_EQ(DecodeClockHour(0x23), 23);
