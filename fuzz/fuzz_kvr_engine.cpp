@@ -149,11 +149,11 @@ private:
         }
     }
 
-    TKVRProgram ReadProgram() {
+    TKVRProgramChoice ReadProgram() {
         const std::uint8_t flags = FScript.Byte();
         const std::uint8_t days = FScript.Byte();
         const std::uint8_t minutes = FScript.Byte();
-        TKVRProgram args;
+        TKVRProgramChoice args;
         args.StartManual = (flags & kProgramManual) != 0;
         args.Range = static_cast<TADCRange>(((flags >> kProgramRangeShift) & kProgramRangeMask) %
                                             (static_cast<int>(TADCRange::arAuto) + 1));
@@ -177,7 +177,7 @@ private:
         return *FEngine;
     }
 
-    void StartExchange(Kind kind, const TKVRProgram &args) {
+    void StartExchange(Kind kind, const TKVRProgramChoice &args) {
         if (FActive) return;  // one exchange at a time, as the owner keeps it
         TKVRFrm &engine = Engine();
         FActive = true;
@@ -290,7 +290,7 @@ private:
         switch (next) {
         case FromReport::Nothing: break;
         case FromReport::StartDownload: StartExchange(Kind::Download, {}); break;
-        case FromReport::StartProgram: StartExchange(Kind::Program, TKVRProgram{}); break;
+        case FromReport::StartProgram: StartExchange(Kind::Program, TKVRProgramChoice{}); break;
         case FromReport::Drop: FEngine.reset(); break;
         }
     }
@@ -327,7 +327,7 @@ private:
     std::unique_ptr<TKVRFrm> FEngine;
     bool FActive = false;
     Kind FKind = Kind::Download;
-    TKVRProgram FArgs;
+    TKVRProgramChoice FArgs;
     int FWrites = 0;
     bool FCancelled = false;
     bool FIdleCancel = false;

@@ -96,7 +96,7 @@ TDeviceMenu::~TDeviceMenu() {
     FHandOver->Menu = nullptr;
 }
 
-bool TDeviceMenu::ismo() const {
+bool TDeviceMenu::IsMenuBarMenuOpen() const {
     for (const QAction *a : FBar->actions()) {
         if (a->menu() != nullptr && a->menu()->isVisible()) return true;
     }
@@ -104,7 +104,7 @@ bool TDeviceMenu::ismo() const {
 }
 
 void TDeviceMenu::UCPAll() {
-    if (ismo() || FScanning) return;
+    if (IsMenuBarMenuOpen() || FScanning) return;
     FScanning = true;
     const std::vector<std::string> extra = FExtraPorts ? FExtraPorts() : std::vector<std::string>{};
     JoinFinishedScans();
@@ -137,7 +137,7 @@ void TDeviceMenu::Apply(std::optional<std::vector<TDetectedPort>> Ports, const s
     FScanning = false;
     if (!Ports) emit ScanFailed(QStringLiteral("Port scan failed: ") + QString::fromStdString(error));
     // A menu opened while the scan ran: the next tick tries again.
-    if (Ports && !ismo()) {
+    if (Ports && !IsMenuBarMenuOpen()) {
         const TPortListSource found(std::move(*Ports));
         if (UpdatePortList(ComPorts, {&found})) FillWithPorts();
     }

@@ -59,7 +59,7 @@ public:
     void UCPAll();
     void Timer1Timer() { UCPAll(); }
     // True while a menu of the menu bar is open.
-    bool ismo() const;
+    bool IsMenuBarMenuOpen() const;
     // Rebuilds the menu from ComPorts.
     void FillWithPorts();
     // Gives one port item its sub-items, each carrying the port's path.

@@ -159,8 +159,8 @@ QRadioButton *TForm5::RangeButton(TADCRange range) const { return RangeButtons[I
 
 QRadioButton *TForm5::PeriodButton(TADCPeriod period) const { return PeriodButtons[IndexOf(period)]; }
 
-TKVRProgram TForm5::ReadProgram() const {
-    TKVRProgram p;
+TKVRProgramChoice TForm5::ReadProgram() const {
+    TKVRProgramChoice p;
     // A voltage left selected counts only while "Фиксированные" is chosen.
     p.Range = TADCRange::arAuto;
     if (FixedRangeButton->isChecked()) {

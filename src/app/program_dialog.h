@@ -29,7 +29,7 @@ public:
     // The date and time fields show `Now`.
     void SetStart(const QDateTime &Now);
     // The program the controls describe.
-    TKVRProgram ReadProgram() const;
+    TKVRProgramChoice ReadProgram() const;
 
     // The button of each range and period.
     QRadioButton *RangeButton(TADCRange range) const;

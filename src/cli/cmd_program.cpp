@@ -64,7 +64,7 @@ TDateTime ParseStart(const std::string &text) {
 int RunProgram(const std::vector<std::string> &args) {
     const TDeviceCliOptions options = ParseDeviceCliOptions(args, {"--range", "--period", "--channels", "--start"});
     if (options.Positional.size() != 1) throw UsageError{"expected one PORT"};
-    TKVRProgram program;
+    TKVRProgramChoice program;
     program.StartDate = TSystemClock().LocalNow();
     for (const auto &[name, value] : options.Named) {
         if (name == "--range") {
@@ -83,7 +83,7 @@ int RunProgram(const std::vector<std::string> &args) {
     TDeviceCliSession session;
     TKVRClient client;
     client.Tag = options.Positional[0];
-    client.Request2(program, session.Logger(options.Verbose), [&](const TResponse &r) {
+    client.WriteProgram(program, session.Logger(options.Verbose), [&](const TResponse &r) {
         if (!r.Done) return;
         if (r.Stream != nullptr) {
             std::printf("program written\n");

@@ -68,7 +68,7 @@ Bytes RawWithImpossibleDateMark() {
     raw[11] = 0x12;
     raw[12] = 0x15;
     raw[13] = 0x08;
-    raw[16] = kvr::crc8(std::span(raw).first(16));
+    raw[16] = ByteSum8(std::span(raw).first(16));
     for (const std::uint16_t w : words) {
         raw.push_back(static_cast<std::uint8_t>(w & 0xFF));
         raw.push_back(static_cast<std::uint8_t>(w >> 8));
@@ -383,14 +383,14 @@ TEST_F(Instruments, APortItemFollowsItsDeviceButNotWhileAMenuIsOpen) {
     // With "Файл" open the scan is skipped: the item stays although its device is gone.
     window->show();
     window->MenuFile->popup(window->mapToGlobal(QPoint(0, 0)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DeviceMenu->ismo(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->DeviceMenu->IsMenuBarMenuOpen(); }, 2000));
     fs::remove(link);
     window->UCPAll();
     QTest::qWait(300);
     EXPECT_NE(PortItem(), nullptr);
 
     window->MenuFile->hide();
-    EXPECT_FALSE(window->DeviceMenu->ismo());
+    EXPECT_FALSE(window->DeviceMenu->IsMenuBarMenuOpen());
     Rescan();
     EXPECT_EQ(PortItem(), nullptr);
 }
@@ -400,7 +400,7 @@ TEST_F(Instruments, ProgramDialogSendsWhatItShowsAndKeepsItsChoices) {
     Open(sim.Path());
     TForm5 *form = ops->Form5;
     const TDateTime opened = NowAsDateTime();
-    std::optional<TKVRProgram> defaults;
+    std::optional<TKVRProgramChoice> defaults;
     WhileRunning([&] {
         if (!form->isVisible()) return false;
         defaults = form->ReadProgram();
@@ -438,7 +438,7 @@ TEST_F(Instruments, ProgramDialogSendsWhatItShowsAndKeepsItsChoices) {
 
     // The next opening keeps the choices, shows the current moment, and "Отмена" sends nothing.
     log.clear();
-    std::optional<TKVRProgram> again;
+    std::optional<TKVRProgramChoice> again;
     WhileRunning([&] {
         if (!form->isVisible()) return false;
         again = form->ReadProgram();
@@ -523,7 +523,7 @@ TEST(ProgramDialog, ReadsTheRangeOnlyWhenFixedAndTheLastMatchingButtons) {
     for (const Case &c : cases) {
         TForm5 form;
         c.set(form);
-        const TKVRProgram p = form.ReadProgram();
+        const TKVRProgramChoice p = form.ReadProgram();
         EXPECT_EQ(p.Range, c.range) << c.name;
         EXPECT_EQ(p.Period, c.period) << c.name;
     }

@@ -155,7 +155,7 @@ TSimLogger::TDownloadEnd TSimLogger::ServeDownload() {
         const std::size_t to = std::min(payload.size(), from + kvr::kBlockPayload);
         Bytes block(payload.begin() + static_cast<std::ptrdiff_t>(from),
                     payload.begin() + static_cast<std::ptrdiff_t>(to));
-        std::uint8_t checksum = kvr::crc8(block);
+        std::uint8_t checksum = ByteSum8(block);
         const bool corrupt = FOptions.CorruptBlock && *FOptions.CorruptBlock == static_cast<int>(i + 1);
         if (corrupt) checksum = static_cast<std::uint8_t>(checksum ^ 0xFF);
         block.push_back(checksum);
@@ -199,7 +199,7 @@ void TSimLogger::ServeProgram(const Bytes &frame) {
                  periodText.c_str(), static_cast<int>(measure.Channels()), ClockText(&frame[3]).c_str(),
                  byDate ? ClockText(&frame[7]).c_str() : "manual");
     PauseBeforeReply();
-    const std::uint8_t ack[kvr::kProgramAckLength] = {frame[0], frame[1], frame[2], kvr::crc8(frame)};
+    const std::uint8_t ack[kvr::kProgramAckLength] = {frame[0], frame[1], frame[2], ByteSum8(frame)};
     Send(ack);
 }
 

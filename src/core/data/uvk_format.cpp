@@ -173,7 +173,7 @@ std::string HeaderSearchText(std::string_view text, std::size_t count) {
 
 // The step in seconds announced by the header, else 1.
 int StepFromHeader(std::string_view text) {
-    const std::string header = DosToWin(HeaderSearchText(text, TUVKFileFormat::kHeaderSearchCharacters));
+    const std::string header = Cp866ToUtf8(HeaderSearchText(text, TUVKFileFormat::kHeaderSearchCharacters));
     if (const std::optional<TUVKHeaderParameters> parameters = FindUVKHeaderParameters(header)) {
         return parameters->Step;
     }
@@ -198,7 +198,7 @@ float ChannelValue(std::string_view field) {
     if (const std::optional<float> value = ShortDecimalToFloat(t)) return *value;
     // A byte beyond ASCII is a letter, never part of a number: decoded, the
     // error shows the text as the user would read it.
-    return IsAscii(field) ? StoF(field) : StoF(DosToWin(field));
+    return IsAscii(field) ? StoF(field) : StoF(Cp866ToUtf8(field));
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ std::string MemoryStreamToString(const TMemoryStream &m) {
     return std::string(reinterpret_cast<const char *>(m.Data().data()), m.Size());
 }
 
-std::string DosToWin(std::string_view st) {
+std::string Cp866ToUtf8(std::string_view st) {
     if (st.empty()) {
         return {};
     }

@@ -38,7 +38,7 @@ bool FirstBlockFollows(std::span<const std::uint8_t> received, std::size_t at, s
     const std::size_t payload = std::min<std::size_t>(2 * static_cast<std::size_t>(words), kBlockPayload);
     const std::size_t from = at + kKVRHeaderSize;
     if (received.size() < from + payload + 1) return false;
-    return crc8(received.subspan(from, payload)) == received[from + payload];
+    return ByteSum8(received.subspan(from, payload)) == received[from + payload];
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ inline Bytes MakePayload(std::size_t count, std::uint8_t seed) {
 // A block as the instrument sends it: payload, then its checksum.
 inline Bytes MakeBlock(const Bytes &payload) {
     Bytes b = payload;
-    b.push_back(crc8(payload));
+    b.push_back(ByteSum8(payload));
     return b;
 }
 

@@ -18,10 +18,10 @@ TEST(KvrChecksum, SumsModulo256) {
     const std::vector<std::uint8_t> empty;
     const std::vector<std::uint8_t> wraps = {0x01, 0x02, 0xFF};
     const std::vector<std::uint8_t> many(600, 0x80);
-    EXPECT_EQ(crc8(empty), 0x00);
-    EXPECT_EQ(crc8(wraps), 0x02);
-    EXPECT_EQ(crc8(many), 0x00);
-    EXPECT_EQ(crc8(std::span(wraps).first(2)), 0x03);
+    EXPECT_EQ(ByteSum8(empty), 0x00);
+    EXPECT_EQ(ByteSum8(wraps), 0x02);
+    EXPECT_EQ(ByteSum8(many), 0x00);
+    EXPECT_EQ(ByteSum8(std::span(wraps).first(2)), 0x03);
 }
 
 TEST(KvrClockBytes, DecodeReadsOnlyTheTensBitsOfEachField) {
