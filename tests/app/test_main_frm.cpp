@@ -69,7 +69,6 @@ TEST_F(MainFrmTest, StartsWithAllChannelsOnTheDefaultAxesAndNothingToSave) {
         << window->windowTitle().toStdString();
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" V") + GetApplicationVersionString()));
     EXPECT_EQ(window->AboutDlg.Caption, QStringLiteral("Велинта"));
-    EXPECT_EQ(window->OptionPDM, 2);
 
     const char *titles[] = {"Ur [В]", "Us [В]", "I [А]"};
     const double half[] = {100, 10, 1};

@@ -107,11 +107,6 @@ inline constexpr double kRangeLimit[4] = {ADCRangeEntry(TADCRange::ar100V).Limit
 
 inline std::uint8_t HIBYTE(std::uint16_t rawValue) { return static_cast<std::uint8_t>(rawValue >> 8); }
 
-// a is the low byte, b the high byte.
-inline std::int32_t MAKEWORD(std::int32_t a, std::int32_t b) {
-    return a | static_cast<std::int32_t>(static_cast<std::uint32_t>(b) << 8);
-}
-
 // Volts of a code taken in a fixed range. The value is used whole (no
 // masking): charge samples rely on that. arAuto is no conversion range and
 // raises EAssertionFailed("Error").

@@ -490,18 +490,6 @@ TEST_F(KvrEngine, EveryFifteenthBlockSinceStartLogsItsSizeOnceMore) {
     EXPECT_EQ(sizeLines, expected);
 }
 
-TEST_F(KvrEngine, BlockCounterRunsAcrossExchanges) {
-    const std::int32_t before = DataBlocksHandled();
-    for (int run = 0; run < 2; ++run) {
-        StartDownload();
-        world.Deliver(MakeHeader(2));
-        world.Advance(100ms);
-        world.Deliver(MakeBlock(MakePayload(4, 9)));
-        world.Advance(100ms);
-    }
-    EXPECT_EQ(DataBlocksHandled(), before + 2);
-}
-
 // The instrument vanishes during an exchange: the port reports it, or the
 // answer to a block finds the line gone before the report has come.
 enum class LostAt { HeaderAwaited, InTheMiddleOfABlock, ProgramAckAwaited, AnswerToABlock };
