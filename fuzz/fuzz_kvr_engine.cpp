@@ -32,6 +32,7 @@
 #include "core/protocol/kvr_frames.h"
 #include "core/protocol/kvr_program.h"
 #include "fuzz_scripts.h"
+#include "support/fake_line.h"
 
 using namespace velinta;
 using namespace velinta::kvr;
@@ -65,11 +66,11 @@ enum class Kind { Download, Program };
 // What the owner does from inside a callback, once.
 enum class FromReport { Nothing, StartDownload, StartProgram, Drop };
 
-class KvrWorld final : public IClock, public ITickTimer {
+class KvrWorld final : public test::TFakeClock, public test::TFakeLine {
 public:
     explicit KvrWorld(std::span<const std::uint8_t> data) : FScript(data) {
         const bool leap = (FScript.Byte() & kSetupLeapYear) != 0;
-        FLocalNow = EncodeDate(leap ? kLeapYear : kCommonYear, 2, 28) + EncodeTime(23, 58, 0);
+        localNow = EncodeDate(leap ? kLeapYear : kCommonYear, 2, 28) + EncodeTime(23, 58, 0);
     }
 
     void Run() {
@@ -77,46 +78,19 @@ public:
         Drain();
     }
 
-    // IClock
-    TMonotonicClock::time_point Now() const override { return FNow; }
-    TDateTime LocalNow() const override { return FLocalNow; }
-
     // The engine's port factory.
     std::unique_ptr<IBytePort> Open(const std::string &) {
-        CHECK(!FPortOpen);
+        CHECK(!portOpen);
         if (FOpenFails) {
             FOpenFails = false;
             throw EComPortError("no such port", kPortErrorMissing);
         }
-        return std::make_unique<Port>(*this);
+        return OpenPort();
     }
-
-    // ITickTimer
-    void Start(std::chrono::milliseconds interval) override {
-        FTimerRunning = true;
-        FTickInterval = interval;
-        FNextTick = FNow + interval;
-    }
-    void Stop() override { FTimerRunning = false; }
 
 private:
-    class Port final : public IBytePort {
-    public:
-        explicit Port(KvrWorld &world) : FWorld(world) { FWorld.FPortOpen = true; }
-        ~Port() override {
-            FWorld.FPortOpen = false;
-            FWorld.FOnRead = nullptr;
-            FWorld.FOnLost = nullptr;
-            FWorld.FWriteLost.reset();
-        }
-        void Write(std::span<const std::uint8_t> bytes) override { FWorld.OnWrite(bytes); }
-        std::optional<std::string> LineLost() const override { return FWorld.FWriteLost; }
-        void SetOnRead(TBytesEvent onRead) override { FWorld.FOnRead = std::move(onRead); }
-        void SetOnLost(TLostEvent onLost) override { FWorld.FOnLost = std::move(onLost); }
-
-    private:
-        KvrWorld &FWorld;
-    };
+    // A line lost on a write is back for the next opening.
+    void Closed() override { writeLost.reset(); }
 
     void Step() {
         const std::uint8_t step = FScript.Byte();
@@ -149,18 +123,18 @@ private:
         }
     }
 
-    TKVRProgram ReadProgram() {
+    TKVRProgramChoice ReadProgram() {
         const std::uint8_t flags = FScript.Byte();
         const std::uint8_t days = FScript.Byte();
         const std::uint8_t minutes = FScript.Byte();
-        TKVRProgram args;
+        TKVRProgramChoice args;
         args.StartManual = (flags & kProgramManual) != 0;
         args.Range = static_cast<TADCRange>(((flags >> kProgramRangeShift) & kProgramRangeMask) %
                                             (static_cast<int>(TADCRange::arAuto) + 1));
         args.Period = static_cast<TADCPeriod>(((flags >> kProgramPeriodShift) & kProgramPeriodMask) %
                                               (static_cast<int>(TADCPeriod::apContinuous) + 1));
         args.ChannelsCount = 1 + (days & 1);
-        args.StartDate = FLocalNow + days + minutes / kMinutesPerDay;
+        args.StartDate = localNow + days + minutes / kMinutesPerDay;
         return args;
     }
 
@@ -177,7 +151,7 @@ private:
         return *FEngine;
     }
 
-    void StartExchange(Kind kind, const TKVRProgram &args) {
+    void StartExchange(Kind kind, const TKVRProgramChoice &args) {
         if (FActive) return;  // one exchange at a time, as the owner keeps it
         TKVRFrm &engine = Engine();
         FActive = true;
@@ -194,25 +168,12 @@ private:
         }
     }
 
-    // Events are called through copies: the engine may close the port, and so
-    // clear the port's events, from inside one.
-    void Deliver(std::span<const std::uint8_t> bytes) {
-        if (const auto onRead = FOnRead) onRead(bytes);
-    }
+    void LoseLine() { TFakeLine::LoseLine("line hung up"); }
 
-    void LoseLine() {
-        if (const auto onLost = FOnLost) onLost("line hung up");
-    }
-
-    // Moves the clock on, firing every tick that falls due on the way.
     void Advance(std::chrono::milliseconds span) {
-        const auto target = FNow + span;
-        while (FTimerRunning && FEngine && FNextTick <= target) {
-            FNow = FNextTick;
-            FNextTick += FTickInterval;
-            FEngine->TimeoutTmrTimer();
-        }
-        FNow = target;
+        AdvanceClock(span, [this] {
+            if (FEngine) FEngine->TimeoutTmrTimer();
+        });
     }
 
     void CancelNow() {
@@ -229,15 +190,15 @@ private:
         CHECK(!FIdleCancel);
     }
 
-    void OnWrite(std::span<const std::uint8_t> bytes) {
-        CHECK(FActive && FPortOpen);
+    void Written(std::span<const std::uint8_t> bytes) override {
+        CHECK(FActive && portOpen);
         if (FWrites++ == 0) {
             CHECK(bytes.size() == kRequestLength);
             if (FKind == Kind::Download) {
                 const auto request = BuildGetDataFrame();
                 CHECK(std::equal(bytes.begin(), bytes.end(), request.begin()));
             } else {
-                const auto request = BuildProgramFrame(FLocalNow, FArgs.StartDate, FArgs.StartManual, FArgs.Range,
+                const auto request = BuildProgramFrame(localNow, FArgs.StartDate, FArgs.StartManual, FArgs.Range,
                                                        FArgs.Period, FArgs.ChannelsCount);
                 CHECK(std::equal(bytes.begin(), bytes.end(), request.begin()));
             }
@@ -247,7 +208,7 @@ private:
         }
         if (FFailWrite) {
             FFailWrite = false;
-            if (FFailWriteAsLost) FWriteLost = "write: I/O error";
+            if (FFailWriteAsLost) writeLost = "write: I/O error";
             throw EComPortError("Error writing port /dev/ttyKVR0", EIO);
         }
     }
@@ -266,7 +227,7 @@ private:
             FDropFromProgress = false;
             FActive = false;
             FEngine.reset();
-            CHECK(!FPortOpen && !FTimerRunning);
+            CHECK(!portOpen && !timerRunning);
         }
     }
 
@@ -278,7 +239,7 @@ private:
         }
         FActive = false;
         CHECK((s != nullptr) != (e != nullptr));
-        CHECK(!FPortOpen && !FTimerRunning);
+        CHECK(!portOpen && !timerRunning);
         if (FCancelled) CHECK(IsCancel(e));
         if (IsCancel(e)) FLastCancelled = FExchange;
         const bool downloaded = s != nullptr && FKind == Kind::Download;
@@ -290,7 +251,7 @@ private:
         switch (next) {
         case FromReport::Nothing: break;
         case FromReport::StartDownload: StartExchange(Kind::Download, {}); break;
-        case FromReport::StartProgram: StartExchange(Kind::Program, TKVRProgram{}); break;
+        case FromReport::StartProgram: StartExchange(Kind::Program, TKVRProgramChoice{}); break;
         case FromReport::Drop: FEngine.reset(); break;
         }
     }
@@ -310,24 +271,14 @@ private:
     }
 
     ScriptReader FScript;
-    TDateTime FLocalNow = 0;
-    TMonotonicClock::time_point FNow = TMonotonicClock::time_point{} + std::chrono::hours(1000);
-    bool FTimerRunning = false;
-    std::chrono::milliseconds FTickInterval{0};
-    TMonotonicClock::time_point FNextTick{};
-
-    bool FPortOpen = false;
     bool FOpenFails = false;
     bool FFailWrite = false;
     bool FFailWriteAsLost = false;
-    std::optional<std::string> FWriteLost;  // the line is gone for this reason: the write failed on it
-    IBytePort::TBytesEvent FOnRead;
-    IBytePort::TLostEvent FOnLost;
 
     std::unique_ptr<TKVRFrm> FEngine;
     bool FActive = false;
     Kind FKind = Kind::Download;
-    TKVRProgram FArgs;
+    TKVRProgramChoice FArgs;
     int FWrites = 0;
     bool FCancelled = false;
     bool FIdleCancel = false;

@@ -64,7 +64,7 @@ std::vector<Bytes> KvrBlocks(std::uint32_t words, int badBlock = -1) {
         const std::size_t n = std::min<std::size_t>(left, kvr::kBlockPayload);
         Bytes block(n);
         for (auto &b : block) b = value += 7;
-        std::uint8_t sum = kvr::crc8(block);
+        std::uint8_t sum = ByteSum8(block);
         if (static_cast<int>(blocks.size()) == badBlock) sum = static_cast<std::uint8_t>(sum + 1);
         block.push_back(sum);
         blocks.push_back(std::move(block));

@@ -20,13 +20,13 @@ constexpr int kSpinnerStepMs = 80;
 
 }  // namespace
 
-TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t AA, std::int32_t BB, std::int32_t StartTry,
-                                   std::int32_t StartTries) {
+TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t BytesReceived, std::int32_t BytesExpected,
+                                   std::int32_t StartTry, std::int32_t StartTries) {
     TDownloadProgress progress;
-    if (Kind == TDownloadKind::UVK && BB == -1) {
-        progress = {AA, AA + 1, QString::number(AA)};
+    if (Kind == TDownloadKind::UVK && BytesExpected == -1) {
+        progress = {BytesReceived, BytesReceived + 1, QString::number(BytesReceived)};
     } else {
-        progress = {AA, BB, QStringLiteral("%1 из %2").arg(AA).arg(BB)};
+        progress = {BytesReceived, BytesExpected, QStringLiteral("%1 из %2").arg(BytesReceived).arg(BytesExpected)};
     }
     // A count that stands still for minutes reads as a hang; the try that runs does not.
     if (StartTry > 0) progress.Text = QString::fromStdString(StartWaitText(StartTry, StartTries));

@@ -23,11 +23,11 @@ struct TDownloadProgress {
     QString Text;
 };
 
-// KVR: "AA из BB" of BB. UVK: the same once a total is known; without one (BB = -1) the count
-// alone, the bar almost full. While the instrument is still being asked to start (StartTry > 0)
-// the text says so: "Ожидание ответа прибора: попытка 3 из 16".
-TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t AA, std::int32_t BB, std::int32_t StartTry = 0,
-                                   std::int32_t StartTries = 0);
+// KVR: "received из expected", the bar out of expected. UVK: the same once a total is known;
+// without one (BytesExpected = -1) the count alone, the bar almost full. While the instrument is still being asked to
+// start (StartTry > 0) the text says so: "Ожидание ответа прибора: попытка 3 из 16".
+TDownloadProgress DownloadProgress(TDownloadKind Kind, std::int32_t BytesReceived, std::int32_t BytesExpected,
+                                   std::int32_t StartTry = 0, std::int32_t StartTries = 0);
 
 // A small spinner that turns for as long as it is shown.
 class TBusyIndicator : public QWidget {

@@ -78,7 +78,9 @@ void TInstrumentOps::StartDownload(TDownloadKind Kind, const std::string &Port) 
 void TInstrumentOps::DownloadResponse(TDownloadKind Kind, std::uint64_t Session, const TResponse &R) {
     const bool current = Session == FSession;
     if (!R.Done) {
-        if (current) DownloadFrm->SetProgress(DownloadProgress(Kind, R.AA, R.BB, R.StartTry, R.StartTries));
+        if (current)
+            DownloadFrm->SetProgress(
+                DownloadProgress(Kind, R.BytesReceived, R.BytesExpected, R.StartTry, R.StartTries));
         return;
     }
     if (current) FDownloadDone = true;
@@ -131,8 +133,8 @@ void TInstrumentOps::SendProgram() {
     ProgramDlg->OnCancelClick = [this] { CancelProgram(); };
     const std::uint64_t session = ++FSession;
     // The dialog stays open until the final report.
-    FProgramClient->Request2(ProgramDlg->ReadProgram(), LogHandler(),
-                             [this, session](const TResponse &R) { ProgramResponse(session, R); });
+    FProgramClient->WriteProgram(ProgramDlg->ReadProgram(), LogHandler(),
+                                 [this, session](const TResponse &R) { ProgramResponse(session, R); });
 }
 
 void TInstrumentOps::CancelProgram() {

@@ -889,7 +889,7 @@ void TMainFrm::LoadFromSettings() {
     }
     FViziers->SetVisible(FSettings.Viziers);
     for (int i = 0; i < FViziers->GetCount(); ++i) {
-        const TVizierSettings &v = FSettings._Viziers[static_cast<std::size_t>(i)];
+        const TVizierSettings &v = FSettings.VizierSettings[static_cast<std::size_t>(i)];
         TVizier &vizier = FViziers->GetItem(i);
         vizier.SetColor(v.Color);
         vizier.SetValue(v.Value);
@@ -913,7 +913,7 @@ void TMainFrm::SaveToSettings() {
     FSettings.Viziers = FViziers->FVisible;
     for (int i = 0; i < FViziers->GetCount(); ++i) {
         const TVizier &vizier = FViziers->GetItem(i);
-        TVizierSettings &v = FSettings._Viziers[static_cast<std::size_t>(i)];
+        TVizierSettings &v = FSettings.VizierSettings[static_cast<std::size_t>(i)];
         v.Color = vizier.FColor;
         v.Value = vizier.FValue;
         v.Visible = vizier.FVisible;

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 
+#include <iterator>
+
 #include "app/date_time_typing.h"
 
 namespace velinta {
@@ -46,6 +48,36 @@ TField *PlaceField(TField *field, const char *name, const QString &accessibleNam
     return field;
 }
 
+// The buttons' object names, in the order of kADCRanges and kADCPeriods (the automatic range's
+// button stands apart, above "Фиксированные").
+constexpr const char *kRangeButtonNames[] = {"RadioButton5", "RadioButton17", "RadioButton19", "RadioButton18",
+                                             "RadioButton20"};
+constexpr const char *kPeriodButtonNames[] = {"RadioButton7",  "RadioButton8",  "RadioButton11", "RadioButton14",
+                                              "RadioButton9",  "RadioButton12", "RadioButton15", "RadioButton10",
+                                              "RadioButton13", "RadioButton16"};
+static_assert(std::size(kRangeButtonNames) == std::size(kADCRanges));
+static_assert(std::size(kPeriodButtonNames) == std::size(kADCPeriods));
+
+constexpr std::size_t IndexOf(TADCRange range) { return static_cast<std::size_t>(&ADCRangeEntry(range) - kADCRanges); }
+constexpr std::size_t IndexOf(TADCPeriod period) {
+    return static_cast<std::size_t>(&ADCPeriodEntry(period) - kADCPeriods);
+}
+
+// The voltages and the periods other than continuous fill rows left to right.
+struct TGrid {
+    int Columns;
+    int Left[3];
+    int Top;
+};
+constexpr int kGridRowStep = 20;
+constexpr TGrid kVoltageGrid = {2, {11, 89, 0}, 29};
+constexpr TGrid kPeriodGrid = {3, {11, 73, 145}, 49};
+
+QPoint GridPlace(std::size_t index, const TGrid &grid) {
+    const auto i = static_cast<int>(index);
+    return {grid.Left[i % grid.Columns], grid.Top + i / grid.Columns * kGridRowStep};
+}
+
 QPushButton *MakeButton(QWidget *parent, const char *name, QPoint at) {
     auto *button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -60,33 +92,36 @@ TForm5::TForm5(QWidget *parent) : TOperationDialog(parent, {kClientWidth, kClien
     setObjectName(QStringLiteral("Form5"));
 
     GroupBox1 = MakeGroup(this, "GroupBox1", QStringLiteral("Пределы измерений"), {10, 12, 208, 174});
-    RadioButton5 = MakeRadio(GroupBox1, "RadioButton5", QStringLiteral("Автоматические"), {11, 29}, true);
-    RadioButton6 = MakeRadio(GroupBox1, "RadioButton6", QStringLiteral("Фиксированные"), {11, 49});
+    const std::size_t autoRange = IndexOf(TADCRange::arAuto);
+    AutoRangeButton = MakeRadio(GroupBox1, kRangeButtonNames[autoRange],
+                                QString::fromUtf8(kADCRanges[autoRange].Caption), {11, 29}, true);
+    FixedRangeButton = MakeRadio(GroupBox1, "RadioButton6", QStringLiteral("Фиксированные"), {11, 49});
     GroupBox5 = MakeGroup(GroupBox1, "GroupBox5", QStringLiteral("Напряжение"), {15, 67, 180, 94});
-    RadioButton17 = MakeRadio(GroupBox5, "RadioButton17", QStringLiteral("100 В"), {11, 29});
-    RadioButton19 = MakeRadio(GroupBox5, "RadioButton19", QStringLiteral("10 В"), {89, 29});
-    RadioButton18 = MakeRadio(GroupBox5, "RadioButton18", QStringLiteral("1 В"), {11, 49});
-    RadioButton20 = MakeRadio(GroupBox5, "RadioButton20", QStringLiteral("0.1 В"), {89, 49});
+    std::size_t placed = 0;
+    for (std::size_t i = 0; i < std::size(kADCRanges); ++i) {
+        const TADCRangeEntry &e = kADCRanges[i];
+        RangeButtons.push_back(e.Range == TADCRange::arAuto
+                                   ? AutoRangeButton
+                                   : MakeRadio(GroupBox5, kRangeButtonNames[i], QString::fromUtf8(e.Caption),
+                                               GridPlace(placed++, kVoltageGrid)));
+    }
 
     GroupBox2 = MakeGroup(this, "GroupBox2", QStringLiteral("Период измерений"), {10, 194, 208, 119});
-    RadioButton7 = MakeRadio(GroupBox2, "RadioButton7", QStringLiteral("Непрерывные измерения"), {11, 29}, true);
-    RadioButton8 = MakeRadio(GroupBox2, "RadioButton8", QStringLiteral("0.5 с"), {11, 49});
-    RadioButton11 = MakeRadio(GroupBox2, "RadioButton11", QStringLiteral("1 с"), {73, 49});
-    RadioButton14 = MakeRadio(GroupBox2, "RadioButton14", QStringLiteral("2 с"), {145, 49});
-    RadioButton9 = MakeRadio(GroupBox2, "RadioButton9", QStringLiteral("5 с"), {11, 69});
-    RadioButton12 = MakeRadio(GroupBox2, "RadioButton12", QStringLiteral("10 с"), {73, 69});
-    RadioButton15 = MakeRadio(GroupBox2, "RadioButton15", QStringLiteral("20 с"), {145, 69});
-    RadioButton10 = MakeRadio(GroupBox2, "RadioButton10", QStringLiteral("30 с"), {11, 89});
-    RadioButton13 = MakeRadio(GroupBox2, "RadioButton13", QStringLiteral("60 с"), {73, 89});
-    RadioButton16 = MakeRadio(GroupBox2, "RadioButton16", QStringLiteral("120 с"), {145, 89});
+    placed = 0;
+    for (std::size_t i = 0; i < std::size(kADCPeriods); ++i) {
+        const TADCPeriodEntry &e = kADCPeriods[i];
+        const bool continuous = e.Period == TADCPeriod::apContinuous;
+        PeriodButtons.push_back(MakeRadio(GroupBox2, kPeriodButtonNames[i], QString::fromUtf8(e.Caption),
+                                          continuous ? QPoint(11, 29) : GridPlace(placed++, kPeriodGrid), continuous));
+    }
 
     GroupBox3 = MakeGroup(this, "GroupBox3", QStringLiteral("Каналы"), {10, 321, 208, 87});
-    RadioButton1 = MakeRadio(GroupBox3, "RadioButton1", QStringLiteral("1 канал"), {11, 29}, true);
-    RadioButton2 = MakeRadio(GroupBox3, "RadioButton2", QStringLiteral("2 канала"), {11, 49});
+    OneChannelButton = MakeRadio(GroupBox3, "RadioButton1", QStringLiteral("1 канал"), {11, 29}, true);
+    TwoChannelsButton = MakeRadio(GroupBox3, "RadioButton2", QStringLiteral("2 канала"), {11, 49});
 
     GroupBox4 = MakeGroup(this, "GroupBox4", QStringLiteral("Время начала измерений"), {256, 8, 192, 400});
-    RadioButton3 = MakeRadio(GroupBox4, "RadioButton3", QStringLiteral("Ручной запуск"), {11, 29}, true);
-    RadioButton4 = MakeRadio(GroupBox4, "RadioButton4", QStringLiteral("Запуск по дате"), {11, 49});
+    ManualStartButton = MakeRadio(GroupBox4, "RadioButton3", QStringLiteral("Ручной запуск"), {11, 29}, true);
+    StartByDateButton = MakeRadio(GroupBox4, "RadioButton4", QStringLiteral("Запуск по дате"), {11, 49});
     DateEdit1 = PlaceField(new QDateEdit(GroupBox4), "DateEdit1", QStringLiteral("Дата начала измерений"),
                            QStringLiteral("dd.MM.yyyy"), {8, 76});
     DateEdit1->setCalendarPopup(true);
@@ -120,28 +155,25 @@ void TForm5::SetStart(const QDateTime &Now) {
     TimeEdit1->setTime(Now.time());
 }
 
-TKVRProgram TForm5::ReadProgram() const {
-    TKVRProgram p;
+QRadioButton *TForm5::RangeButton(TADCRange range) const { return RangeButtons[IndexOf(range)]; }
+
+QRadioButton *TForm5::PeriodButton(TADCPeriod period) const { return PeriodButtons[IndexOf(period)]; }
+
+TKVRProgramChoice TForm5::ReadProgram() const {
+    TKVRProgramChoice p;
+    // A voltage left selected counts only while "Фиксированные" is chosen.
     p.Range = TADCRange::arAuto;
-    if (RadioButton6->isChecked()) {
-        const std::pair<const QRadioButton *, TADCRange> ranges[] = {{RadioButton17, TADCRange::ar100V},
-                                                                     {RadioButton19, TADCRange::ar10V},
-                                                                     {RadioButton18, TADCRange::ar1V},
-                                                                     {RadioButton20, TADCRange::ar01V}};
-        for (const auto &[button, range] : ranges) {
-            if (button->isChecked()) p.Range = range;
+    if (FixedRangeButton->isChecked()) {
+        for (const TADCRangeEntry &e : kADCRanges) {
+            if (e.Range != TADCRange::arAuto && RangeButton(e.Range)->isChecked()) p.Range = e.Range;
         }
     }
-    const std::pair<const QRadioButton *, TADCPeriod> periods[] = {
-        {RadioButton8, TADCPeriod::ap05s},  {RadioButton11, TADCPeriod::ap1s},  {RadioButton14, TADCPeriod::ap2s},
-        {RadioButton9, TADCPeriod::ap5s},   {RadioButton12, TADCPeriod::ap10s}, {RadioButton15, TADCPeriod::ap20s},
-        {RadioButton10, TADCPeriod::ap30s}, {RadioButton13, TADCPeriod::ap60s}, {RadioButton16, TADCPeriod::ap120s}};
     p.Period = TADCPeriod::apContinuous;
-    for (const auto &[button, period] : periods) {
-        if (button->isChecked()) p.Period = period;
+    for (const TADCPeriodEntry &e : kADCPeriods) {
+        if (PeriodButton(e.Period)->isChecked()) p.Period = e.Period;
     }
-    p.ChannelsCount = RadioButton2->isChecked() ? 2 : 1;
-    p.StartManual = RadioButton3->isChecked();
+    p.ChannelsCount = TwoChannelsButton->isChecked() ? 2 : 1;
+    p.StartManual = ManualStartButton->isChecked();
     // Sent also for a manual start.
     const QDate d = DateEdit1->date();
     const QTime t = TimeEdit1->time();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QDateTime>
 
@@ -28,13 +29,19 @@ public:
     // The date and time fields show `Now`.
     void SetStart(const QDateTime &Now);
     // The program the controls describe.
-    TKVRProgram ReadProgram() const;
+    TKVRProgramChoice ReadProgram() const;
+
+    // The button of each range and period.
+    QRadioButton *RangeButton(TADCRange range) const;
+    QRadioButton *PeriodButton(TADCPeriod period) const;
 
     QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5;
-    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4, *RadioButton5, *RadioButton6;
-    QRadioButton *RadioButton7, *RadioButton8, *RadioButton9, *RadioButton10, *RadioButton11, *RadioButton12;
-    QRadioButton *RadioButton13, *RadioButton14, *RadioButton15, *RadioButton16;
-    QRadioButton *RadioButton17, *RadioButton18, *RadioButton19, *RadioButton20;
+    // "Фиксированные" lets the voltage buttons count; the automatic range is RangeButton(arAuto).
+    QRadioButton *AutoRangeButton, *FixedRangeButton;
+    // One per entry of kADCRanges and kADCPeriods, in their order.
+    std::vector<QRadioButton *> RangeButtons, PeriodButtons;
+    QRadioButton *OneChannelButton, *TwoChannelsButton;
+    QRadioButton *ManualStartButton, *StartByDateButton;
     QDateEdit *DateEdit1;
     QTimeEdit *TimeEdit1;
     QCheckBox *CheckBox1;

@@ -93,7 +93,7 @@ bool TSettingsFrm::Execute() {
 
 void TSettingsFrm::LoadFromSettings() {
     for (std::size_t i = 0; i < Frames.size(); ++i) {
-        const TVizierSettings &v = FSettings._Viziers[i];
+        const TVizierSettings &v = FSettings.VizierSettings[i];
         Frames[i]->SetVizierColor(v.Color);
         Frames[i]->SetVizierValue(v.Value);
         Frames[i]->SetVizierVisible(v.Visible);
@@ -103,7 +103,7 @@ void TSettingsFrm::LoadFromSettings() {
 
 void TSettingsFrm::SaveToSettings() {
     for (std::size_t i = 0; i < Frames.size(); ++i) {
-        TVizierSettings &v = FSettings._Viziers[i];
+        TVizierSettings &v = FSettings.VizierSettings[i];
         v.Color = Frames[i]->GetVizierColor();
         v.Value = Frames[i]->GetVizierValue();
         v.Visible = Frames[i]->GetVizierVisible();

@@ -1,5 +1,6 @@
 // velinta-cli program PORT [...]: writes a measurement program into a KVR data logger.
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "cli/command.h"
@@ -15,43 +16,31 @@
 namespace velinta::cli {
 namespace {
 
-struct RangeName {
-    const char *text;
-    TADCRange range;
-};
-constexpr RangeName kRanges[] = {{"auto", TADCRange::arAuto},
-                                 {"100", TADCRange::ar100V},
-                                 {"10", TADCRange::ar10V},
-                                 {"1", TADCRange::ar1V},
-                                 {"0.1", TADCRange::ar01V}};
-
-struct PeriodName {
-    const char *text;
-    TADCPeriod period;
-};
-constexpr PeriodName kPeriods[] = {{"continuous", TADCPeriod::apContinuous},
-                                   {"0.5", TADCPeriod::ap05s},
-                                   {"1", TADCPeriod::ap1s},
-                                   {"2", TADCPeriod::ap2s},
-                                   {"5", TADCPeriod::ap5s},
-                                   {"10", TADCPeriod::ap10s},
-                                   {"20", TADCPeriod::ap20s},
-                                   {"30", TADCPeriod::ap30s},
-                                   {"60", TADCPeriod::ap60s},
-                                   {"120", TADCPeriod::ap120s}};
+// "auto|100|10|1|0.1", "auto, 100, 10, 1 or 0.1": the table's words joined as the usage line and
+// the error message show them.
+template <class TEntries>
+std::string JoinWords(const TEntries &entries, const char *between, const char *beforeLast) {
+    std::string out;
+    const std::size_t count = std::size(entries);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += i + 1 == count ? beforeLast : between;
+        out += entries[i].Word;
+    }
+    return out;
+}
 
 TADCRange ParseRange(const std::string &text) {
-    for (const auto &r : kRanges) {
-        if (text == r.text) return r.range;
+    for (const TADCRangeEntry &r : kADCRanges) {
+        if (text == r.Word) return r.Range;
     }
-    throw UsageError{"--range must be auto, 100, 10, 1 or 0.1, not " + QuoteInput(text)};
+    throw UsageError{"--range must be " + JoinWords(kADCRanges, ", ", " or ") + ", not " + QuoteInput(text)};
 }
 
 TADCPeriod ParsePeriod(const std::string &text) {
-    for (const auto &p : kPeriods) {
-        if (text == p.text) return p.period;
+    for (const TADCPeriodEntry &p : kADCPeriods) {
+        if (text == p.Word) return p.Period;
     }
-    throw UsageError{"--period must be continuous, 0.5, 1, 2, 5, 10, 20, 30, 60 or 120, not " + QuoteInput(text)};
+    throw UsageError{"--period must be " + JoinWords(kADCPeriods, ", ", " or ") + ", not " + QuoteInput(text)};
 }
 
 // YYYY-MM-DDTHH:MM[:SS], local time.
@@ -75,7 +64,7 @@ TDateTime ParseStart(const std::string &text) {
 int RunProgram(const std::vector<std::string> &args) {
     const TDeviceCliOptions options = ParseDeviceCliOptions(args, {"--range", "--period", "--channels", "--start"});
     if (options.Positional.size() != 1) throw UsageError{"expected one PORT"};
-    TKVRProgram program;
+    TKVRProgramChoice program;
     program.StartDate = TSystemClock().LocalNow();
     for (const auto &[name, value] : options.Named) {
         if (name == "--range") {
@@ -94,7 +83,7 @@ int RunProgram(const std::vector<std::string> &args) {
     TDeviceCliSession session;
     TKVRClient client;
     client.Tag = options.Positional[0];
-    client.Request2(program, session.Logger(options.Verbose), [&](const TResponse &r) {
+    client.WriteProgram(program, session.Logger(options.Verbose), [&](const TResponse &r) {
         if (!r.Done) return;
         if (r.Stream != nullptr) {
             std::printf("program written\n");
@@ -106,11 +95,9 @@ int RunProgram(const std::vector<std::string> &args) {
     return session.Wait();
 }
 
-const CommandRegistrar kRegistrar(
-    {"program",
-     "program PORT [--range auto|100|10|1|0.1] [--period continuous|0.5|1|2|5|10|20|30|60|120] [--channels 1|2] "
-     "[--start YYYY-MM-DDTHH:MM[:SS]] [-v]",
-     RunProgram});
+const std::string kUsage = "program PORT [--range " + JoinWords(kADCRanges, "|", "|") + "] [--period " +
+                           JoinWords(kADCPeriods, "|", "|") + "] [--channels 1|2] [--start YYYY-MM-DDTHH:MM[:SS]] [-v]";
+const CommandRegistrar kRegistrar({"program", kUsage.c_str(), RunProgram});
 
 }  // namespace
 }  // namespace velinta::cli

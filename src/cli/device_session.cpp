@@ -90,13 +90,13 @@ int TDeviceCliSession::Download(TDeviceClient &client, bool verbose, const TSave
                 shownTry = r.StartTry;
                 return;
             }
-            if (r.AA == shownAA && r.BB == shownBB) return;
-            shownAA = r.AA;
-            shownBB = r.BB;
-            if (r.BB == -1) {
-                std::fprintf(stderr, "%d\n", r.AA);
+            if (r.BytesReceived == shownAA && r.BytesExpected == shownBB) return;
+            shownAA = r.BytesReceived;
+            shownBB = r.BytesExpected;
+            if (r.BytesExpected == -1) {
+                std::fprintf(stderr, "%d\n", r.BytesReceived);
             } else {
-                std::fprintf(stderr, "%d из %d\n", r.AA, r.BB);
+                std::fprintf(stderr, "%d из %d\n", r.BytesReceived, r.BytesExpected);
             }
             return;
         }

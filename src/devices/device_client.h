@@ -15,7 +15,7 @@ enum class TDownloadKind { KVR, UVK };
 
 // One report of a device client to the user interface.
 //
-// A request produces zero or more progress reports (Done false, AA and BB
+// A request produces zero or more progress reports (Done false, BytesReceived and BytesExpected
 // set) and then one final report (Done true) that carries either Stream
 // (success) or Exception (failure). If the response handler itself throws
 // while it handles the final report, the request ends a second time and the
@@ -29,9 +29,9 @@ struct TResponse {
     // With the stream of a KVR download: its data header, decoded and checked by the protocol
     // engine, for the reader to take as it is. Null for every other report. Not owned.
     const TKVRHeader *Header = nullptr;
-    std::int32_t AA = 0;  // bytes received so far
-    std::int32_t BB = 0;  // bytes expected in all, -1 when unknown
-    bool Done = false;    // false: progress; true: the final report
+    std::int32_t BytesReceived = 0;  // bytes received so far
+    std::int32_t BytesExpected = 0;  // bytes expected in all, -1 when unknown
+    bool Done = false;               // false: progress; true: the final report
     // A progress report while the instrument has not started sending yet: the receiver's try at
     // getting it to start (1 to StartTries). 0 when nothing is being waited for in this way.
     std::int32_t StartTry = 0;
@@ -55,7 +55,7 @@ public:
     // Downloads the instrument's recording: progress reports, then one final report whose stream
     // DownloadedRecord turns into the record. Throws nothing: a port that cannot be opened gives
     // the final report before this returns.
-    virtual void Request(TLogHandler AHandler, TResponseHandler AHandler2) = 0;
+    virtual void Request(TLogHandler AOnLog, TResponseHandler AOnResponse) = 0;
     // Ends the running request with a final report carrying ECancelException
     // (or with whatever ending comes first). The base has nothing to cancel.
     virtual void Cancel() {}

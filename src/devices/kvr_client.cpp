@@ -10,24 +10,24 @@ TKVRClient::TKVRClient() : FEngine(FRuntime.Clock(), &OpenKVRPort, FRuntime) {
 
 TKVRClient::~TKVRClient() { FRuntime.SetTickHandler(nullptr); }
 
-void TKVRClient::Prepare(TLogHandler AHandler, TResponseHandler AHandler2) {
-    Handler = std::move(AHandler);
-    Handler2 = std::move(AHandler2);
+void TKVRClient::Prepare(TLogHandler AOnLog, TResponseHandler AOnResponse) {
+    OnLog = std::move(AOnLog);
+    OnResponse = std::move(AOnResponse);
     FEngine.PortNumber = Tag;
     FEngine.OnFinished = [this](TMemoryStream *S, const TKVRHeader *Header, const std::exception *E) {
         ReportFinished(S, Header, E);
     };
     FEngine.OnProgress = [this](std::int32_t A, std::int32_t B) { ReportProgress(A, B); };
-    FEngine.LogE = Handler;
+    FEngine.LogE = OnLog;
 }
 
-void TKVRClient::Request(TLogHandler AHandler, TResponseHandler AHandler2) {
-    Prepare(std::move(AHandler), std::move(AHandler2));
+void TKVRClient::Request(TLogHandler AOnLog, TResponseHandler AOnResponse) {
+    Prepare(std::move(AOnLog), std::move(AOnResponse));
     FEngine.GetDataActExecute();
 }
 
-void TKVRClient::Request2(const TKVRProgram &Program, TLogHandler AHandler, TResponseHandler AHandler2) {
-    Prepare(std::move(AHandler), std::move(AHandler2));
+void TKVRClient::WriteProgram(const TKVRProgramChoice &Program, TLogHandler AOnLog, TResponseHandler AOnResponse) {
+    Prepare(std::move(AOnLog), std::move(AOnResponse));
     FEngine.SetProgramActExecute(Program);
 }
 
@@ -42,17 +42,17 @@ void TKVRClient::ReportFinished(TMemoryStream *S, const TKVRHeader *Header, cons
     response.Header = Header;
     response.Exception = E;
     response.Done = true;
-    // A copy: the handler may start the next request, which replaces Handler2 while it runs.
-    const TResponseHandler handler = Handler2;
+    // A copy: the handler may start the next request, which replaces OnResponse while it runs.
+    const TResponseHandler handler = OnResponse;
     if (handler) handler(response);
 }
 
 void TKVRClient::ReportProgress(std::int32_t A, std::int32_t B) {
     TResponse response;
-    response.AA = A;
-    response.BB = B;
+    response.BytesReceived = A;
+    response.BytesExpected = B;
     response.Done = false;
-    const TResponseHandler handler = Handler2;
+    const TResponseHandler handler = OnResponse;
     if (handler) handler(response);
 }
 

@@ -20,21 +20,21 @@ public:
     ~TKVRClient() override;
 
     // Downloads the recorded measurement. Progress reports carry the bytes
-    // collected (AA) and expected (BB = 17 + 2N); the final report's stream is
+    // collected (BytesReceived) and expected (BytesExpected = 17 + 2N); the final report's stream is
     // the raw stream (header and payload), its Header the engine's decoding of
     // that header. Throws nothing: a port that cannot be opened gives the final
     // report before this returns.
-    void Request(TLogHandler AHandler, TResponseHandler AHandler2) override;
+    void Request(TLogHandler AOnLog, TResponseHandler AOnResponse) override;
     // Writes a measurement program; the final report's stream is empty on success.
-    void Request2(const TKVRProgram &Program, TLogHandler AHandler, TResponseHandler AHandler2);
+    void WriteProgram(const TKVRProgramChoice &Program, TLogHandler AOnLog, TResponseHandler AOnResponse);
     void Cancel() override;
 
-    TLogHandler Handler;
-    TResponseHandler Handler2;
+    TLogHandler OnLog;
+    TResponseHandler OnResponse;
 
 private:
-    void Prepare(TLogHandler AHandler, TResponseHandler AHandler2);
-    // The engine's OnFinished and OnProgress: each becomes one report to Handler2.
+    void Prepare(TLogHandler AOnLog, TResponseHandler AOnResponse);
+    // The engine's OnFinished and OnProgress: each becomes one report to OnResponse.
     void ReportFinished(TMemoryStream *S, const TKVRHeader *Header, const std::exception *E);
     void ReportProgress(std::int32_t A, std::int32_t B);
 

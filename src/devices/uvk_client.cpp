@@ -24,10 +24,10 @@ TUVKClient::TUVKClient() : FReceiver(FRuntime.Clock(), &OpenUVKPort, FRuntime) {
 
 TUVKClient::~TUVKClient() { FRuntime.SetTickHandler(nullptr); }
 
-void TUVKClient::Request(TLogHandler AHandler, TResponseHandler AHandler2) {
+void TUVKClient::Request(TLogHandler AOnLog, TResponseHandler AOnResponse) {
     HeaderProcessed = false;
-    Handler = std::move(AHandler);
-    Handler2 = std::move(AHandler2);
+    OnLog = std::move(AOnLog);
+    OnResponse = std::move(AOnResponse);
     FReceiver.PortNumber = Tag;
     FReceiver.Process();
 }
@@ -38,14 +38,14 @@ void TUVKClient::Cancel() {
 }
 
 void TUVKClient::ReportLog(const std::string &M) {
-    // A copy: the handler may start the next request, which replaces Handler while it runs.
-    const TLogHandler handler = Handler;
+    // A copy: the handler may start the next request, which replaces OnLog while it runs.
+    const TLogHandler handler = OnLog;
     if (handler) handler(M);
 }
 
 void TUVKClient::ReportWait(const TXModemSender &Sender) {
-    // A copy: the handler may start the next request, which replaces Handler2 while it runs.
-    const TResponseHandler handler = Handler2;
+    // A copy: the handler may start the next request, which replaces OnResponse while it runs.
+    const TResponseHandler handler = OnResponse;
     TResponse response;
     if (auto *stream = std::get_if<TMemoryStream *>(&Sender)) {
         response.Stream = *stream;
@@ -68,8 +68,8 @@ void TUVKClient::ReportWait(const TXModemSender &Sender) {
         return;
     }
     ReadHeader();
-    response.AA = static_cast<std::int32_t>(FReceiver.Stream.Position());
-    response.BB = ExpectedTotal();
+    response.BytesReceived = static_cast<std::int32_t>(FReceiver.Stream.Position());
+    response.BytesExpected = ExpectedTotal();
     response.StartTry = FReceiver.StartTry();
     if (response.StartTry > 0) response.StartTries = TXModem::kStartAttempts;
     response.Done = false;
@@ -80,7 +80,7 @@ void TUVKClient::ReportWait(const TXModemSender &Sender) {
 // within the first 128 characters announces 10 records.
 void TUVKClient::ReadHeader() {
     if (HeaderProcessed || FReceiver.Stream.Size() < kBlockPayload) return;
-    const std::string text = DosToWin(MemoryStreamToString(FReceiver.Stream));
+    const std::string text = Cp866ToUtf8(MemoryStreamToString(FReceiver.Stream));
     HeaderRecordsCount = kUnknownTotal;
     if (const auto parameters = FindUVKHeaderParameters(FirstCharacters(text, kBlockPayload))) {
         HeaderRecordsCount = parameters->Records;

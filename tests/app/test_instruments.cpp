@@ -68,7 +68,7 @@ Bytes RawWithImpossibleDateMark() {
     raw[11] = 0x12;
     raw[12] = 0x15;
     raw[13] = 0x08;
-    raw[16] = kvr::crc8(std::span(raw).first(16));
+    raw[16] = ByteSum8(std::span(raw).first(16));
     for (const std::uint16_t w : words) {
         raw.push_back(static_cast<std::uint8_t>(w & 0xFF));
         raw.push_back(static_cast<std::uint8_t>(w >> 8));
@@ -400,15 +400,15 @@ TEST_F(Instruments, ProgramDialogSendsWhatItShowsAndKeepsItsChoices) {
     Open(sim.Path());
     TForm5 *form = ops->ProgramDlg;
     const TDateTime opened = NowAsDateTime();
-    std::optional<TKVRProgram> defaults;
+    std::optional<TKVRProgramChoice> defaults;
     WhileRunning([&] {
         if (!form->isVisible()) return false;
         defaults = form->ReadProgram();
-        form->RadioButton6->setChecked(true);   // "Фиксированные"
-        form->RadioButton20->setChecked(true);  // "0.1 В"
-        form->RadioButton16->setChecked(true);  // "120 с"
-        form->RadioButton2->setChecked(true);   // "2 канала"
-        form->RadioButton4->setChecked(true);   // "Запуск по дате"
+        form->FixedRangeButton->setChecked(true);                  // "Фиксированные"
+        form->RangeButton(TADCRange::ar01V)->setChecked(true);     // "0.1 В"
+        form->PeriodButton(TADCPeriod::ap120s)->setChecked(true);  // "120 с"
+        form->TwoChannelsButton->setChecked(true);                 // "2 канала"
+        form->StartByDateButton->setChecked(true);                 // "Запуск по дате"
         form->DateEdit1->setDate(QDate(2025, 3, 15));
         form->TimeEdit1->setTime(QTime(8, 30, 0));
         form->CheckBox1->setChecked(true);  // read by nothing
@@ -438,7 +438,7 @@ TEST_F(Instruments, ProgramDialogSendsWhatItShowsAndKeepsItsChoices) {
 
     // The next opening keeps the choices, shows the current moment, and "Отмена" sends nothing.
     log.clear();
-    std::optional<TKVRProgram> again;
+    std::optional<TKVRProgramChoice> again;
     WhileRunning([&] {
         if (!form->isVisible()) return false;
         again = form->ReadProgram();
@@ -492,40 +492,98 @@ TEST(ProgramDialog, ReadsTheRangeOnlyWhenFixedAndTheLastMatchingButtons) {
         {"Defaults", [](TForm5 &) {}, TADCRange::arAuto, TADCPeriod::apContinuous},
         {"AutomaticIgnoresAVoltageLeftSelected",
          [](TForm5 &f) {
-             f.RadioButton19->setChecked(true);
-             f.RadioButton5->setChecked(true);
+             f.RangeButton(TADCRange::ar10V)->setChecked(true);
+             f.AutoRangeButton->setChecked(true);
          },
          TADCRange::arAuto, TADCPeriod::apContinuous},
-        {"FixedWithoutAVoltageStaysAutomatic", [](TForm5 &f) { f.RadioButton6->setChecked(true); }, TADCRange::arAuto,
-         TADCPeriod::apContinuous},
+        {"FixedWithoutAVoltageStaysAutomatic", [](TForm5 &f) { f.FixedRangeButton->setChecked(true); },
+         TADCRange::arAuto, TADCPeriod::apContinuous},
         {"Fixed100V",
          [](TForm5 &f) {
-             f.RadioButton6->setChecked(true);
-             f.RadioButton17->setChecked(true);
-             f.RadioButton8->setChecked(true);
+             f.FixedRangeButton->setChecked(true);
+             f.RangeButton(TADCRange::ar100V)->setChecked(true);
+             f.PeriodButton(TADCPeriod::ap05s)->setChecked(true);
          },
          TADCRange::ar100V, TADCPeriod::ap05s},
         {"Fixed10V",
          [](TForm5 &f) {
-             f.RadioButton6->setChecked(true);
-             f.RadioButton19->setChecked(true);
-             f.RadioButton13->setChecked(true);
+             f.FixedRangeButton->setChecked(true);
+             f.RangeButton(TADCRange::ar10V)->setChecked(true);
+             f.PeriodButton(TADCPeriod::ap60s)->setChecked(true);
          },
          TADCRange::ar10V, TADCPeriod::ap60s},
         {"Fixed1V",
          [](TForm5 &f) {
-             f.RadioButton6->setChecked(true);
-             f.RadioButton18->setChecked(true);
-             f.RadioButton9->setChecked(true);
+             f.FixedRangeButton->setChecked(true);
+             f.RangeButton(TADCRange::ar1V)->setChecked(true);
+             f.PeriodButton(TADCPeriod::ap5s)->setChecked(true);
          },
          TADCRange::ar1V, TADCPeriod::ap5s},
     };
     for (const Case &c : cases) {
         TForm5 form;
         c.set(form);
-        const TKVRProgram p = form.ReadProgram();
+        const TKVRProgramChoice p = form.ReadProgram();
         EXPECT_EQ(p.Range, c.range) << c.name;
         EXPECT_EQ(p.Period, c.period) << c.name;
+    }
+}
+
+// Each period and range button keeps its name, caption and place, and choosing it programs its value.
+TEST(ProgramDialog, EachPeriodAndRangeButtonProgramsItsValue) {
+    struct PeriodCase {
+        const char *name, *caption;
+        QPoint at;
+        TADCPeriod period;
+    };
+    const PeriodCase periods[] = {
+        {"RadioButton7", "Непрерывные измерения", {11, 29}, TADCPeriod::apContinuous},
+        {"RadioButton8", "0.5 с", {11, 49}, TADCPeriod::ap05s},
+        {"RadioButton11", "1 с", {73, 49}, TADCPeriod::ap1s},
+        {"RadioButton14", "2 с", {145, 49}, TADCPeriod::ap2s},
+        {"RadioButton9", "5 с", {11, 69}, TADCPeriod::ap5s},
+        {"RadioButton12", "10 с", {73, 69}, TADCPeriod::ap10s},
+        {"RadioButton15", "20 с", {145, 69}, TADCPeriod::ap20s},
+        {"RadioButton10", "30 с", {11, 89}, TADCPeriod::ap30s},
+        {"RadioButton13", "60 с", {73, 89}, TADCPeriod::ap60s},
+        {"RadioButton16", "120 с", {145, 89}, TADCPeriod::ap120s},
+    };
+    struct RangeCase {
+        const char *name, *caption, *box;
+        QPoint at;
+        TADCRange range;
+    };
+    const RangeCase ranges[] = {
+        {"RadioButton5", "Автоматические", "GroupBox1", {11, 29}, TADCRange::arAuto},
+        {"RadioButton17", "100 В", "GroupBox5", {11, 29}, TADCRange::ar100V},
+        {"RadioButton19", "10 В", "GroupBox5", {89, 29}, TADCRange::ar10V},
+        {"RadioButton18", "1 В", "GroupBox5", {11, 49}, TADCRange::ar1V},
+        {"RadioButton20", "0.1 В", "GroupBox5", {89, 49}, TADCRange::ar01V},
+    };
+    TForm5 form;
+    form.FixedRangeButton->setChecked(true);
+    for (const PeriodCase &c : periods) {
+        SCOPED_TRACE(c.name);
+        auto *button = form.findChild<QRadioButton *>(QString::fromLatin1(c.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button, form.PeriodButton(c.period));
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(button->parentWidget()->objectName(), QStringLiteral("GroupBox2"));
+        EXPECT_EQ(button->pos(), c.at);
+        button->setChecked(true);
+        EXPECT_EQ(form.ReadProgram().Period, c.period);
+    }
+    for (const RangeCase &c : ranges) {
+        SCOPED_TRACE(c.name);
+        auto *button = form.findChild<QRadioButton *>(QString::fromLatin1(c.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button, form.RangeButton(c.range));
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(button->parentWidget()->objectName(), QString::fromLatin1(c.box));
+        EXPECT_EQ(button->pos(), c.at);
+        button->setChecked(true);
+        if (c.range != TADCRange::arAuto) form.FixedRangeButton->setChecked(true);
+        EXPECT_EQ(form.ReadProgram().Range, c.range);
     }
 }
 

@@ -115,7 +115,7 @@ TEST_F(ProgramDialogFields, ClicksAndTypedDigitsSetTheDateAndTheTime) {
         SCOPED_TRACE(c.name);
         form.SetStart(c.start);
         // Another widget has the focus first, as when the dialog opens.
-        form.RadioButton3->setFocus();
+        form.ManualStartButton->setFocus();
         QApplication::processEvents();
         QDateTimeEdit *field = c.date ? static_cast<QDateTimeEdit *>(form.DateEdit1) : form.TimeEdit1;
         for (const TAct &act : c.acts) Do(field, act);

@@ -26,7 +26,7 @@ TSettings SampleSettings() {
     s.Downsampling = false;
     s.ExtraPorts = {"/dev/pts/4"};
     for (int i = 0; i < TSettings::kVizierCount; ++i) {
-        s._Viziers[static_cast<std::size_t>(i)] =
+        s.VizierSettings[static_cast<std::size_t>(i)] =
             TVizierSettings{true, 10.5 + i, 0xFF000000u | static_cast<std::uint32_t>(0x112233 * (i + 1))};
     }
     return s;
@@ -102,9 +102,9 @@ TEST_F(SettingsFormTest, OkTakesTheEditsAndPassesTheRestThrough) {
     EXPECT_TRUE(ok);
 
     TSettings expected = original;
-    expected._Viziers[2].Visible = false;
-    expected._Viziers[0].Value = -0.25;
-    expected._Viziers[5].Color = 0xFF00FF00u;
+    expected.VizierSettings[2].Visible = false;
+    expected.VizierSettings[0].Value = -0.25;
+    expected.VizierSettings[5].Color = 0xFF00FF00u;
     expected.Downsampling = true;
     EXPECT_EQ(Form.Settings(), expected);
 
@@ -144,7 +144,7 @@ TEST_F(SettingsFormTest, CancelAndCloseBoxReportNoOk) {
 TEST_F(SettingsFormTest, LevelTakesEitherSeparatorWhateverTheLocale) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     TSettings original = SampleSettings();
-    original._Viziers[3].Value = 12.5;
+    original.VizierSettings[3].Value = 12.5;
     Form.SetSettings(original);
     const bool ok = RunDialog(
         [&] {
@@ -154,8 +154,8 @@ TEST_F(SettingsFormTest, LevelTakesEitherSeparatorWhateverTheLocale) {
         },
         [&] { Form.OKBtn->click(); });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(Form.Settings()._Viziers[3].Value, 12.75);
-    EXPECT_EQ(Form.Settings()._Viziers[4].Value, 13.25);
+    EXPECT_EQ(Form.Settings().VizierSettings[3].Value, 12.75);
+    EXPECT_EQ(Form.Settings().VizierSettings[4].Value, 13.25);
 }
 
 struct LevelCase {

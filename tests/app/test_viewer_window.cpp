@@ -392,8 +392,8 @@ TEST_F(ViewerWindowTest, ViziersFollowTheMenuAndTheShownChannels) {
     ASSERT_GT(window->FModel.ActiveLevel(0), 0);
     TSettings s = window->FSettings;
     s.Viziers = true;
-    s._Viziers[0] = {true, 50, 0xFF00FF00};  // channel 1
-    s._Viziers[2] = {true, -5, 0xFF0000FF};  // channel 2
+    s.VizierSettings[0] = {true, 50, 0xFF00FF00};  // channel 1
+    s.VizierSettings[2] = {true, -5, 0xFF0000FF};  // channel 2
     window->SetSettings(s);
     window->LoadFromSettings();
 

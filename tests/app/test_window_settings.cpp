@@ -170,7 +170,7 @@ TEST_F(WindowSettingsTest, OkAppliesTheDialogAtOnceAndCancelDiscardsIt) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         auto w = MakeWindow();
         TSettings s = w->FSettings;
-        s._Viziers[2] = {true, 2.5, 0xFF0000FFu};  // "Визир 3", on channel 2
+        s.VizierSettings[2] = {true, 2.5, 0xFF0000FFu};  // "Визир 3", on channel 2
         w->SetSettings(s);
         w->LoadFromSettings();
         ASSERT_TRUE(w->FViziers->GetItem(2).LineActive());
@@ -189,7 +189,7 @@ TEST_F(WindowSettingsTest, OkAppliesTheDialogAtOnceAndCancelDiscardsIt) {
         EXPECT_EQ(v.LineActive(), !ok);
         EXPECT_EQ(v.FValue, ok ? -3 : 2.5);
         EXPECT_EQ(w->FModel.FDownsampling, !ok);
-        EXPECT_EQ(w->FSettings._Viziers[2].Visible, !ok);
+        EXPECT_EQ(w->FSettings.VizierSettings[2].Visible, !ok);
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(WindowSettingsTest, ALevelThatIsNoNumberIsRefusedByNameAndNothingIsApplie
     EXPECT_EQ(shown.Errors, QStringList{QStringLiteral("Визир 3: не число «12.7.5»")});
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(w->FViziers->GetItem(0).FValue, 0);
-    EXPECT_EQ(w->FSettings._Viziers[0].Value, 0);
+    EXPECT_EQ(w->FSettings.VizierSettings[0].Value, 0);
     EXPECT_TRUE(w->FModel.FDownsampling);
 
     // Corrected, with either separator, "ОК" takes every field.

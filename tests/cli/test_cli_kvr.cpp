@@ -189,6 +189,7 @@ TEST_F(CliKvr, ProgramSendsTheFrameAndSucceedsOnTheAcknowledgement) {
     // Clock bytes 3-6 are the computer's time; the start is 15.03.2025 08:30 (2025 mod 4 = 1).
     EXPECT_NE(log.find("program: 00 81 F8 "), std::string::npos) << log;
     EXPECT_NE(log.find(" 30 08 55 03\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("program: range 0.1V, period 120s, channels 2, "), std::string::npos) << log;
 
     // Defaults: automatic range, continuous, one channel, manual start (start = clock).
     r = RunProcess({kCli, "program", sim.Path()});
@@ -213,6 +214,16 @@ TEST_F(CliKvr, ProgramRejectsBadOptionsBeforeTouchingThePort) {
         const auto r = RunProcess(argv);
         EXPECT_EQ(r.exitCode, 2) << options[0] << ": " << r.err;
     }
+    // The messages and the usage line name every choice.
+    const auto range = RunProcess({kCli, "program", "/dev/ttyKVR-no-such-port", "--range", "5"});
+    EXPECT_NE(range.err.find("--range must be auto, 100, 10, 1 or 0.1, not "), std::string::npos) << range.err;
+    EXPECT_NE(range.err.find("[--range auto|100|10|1|0.1] [--period continuous|0.5|1|2|5|10|20|30|60|120] "),
+              std::string::npos)
+        << range.err;
+    const auto period = RunProcess({kCli, "program", "/dev/ttyKVR-no-such-port", "--period", "3"});
+    EXPECT_NE(period.err.find("--period must be continuous, 0.5, 1, 2, 5, 10, 20, 30, 60 or 120, not "),
+              std::string::npos)
+        << period.err;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::size_t OpenDescriptors() {
 // The reports of one request.
 struct TRun {
     std::vector<std::string> log;
-    std::int32_t mostReceived = 0;  // the largest AA of the progress reports
+    std::int32_t mostReceived = 0;  // the largest BytesReceived of the progress reports
     int finals = 0;
     bool hasStream = false;
     bool lost = false;
@@ -54,7 +54,7 @@ struct TRun {
     TResponseHandler Recorder() {
         return [this](const TResponse &r) {
             if (!r.Done) {
-                mostReceived = std::max(mostReceived, r.AA);
+                mostReceived = std::max(mostReceived, r.BytesReceived);
                 return;
             }
             ++finals;

@@ -45,8 +45,8 @@ struct Report {
 Report Copy(const TResponse &r) {
     Report c;
     c.done = r.Done;
-    c.aa = r.AA;
-    c.bb = r.BB;
+    c.aa = r.BytesReceived;
+    c.bb = r.BytesExpected;
     if (r.Stream != nullptr) {
         c.hasStream = true;
         c.stream = r.Stream->Data();
@@ -72,14 +72,14 @@ Bytes Header(std::uint32_t words) {
     h[11] = 0x12;
     h[12] = 0x15;
     h[13] = 0x08;
-    h[16] = kvr::crc8(std::span(h).first(16));
+    h[16] = ByteSum8(std::span(h).first(16));
     return h;
 }
 
 Bytes Block(std::size_t payload, std::uint8_t seed) {
     Bytes b(payload);
     for (std::size_t i = 0; i < payload; ++i) b[i] = static_cast<std::uint8_t>(seed + 3 * i);
-    b.push_back(kvr::crc8(b));
+    b.push_back(ByteSum8(b));
     return b;
 }
 
@@ -176,7 +176,7 @@ TEST_F(KvrClient, PortErrorsArriveInsideRequest) {
         EXPECT_FALSE(reports[0].hasStream);
     }
     client.Tag = "/dev/ttyKVR-no-such-port";
-    client.Request2(TKVRProgram{}, Logger(), Recorder());
+    client.WriteProgram(TKVRProgramChoice{}, Logger(), Recorder());
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].portErrorCode, kPortErrorMissing);
     EXPECT_EQ(reports[1].error, "Error opening port /dev/ttyKVR-no-such-port");
@@ -204,7 +204,7 @@ TEST_F(KvrClient, ProgramThenAHandlerThatRejectsTheResultGetsASecondFinalReport)
     });
     int finals = 0;
     const TDateTime start = EncodeDate(2025, 3, 15) + EncodeTime(8, 30, 0);
-    client.Request2({start, false, TADCRange::ar01V, TADCPeriod::ap120s, 2}, Logger(), [&](const TResponse &r) {
+    client.WriteProgram({start, false, TADCRange::ar01V, TADCPeriod::ap120s, 2}, Logger(), [&](const TResponse &r) {
         reports.push_back(Copy(r));
         if (!r.Done) return;
         if (++finals == 1) throw Exception("Invalid argument to date encode");
@@ -243,7 +243,7 @@ TEST_F(KvrClient, AHandlerMayDestroyTheClientOnTheFinalReport) {
         pty.ReadMaster(kvr::kRequestLength);
         pty.WriteMaster(Bytes{0x00, 0x80, 0x00, 0x80});
     });
-    owned->Request2(TKVRProgram{}, Logger(), [&](const TResponse &r) {
+    owned->WriteProgram(TKVRProgramChoice{}, Logger(), [&](const TResponse &r) {
         if (!r.Done) return;
         owned.reset();
         reports.push_back(Copy(r));

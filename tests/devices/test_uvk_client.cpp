@@ -79,8 +79,8 @@ protected:
     void Record(const TResponse &r) {
         Report c;
         c.done = r.Done;
-        c.aa = r.AA;
-        c.bb = r.BB;
+        c.aa = r.BytesReceived;
+        c.bb = r.BytesExpected;
         c.hasStream = r.Stream != nullptr;
         c.hasError = r.Exception != nullptr;
         if (r.Stream != nullptr) {

@@ -46,12 +46,5 @@ INSTANTIATE_TEST_SUITE_P(Parity, LineSettingsTest, ::testing::Values(ParityCase{
                              return info.param.parity == pEven ? "Even" : "None";
                          });
 
-TEST(LineSettings, MembersCarryTheirRateAndParityCode) {
-    EXPECT_EQ(static_cast<std::uint32_t>(br9600), 9600u);
-    EXPECT_EQ(static_cast<std::uint32_t>(br256000), 256000u);
-    EXPECT_EQ(static_cast<int>(pNone), 0);
-    EXPECT_EQ(static_cast<int>(pEven), 2);
-}
-
 }  // namespace
 }  // namespace velinta

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "core/common/date_time.h"
+#include "core/common/text_helpers.h"
+#include "core/data/adc.h"
 #include "core/data/kvr_header.h"
 #include "core/protocol/kvr_frames.h"
 #include "serial/write_all.h"
@@ -18,8 +20,22 @@
 namespace velinta::kvrsim {
 namespace {
 
-const char *kRangeNames[] = {"100V", "10V", "1V", "0.1V"};
-const char *kPeriodNames[] = {"0.5s", "1s", "2s", "5s", "10s", "20s", "30s", "60s", "120s"};
+// "0.1V", "auto"; a fixed range always has a code of 0-3.
+std::string RangeText(const TKVRMeasure &measure) {
+    if (!measure.FixedRange) return ADCRangeEntry(TADCRange::arAuto).Word;
+    return std::string(ADCRangeEntry(static_cast<TADCRange>(measure.RangeCode)).Word) + "V";
+}
+
+// "0.5s", "continuous"; "?" for an interval code that names no period.
+std::string PeriodText(const TKVRMeasure &measure, bool continuous) {
+    if (continuous) return ADCPeriodEntry(TADCPeriod::apContinuous).Word;
+    for (const TADCPeriodEntry &e : kADCPeriods) {
+        if (e.Period != TADCPeriod::apContinuous && static_cast<unsigned>(e.Period) == measure.IntervalCode) {
+            return std::string(e.Word) + "s";
+        }
+    }
+    return "?";
+}
 
 std::string ClockText(const std::uint8_t *clock) {
     char text[64];
@@ -107,7 +123,7 @@ int TSimLogger::Run() {
         Fill(kvr::kRequestLength, std::nullopt);
         const Bytes request(FInput.begin(), FInput.begin() + kvr::kRequestLength);
         FInput.erase(FInput.begin(), FInput.begin() + kvr::kRequestLength);
-        std::fprintf(FReport, "request: %s\n", kvr::HexList(request).c_str());
+        std::fprintf(FReport, "request: %s\n", HexList(request).c_str());
         if (FOptions.Silent) {
             std::fprintf(FReport, "silent: no answer\n");
         } else if (request[0] == 0x00 && request[1] == kvr::kCommandGetData) {
@@ -139,7 +155,7 @@ TSimLogger::TDownloadEnd TSimLogger::ServeDownload() {
         const std::size_t to = std::min(payload.size(), from + kvr::kBlockPayload);
         Bytes block(payload.begin() + static_cast<std::ptrdiff_t>(from),
                     payload.begin() + static_cast<std::ptrdiff_t>(to));
-        std::uint8_t checksum = kvr::crc8(block);
+        std::uint8_t checksum = ByteSum8(block);
         const bool corrupt = FOptions.CorruptBlock && *FOptions.CorruptBlock == static_cast<int>(i + 1);
         if (corrupt) checksum = static_cast<std::uint8_t>(checksum ^ 0xFF);
         block.push_back(checksum);
@@ -176,15 +192,14 @@ void TSimLogger::ServeProgram(const Bytes &frame) {
     const TKVRMeasure measure = TKVRMeasure::Decode(frame[2]);
     const bool continuous = (frame[1] & kvr::kProgramFlagContinuous) != 0;
     const bool byDate = (frame[1] & kvr::kProgramFlagStartByDate) != 0;
-    const unsigned period = measure.IntervalCode;
-    std::string periodText = continuous ? "continuous" : (period < 9 ? kPeriodNames[period] : "?");
-    std::string rangeText = measure.FixedRange ? kRangeNames[measure.RangeCode] : "auto";
-    std::fprintf(FReport, "program: %s\n", kvr::HexList(frame).c_str());
+    const std::string periodText = PeriodText(measure, continuous);
+    const std::string rangeText = RangeText(measure);
+    std::fprintf(FReport, "program: %s\n", HexList(frame).c_str());
     std::fprintf(FReport, "program: range %s, period %s, channels %d, clock %s, start %s\n", rangeText.c_str(),
                  periodText.c_str(), static_cast<int>(measure.Channels()), ClockText(&frame[3]).c_str(),
                  byDate ? ClockText(&frame[7]).c_str() : "manual");
     PauseBeforeReply();
-    const std::uint8_t ack[kvr::kProgramAckLength] = {frame[0], frame[1], frame[2], kvr::crc8(frame)};
+    const std::uint8_t ack[kvr::kProgramAckLength] = {frame[0], frame[1], frame[2], ByteSum8(frame)};
     Send(ack);
 }
 

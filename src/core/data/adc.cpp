@@ -1,7 +1,5 @@
 #include "core/data/adc.h"
 
-#include <iterator>
-
 #include "core/common/errors.h"
 
 namespace velinta {
@@ -15,8 +13,10 @@ double RangeLimitAsStored(unsigned rangeCode) {
 }
 
 float IntervalCodeSeconds(unsigned intervalCode) {
-    static constexpr float kSeconds[] = {0.5f, 1.0f, 2.0f, 5.0f, 10.0f, 20.0f, 30.0f, 60.0f, 120.0f};
-    return intervalCode < std::size(kSeconds) ? kSeconds[intervalCode] : 0.0f;
+    for (const TADCPeriodEntry &e : kADCPeriods) {
+        if (static_cast<unsigned>(e.Period) == intervalCode) return e.Seconds;
+    }
+    return 0.0f;
 }
 
 }  // namespace velinta

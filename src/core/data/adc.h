@@ -34,16 +34,78 @@ inline constexpr int kADCZeroCode = 512;
 inline constexpr double kADCStep = 0.002;  // volts per code step in the 1 V range
 
 namespace detail {
-inline constexpr double kRangeLimit[4] = {100.0, 10.0, 1.0, 0.1};
+// Raises EAssertionFailed("Error").
 [[noreturn]] void ADCRangeAssertionFailed();
 }  // namespace detail
 
-inline std::uint8_t HIBYTE(std::uint16_t rawValue) { return static_cast<std::uint8_t>(rawValue >> 8); }
+// The programmable ranges, in the order the program dialog and the command line offer them:
+// the range, the command line's word, the dialog's caption (UTF-8) and the full-scale limit in
+// volts (none for arAuto).
+struct TADCRangeEntry {
+    TADCRange Range;
+    const char *Word;
+    const char *Caption;
+    double Limit;
+};
+inline constexpr TADCRangeEntry kADCRanges[] = {
+    {TADCRange::arAuto, "auto", "Автоматические", 0.0},
+    {TADCRange::ar100V, "100", "100 В", 100.0},
+    {TADCRange::ar10V, "10", "10 В", 10.0},
+    {TADCRange::ar1V, "1", "1 В", 1.0},
+    {TADCRange::ar01V, "0.1", "0.1 В", 0.1},
+};
 
-// a is the low byte, b the high byte.
-inline std::int32_t MAKEWORD(std::int32_t a, std::int32_t b) {
-    return a | static_cast<std::int32_t>(static_cast<std::uint32_t>(b) << 8);
+// The programmable periods, in the order the program dialog and the command line offer them:
+// the period, its length in seconds (0 for continuous sampling, whose pace the instrument sets),
+// the command line's word and the dialog's caption (UTF-8).
+struct TADCPeriodEntry {
+    TADCPeriod Period;
+    float Seconds;
+    const char *Word;
+    const char *Caption;
+};
+inline constexpr TADCPeriodEntry kADCPeriods[] = {
+    {TADCPeriod::apContinuous, 0.0f, "continuous", "Непрерывные измерения"},
+    {TADCPeriod::ap05s, 0.5f, "0.5", "0.5 с"},
+    {TADCPeriod::ap1s, 1.0f, "1", "1 с"},
+    {TADCPeriod::ap2s, 2.0f, "2", "2 с"},
+    {TADCPeriod::ap5s, 5.0f, "5", "5 с"},
+    {TADCPeriod::ap10s, 10.0f, "10", "10 с"},
+    {TADCPeriod::ap20s, 20.0f, "20", "20 с"},
+    {TADCPeriod::ap30s, 30.0f, "30", "30 с"},
+    {TADCPeriod::ap60s, 60.0f, "60", "60 с"},
+    {TADCPeriod::ap120s, 120.0f, "120", "120 с"},
+};
+
+constexpr const TADCRangeEntry &ADCRangeEntry(TADCRange range) {
+    for (const TADCRangeEntry &e : kADCRanges) {
+        if (e.Range == range) return e;
+    }
+    detail::ADCRangeAssertionFailed();  // every range has an entry: see the checks below
 }
+
+constexpr const TADCPeriodEntry &ADCPeriodEntry(TADCPeriod period) {
+    for (const TADCPeriodEntry &e : kADCPeriods) {
+        if (e.Period == period) return e;
+    }
+    detail::ADCRangeAssertionFailed();
+}
+
+static_assert([] {
+    for (unsigned r = 0; r <= static_cast<unsigned>(TADCRange::arAuto); ++r) ADCRangeEntry(static_cast<TADCRange>(r));
+    for (unsigned p = 0; p <= static_cast<unsigned>(TADCPeriod::apContinuous); ++p) {
+        ADCPeriodEntry(static_cast<TADCPeriod>(p));
+    }
+    return true;
+}());
+
+namespace detail {
+// The limits by range code, for the conversions of every sample.
+inline constexpr double kRangeLimit[4] = {ADCRangeEntry(TADCRange::ar100V).Limit, ADCRangeEntry(TADCRange::ar10V).Limit,
+                                          ADCRangeEntry(TADCRange::ar1V).Limit, ADCRangeEntry(TADCRange::ar01V).Limit};
+}  // namespace detail
+
+inline std::uint8_t HIBYTE(std::uint16_t rawValue) { return static_cast<std::uint8_t>(rawValue >> 8); }
 
 // Volts of a code taken in a fixed range. The value is used whole (no
 // masking): charge samples rely on that. arAuto is no conversion range and

@@ -4,7 +4,7 @@
 
 namespace velinta {
 
-std::uint8_t KVRChecksum(std::span<const std::uint8_t> bytes) {
+std::uint8_t ByteSum8(std::span<const std::uint8_t> bytes) {
     std::uint8_t sum = 0;
     for (const std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
     return sum;
@@ -37,7 +37,7 @@ TKVRHeader TKVRHeader::Decode(std::span<const std::uint8_t, kKVRHeaderSize> byte
     h.Day = DecodeClockDay(bytes[kKVRHeaderDayOffset]);
     h.Month = DecodeClockMonth(bytes[kKVRHeaderMonthOffset]);
     h.Device = static_cast<std::uint16_t>(bytes[kKVRHeaderDeviceOffset] << 8 | bytes[kKVRHeaderDeviceOffset + 1]);
-    h.ChecksumValid = bytes[kKVRHeaderChecksumOffset] == KVRChecksum(bytes.first(kKVRHeaderChecksumOffset));
+    h.ChecksumValid = bytes[kKVRHeaderChecksumOffset] == ByteSum8(bytes.first(kKVRHeaderChecksumOffset));
     return h;
 }
 
@@ -55,7 +55,7 @@ std::array<std::uint8_t, kKVRHeaderSize> TKVRHeader::Encode() const {
     b[kKVRHeaderMonthOffset] = ToBCD(Month);
     b[kKVRHeaderDeviceOffset] = static_cast<std::uint8_t>(Device >> 8);
     b[kKVRHeaderDeviceOffset + 1] = static_cast<std::uint8_t>(Device);
-    b[kKVRHeaderChecksumOffset] = KVRChecksum(std::span(b).first(kKVRHeaderChecksumOffset));
+    b[kKVRHeaderChecksumOffset] = ByteSum8(std::span(b).first(kKVRHeaderChecksumOffset));
     return b;
 }
 

@@ -43,8 +43,8 @@ inline constexpr std::uint32_t kKVRMaxWords = 0xFFFFFF;
 inline constexpr float kKVRFastPeriodPerChannel = 0.0003f;
 
 // The protocol's checksum, of the header and of every data block: the sum of the bytes modulo
-// 256. 01 02 FF -> 02; no bytes -> 00.
-std::uint8_t KVRChecksum(std::span<const std::uint8_t> bytes);
+// 256 (an additive sum, not a CRC). 01 02 FF -> 02; no bytes -> 00.
+std::uint8_t ByteSum8(std::span<const std::uint8_t> bytes);
 
 // Clock bytes, in the header, the data's date marks and the program frame: two BCD digits, the
 // tens in bits 4-7 (minute), 4-5 (hour, day) or 4 (month). The bits above are ignored: the

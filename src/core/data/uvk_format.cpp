@@ -13,6 +13,7 @@
 #include "core/common/decimal.h"
 #include "core/common/errors.h"
 #include "core/common/input_quote.h"
+#include "core/common/text_helpers.h"
 
 namespace velinta {
 namespace {
@@ -23,14 +24,6 @@ constexpr std::size_t kFieldsNeeded = 5;
 constexpr std::size_t kChannels = 3;
 constexpr char kHeaderPattern[] = "З([0-9]{4}),Ш([0-9]{4})";
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
-
-bool IsSpaceOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpaceOrControl(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpaceOrControl(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
@@ -179,7 +172,7 @@ std::string HeaderSearchText(std::string_view text, std::size_t count) {
 
 // The step in seconds announced by the header, else 1.
 int StepFromHeader(std::string_view text) {
-    const std::string header = DosToWin(HeaderSearchText(text, kUVKHeaderSearchCharacters));
+    const std::string header = Cp866ToUtf8(HeaderSearchText(text, kUVKHeaderSearchCharacters));
     if (const std::optional<TUVKHeaderParameters> parameters = FindUVKHeaderParameters(header)) {
         return parameters->Step;
     }
@@ -204,7 +197,7 @@ float ChannelValue(std::string_view field) {
     if (const std::optional<float> value = ShortDecimalToFloat(t)) return *value;
     // A byte beyond ASCII is a letter, never part of a number: decoded, the
     // error shows the text as the user would read it.
-    return IsAscii(field) ? StoF(field) : StoF(DosToWin(field));
+    return IsAscii(field) ? StoF(field) : StoF(Cp866ToUtf8(field));
 }
 
 }  // namespace
@@ -213,7 +206,7 @@ std::string MemoryStreamToString(const TMemoryStream &m) {
     return std::string(reinterpret_cast<const char *>(m.Data().data()), m.Size());
 }
 
-std::string DosToWin(std::string_view st) {
+std::string Cp866ToUtf8(std::string_view st) {
     if (st.empty()) {
         return {};
     }

@@ -24,7 +24,7 @@ namespace velinta {
 // The bytes of the whole stream as an 8-bit string.
 std::string MemoryStreamToString(const TMemoryStream &m);
 // Code page 866 text decoded to UTF-8 (every byte is a character).
-std::string DosToWin(std::string_view st);
+std::string Cp866ToUtf8(std::string_view st);
 // A decimal number with "." as separator and no thousands separator, as a
 // 32-bit float; a magnitude beyond the float range is refused. Throws
 // EConvertError("'<s>' is not a valid floating point value"), a long <s> cut

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/common/errors.h"
+#include "core/common/text_helpers.h"
 #include "core/protocol/error_text.h"
 #include "core/protocol/kvr_frames.h"
 
@@ -24,10 +25,7 @@ std::string Format(const char *pattern, Args... args) {
 }
 
 std::string ReplyLine(std::span<const std::uint8_t> bytes) {
-    std::string shown;
-    shown.reserve(bytes.size());
-    for (const std::uint8_t b : bytes) shown += ByteToChar(b);
-    return "Ответ: " + shown + " " + " (" + HexList(bytes) + ")" + " ";
+    return "Ответ: " + PrintableText(bytes) + " " + " (" + HexList(bytes) + ")" + " ";
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ IBytePort &TKVRFrm::ComPort() {
     return *FComPort;
 }
 
-std::int32_t TKVRFrm::ML() const {
+std::int32_t TKVRFrm::CompleteReplyLength() const {
     switch (State) {
     case sData: return static_cast<std::int32_t>(kKVRHeaderSize);
     case sDataBlock: return DataSize < kBlockPayload ? DataSize + 1 : kBlockPayload + 1;
@@ -100,7 +98,7 @@ void TKVRFrm::GetDataActExecute() {
     });
 }
 
-void TKVRFrm::SetProgramActExecute(const TKVRProgram &Program) {
+void TKVRFrm::SetProgramActExecute(const TKVRProgramChoice &Program) {
     StartExchange([&] {
         ComPortCommandSetProgram(Program);
         State = sSetProg;
@@ -113,7 +111,7 @@ void TKVRFrm::ComPortCommandGetData() {
     WriteToInstrument(ComPort(), frame);
 }
 
-void TKVRFrm::ComPortCommandSetProgram(const TKVRProgram &Program) {
+void TKVRFrm::ComPortCommandSetProgram(const TKVRProgramChoice &Program) {
     const auto frame = BuildProgramFrame(FClock.LocalNow(), Program.StartDate, Program.StartManual, Program.Range,
                                          Program.Period, Program.ChannelsCount);
     WriteToInstrument(ComPort(), frame);
@@ -149,14 +147,14 @@ void TKVRFrm::TimeoutTmrTimer() {
     const std::uint32_t exchange = FExchange;
     try {
         const auto elapsed = FClock.Now() - BufferDateTime;
-        if (elapsed > MTODone) {
+        if (elapsed > kSilenceTimeout) {
             const ETimeoutException timeout;
             FSMDone(nullptr, nullptr, &timeout);
             return;
         }
         if (FBuffer.empty()) return;
-        const std::int32_t complete = ML();
-        const bool quietEnough = MTO.count() > 0 && elapsed > MTO;
+        const std::int32_t complete = CompleteReplyLength();
+        const bool quietEnough = kQuietTimeout.count() > 0 && elapsed > kQuietTimeout;
         const bool longEnough = complete >= 1 && FBuffer.size() >= static_cast<std::size_t>(complete);
         if (!quietEnough && !longEnough) return;
         if (State == sData && !SkipToDataHeader(elapsed)) return;
@@ -202,7 +200,7 @@ std::size_t TKVRFrm::ComPortRead(std::span<const std::uint8_t> ReadBytes) {
     std::size_t expected = 0;
     switch (State) {
     case sData: expected = kKVRHeaderSize; break;
-    case sDataBlock: expected = static_cast<std::size_t>(ML()); break;
+    case sDataBlock: expected = static_cast<std::size_t>(CompleteReplyLength()); break;
     case sSetProg: expected = kProgramAckCheckedLength; break;
     case sNone: expected = kNoneReplyLength; break;
     default: break;
@@ -255,14 +253,14 @@ std::size_t TKVRFrm::HandleDataHeader(std::span<const std::uint8_t> reply) {
     return kKVRHeaderSize;
 }
 
-// Data block: min(DataSize, 512) payload bytes and their crc8, answered
+// Data block: min(DataSize, 512) payload bytes and their checksum (ByteSum8), answered
 // 00 (good) or FF (bad). The payload is kept either way.
 std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> buffered) {
     // A block is exactly min(DataSize, 512) payload bytes and their checksum. Whatever came on top
     // of it by the time of the tick (line noise, an early start of the next block) is no part of
     // it: taken in, it would land in the recording and the checksum would be read off the wrong
     // byte. It stays buffered, as the rest of a reply does after the header.
-    const auto block = static_cast<std::size_t>(std::max(ML(), 1));
+    const auto block = static_cast<std::size_t>(std::max(CompleteReplyLength(), 1));
     const std::span<const std::uint8_t> reply = buffered.first(std::min(buffered.size(), block));
     const auto length = static_cast<std::int32_t>(reply.size());
     ++gBlocksHandled;
@@ -275,7 +273,7 @@ std::size_t TKVRFrm::HandleDataBlock(std::span<const std::uint8_t> buffered) {
     Log("DataStream.WriteBuffer 1");
     Log("DataStream.WriteBuffer done");
 
-    if (reply.back() == crc8(payload)) {
+    if (reply.back() == ByteSum8(payload)) {
         const std::uint8_t answer[] = {kBlockGood};
         WriteToInstrument(ComPort(), answer);
         Log("ComPort.Write done");

@@ -37,10 +37,10 @@ std::int32_t DataBlocksHandled();
 class TKVRFrm {
 public:
     // The silence after which an exchange ends with "Timeout".
-    static constexpr std::chrono::milliseconds MTODone{5000};
+    static constexpr std::chrono::milliseconds kSilenceTimeout{5000};
     // Replies are handled by length only; a positive value would also handle
     // a reply after this much quiet.
-    static constexpr std::chrono::milliseconds MTO{0};
+    static constexpr std::chrono::milliseconds kQuietTimeout{0};
     static constexpr std::chrono::milliseconds kTickInterval{100};
     // Bytes in which no data header can be found are handled as a damaged header only once the
     // line has been quiet this long: what an earlier download left on the line is followed at once
@@ -67,7 +67,7 @@ public:
     // opened, the write is refused) ends the exchange through OnFinished
     // before they return. Only an exception thrown by OnFinished itself passes.
     void GetDataActExecute();
-    void SetProgramActExecute(const TKVRProgram &Program);
+    void SetProgramActExecute(const TKVRProgramChoice &Program);
     // Ends the running exchange with ECancelException "Cancel"; OnFinished is
     // called even when no exchange runs.
     void Cancel();
@@ -86,12 +86,12 @@ public:
     const Bytes &Buffer() const { return FBuffer; }
     bool PortOpen() const { return FComPort != nullptr; }
     // The number of buffered bytes that makes the awaited reply complete.
-    std::int32_t ML() const;
+    std::int32_t CompleteReplyLength() const;
 
 private:
     IBytePort &ComPort();
     void ComPortCommandGetData();
-    void ComPortCommandSetProgram(const TKVRProgram &Program);
+    void ComPortCommandSetProgram(const TKVRProgramChoice &Program);
     void StartExchange(const std::function<void()> &request);
     // In the state sData: drops what came before the data header. True when the buffer is to be
     // handled now (it starts with the header, or the line has settled without one).

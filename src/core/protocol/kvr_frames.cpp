@@ -38,7 +38,7 @@ bool FirstBlockFollows(std::span<const std::uint8_t> received, std::size_t at, s
     const std::size_t payload = std::min<std::size_t>(2 * static_cast<std::size_t>(words), kBlockPayload);
     const std::size_t from = at + kKVRHeaderSize;
     if (received.size() < from + payload + 1) return false;
-    return crc8(received.subspan(from, payload)) == received[from + payload];
+    return ByteSum8(received.subspan(from, payload)) == received[from + payload];
 }
 
 }  // namespace
@@ -50,24 +50,6 @@ std::optional<std::size_t> FindDataHeader(std::span<const std::uint8_t> received
         if (at == 0 || FirstBlockFollows(received, at, header->WordCount)) return at;
     }
     return std::nullopt;
-}
-
-char ByteToChar(std::uint8_t value) {
-    const bool printable =
-        (value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z');
-    return printable ? static_cast<char>(value) : '.';
-}
-
-std::string HexList(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (const std::uint8_t b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0x0F];
-    }
-    return out;
 }
 
 TClockBytes EncodeClockBytes(TDateTime value) {

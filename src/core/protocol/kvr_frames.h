@@ -47,15 +47,6 @@ inline constexpr std::size_t kNoneReplyLength = 4;
 // are not rare enough otherwise.
 std::optional<std::size_t> FindDataHeader(std::span<const std::uint8_t> received);
 
-// The checksum of the header and the data blocks (KVRChecksum): 01 02 FF -> 02.
-inline std::uint8_t crc8(std::span<const std::uint8_t> Data) { return KVRChecksum(Data); }
-
-// The byte itself for '0'-'9', 'A'-'Z', 'a'-'z'; '.' for any other byte.
-char ByteToChar(std::uint8_t value);
-
-// "41 00 FF" for the bytes 0x41 0x00 0xFF.
-std::string HexList(std::span<const std::uint8_t> bytes);
-
 // Four clock bytes (kvr_header.h): minute, hour, day with the year modulo 4 in bits 6-7, month.
 struct TClockBytes {
     std::uint8_t Minute = 0;

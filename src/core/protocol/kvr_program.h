@@ -9,14 +9,14 @@ namespace velinta {
 
 // A measurement program for the KVR logger as the user chooses it (the program dialog, the
 // command line's options); the engine writes it as one program frame.
-struct TKVRProgram {
+struct TKVRProgramChoice {
     TDateTime StartDate = 0;  // ignored for a manual start
     bool StartManual = true;
     TADCRange Range = TADCRange::arAuto;
     TADCPeriod Period = TADCPeriod::apContinuous;
     std::int32_t ChannelsCount = 1;
 
-    bool operator==(const TKVRProgram &) const = default;
+    bool operator==(const TKVRProgramChoice &) const = default;
 };
 
 }  // namespace velinta

@@ -1,6 +1,7 @@
 #include "core/protocol/xmodem.h"
 
 #include "core/common/errors.h"
+#include "core/common/text_helpers.h"
 #include "core/protocol/error_text.h"
 #include "core/protocol/xmodem_helpers.h"
 

@@ -10,12 +10,6 @@ namespace {
 
 constexpr std::uint16_t kCrcPolynomial = 0x1021;
 constexpr std::uint16_t kCrcTopBit = 0x8000;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendHex(std::string &out, std::uint8_t b) {
-    out.push_back(kHexDigits[b >> 4]);
-    out.push_back(kHexDigits[b & 0x0F]);
-}
 
 }  // namespace
 
@@ -34,36 +28,6 @@ std::uint16_t CheckCRCCalc(std::span<const std::uint8_t> bytes) {
 std::uint16_t CheckCRCCalc(std::string_view S, std::size_t n) {
     n = std::min(n, S.size());
     return CheckCRCCalc(std::span(reinterpret_cast<const std::uint8_t *>(S.data()), n));
-}
-
-char ByteToChar(std::uint8_t b) {
-    const bool digit = b >= '0' && b <= '9';
-    const bool upper = b >= 'A' && b <= 'Z';
-    const bool lower = b >= 'a' && b <= 'z';
-    return digit || upper || lower ? static_cast<char>(b) : '.';
-}
-
-std::string DoDump(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 4 + 3);
-    for (const std::uint8_t b : bytes) out.push_back(ByteToChar(b));
-    out += " (";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) out.push_back(' ');
-        AppendHex(out, bytes[i]);
-    }
-    out.push_back(')');
-    return out;
-}
-
-std::string BToStr(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (const std::uint8_t b : bytes) {
-        AppendHex(out, b);
-        out.push_back(' ');
-    }
-    return out;
 }
 
 Bytes StringToBytes(std::string_view S) { return Bytes(S.begin(), S.end()); }

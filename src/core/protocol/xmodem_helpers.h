@@ -9,8 +9,8 @@
 
 #include "core/common/memory_stream.h"
 
-// Framing and log rendering of XMODEM-CRC: small pure functions shared by the
-// receiver, the UVK stand-in and the tests.
+// Framing of XMODEM-CRC: small pure functions shared by the receiver, the UVK stand-in and the
+// tests. The log lines render bytes with core/common/text_helpers.h.
 namespace velinta {
 
 // Control bytes of the exchange.
@@ -32,12 +32,6 @@ inline constexpr std::size_t kPacketBody = kBlockPayload + 2;
 std::uint16_t CheckCRCCalc(std::string_view S, std::size_t n);
 std::uint16_t CheckCRCCalc(std::span<const std::uint8_t> bytes);
 
-// Log rendering: ByteToChar keeps ASCII letters and digits and shows every
-// other byte as '.'; DoDump gives "C. (43 15)"; BToStr gives "43 15 " (the
-// trailing space is part of the format).
-char ByteToChar(std::uint8_t b);
-std::string DoDump(std::span<const std::uint8_t> bytes);
-std::string BToStr(std::span<const std::uint8_t> bytes);
 // One byte per character, the low 8 bits of its code.
 Bytes StringToBytes(std::string_view S);
 

@@ -149,7 +149,7 @@ void TSettings::LoadFromIni(const TIniFile &ini) {
     Viziers = ini.ReadBool(kGeneral, kViziers, kDefaultViziers);
     for (int i = 0; i < kVizierCount; ++i) {
         const std::string section = VizierSection(i);
-        TVizierSettings &v = _Viziers[static_cast<std::size_t>(i)];
+        TVizierSettings &v = VizierSettings[static_cast<std::size_t>(i)];
         v.Color = ReadVizierColor(ini, section);
         v.Value = ini.ReadDouble(section, kValue, kDefaultVizierValue);
         v.Visible = ini.ReadBool(section, kVisible, kDefaultVizierVisible);
@@ -174,7 +174,7 @@ void TSettings::SaveToIni(TIniFile &ini) const {
     ini.WriteBool(kGeneral, kViziers, Viziers);
     for (int i = 0; i < kVizierCount; ++i) {
         const std::string section = VizierSection(i);
-        const TVizierSettings &v = _Viziers[static_cast<std::size_t>(i)];
+        const TVizierSettings &v = VizierSettings[static_cast<std::size_t>(i)];
         ini.WriteColor(section, kColor, v.Color);
         ini.WriteDouble(section, kValue, v.Value);
         ini.WriteBool(section, kVisible, v.Visible);

@@ -57,7 +57,7 @@ public:
     bool Downsampling = false;
     std::string Theme;  // "dark" selects the dark theme; anything else the light one
     bool Viziers = false;
-    std::array<TVizierSettings, kVizierCount> _Viziers{};
+    std::array<TVizierSettings, kVizierCount> VizierSettings{};
     // Device paths that port discovery adds to what the system reports
     // (virtual ports such as the instrument stand-ins).
     std::vector<std::string> ExtraPorts;

@@ -61,11 +61,11 @@ TSettings MergeSettings(const TSettings &AtStart, const TSettings &Now, const TS
     out.Downsampling = Merged(AtStart.Downsampling, Now.Downsampling, OnDisk.Downsampling);
     out.Theme = Merged(AtStart.Theme, Now.Theme, OnDisk.Theme);
     out.Viziers = Merged(AtStart.Viziers, Now.Viziers, OnDisk.Viziers);
-    for (std::size_t i = 0; i < out._Viziers.size(); ++i) {
-        const TVizierSettings &s = AtStart._Viziers[i];
-        const TVizierSettings &n = Now._Viziers[i];
-        const TVizierSettings &d = OnDisk._Viziers[i];
-        TVizierSettings &v = out._Viziers[i];
+    for (std::size_t i = 0; i < out.VizierSettings.size(); ++i) {
+        const TVizierSettings &s = AtStart.VizierSettings[i];
+        const TVizierSettings &n = Now.VizierSettings[i];
+        const TVizierSettings &d = OnDisk.VizierSettings[i];
+        TVizierSettings &v = out.VizierSettings[i];
         v.Visible = Merged(s.Visible, n.Visible, d.Visible);
         v.Value = Merged(s.Value, n.Value, d.Value);
         v.Color = Merged(s.Color, n.Color, d.Color);

@@ -62,13 +62,6 @@ TEST(GetLimit, ReadsOnlyBits12And13) {
     EXPECT_EQ(GetLimit(0xDFFF), 10.0);
 }
 
-TEST(ByteHelpers, HighByteAndMakeWord) {
-    EXPECT_EQ(HIBYTE(0x1234), 0x12);
-    EXPECT_EQ(HIBYTE(0x00FF), 0x00);
-    EXPECT_EQ(MAKEWORD(0x34, 0x12), 0x1234);
-    EXPECT_EQ(MAKEWORD(0xFF, 0xFF), 0xFFFF);
-}
-
 TEST(RangeAndPeriodCodes, StoredLimitIsTheWidenedFloat) {
     EXPECT_EQ(RangeLimitAsStored(0), 100.0);
     EXPECT_EQ(RangeLimitAsStored(3), 0.10000000149011612);

@@ -38,9 +38,9 @@ TEST(KVRHeader, ClockBytesIgnoreTheirSpareHighBits) {
 
 TEST(KVRHeader, ChecksumSumsModulo256) {
     const std::vector<std::uint8_t> wraps = {0x01, 0x02, 0xFF};
-    EXPECT_EQ(KVRChecksum(wraps), 0x02);
-    EXPECT_EQ(KVRChecksum({}), 0x00);
-    EXPECT_EQ(KVRChecksum(std::vector<std::uint8_t>(600, 0x80)), 0x00);
+    EXPECT_EQ(ByteSum8(wraps), 0x02);
+    EXPECT_EQ(ByteSum8({}), 0x00);
+    EXPECT_EQ(ByteSum8(std::vector<std::uint8_t>(600, 0x80)), 0x00);
 }
 
 // The example of the layout comment.

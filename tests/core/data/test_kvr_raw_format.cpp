@@ -129,6 +129,55 @@ TEST(KVRRawFormat, TimeAxisAndDurationFollowThePeriod) {
     }
 }
 
+// Every interval code the instrument can be programmed with reads as its period, on the time axis
+// and in the image's program block.
+TEST(KVRRawFormat, EveryIntervalCodeReadsItsPeriod) {
+    const struct {
+        unsigned code;
+        double seconds;
+    } cases[] = {{0, 0.5},  {1, 1.0},  {2, 2.0},   {3, 5.0}, {4, 10.0}, {5, 20.0},
+                 {6, 30.0}, {7, 60.0}, {8, 120.0}, {9, 0.0}, {15, 0.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        TKVRRawRecording rec = Recording(false);
+        rec.IntervalCode = c.code;
+        rec.AddSample(TADCRange::ar1V, 512);
+        rec.AddSample(TADCRange::ar1V, 512);
+        const auto r = Load(rec.ToBytes());
+        EXPECT_EQ(ImageProgram(*r).Interval, c.seconds);
+        ASSERT_EQ(r->da.size(), 2u);
+        EXPECT_NEAR((r->da[1] - r->da[0]) * 86400, c.seconds, 1e-6);
+    }
+}
+
+// Every range code reads as its limit: in the header (as the program block stores it), in a
+// sample word (the volts of the top code and the largest range that occurred).
+TEST(KVRRawFormat, EveryRangeCodeReadsItsLimit) {
+    const struct {
+        TADCRange range;
+        double storedLimit;
+        double realLimit;
+        float topVolts;  // code 1023
+    } cases[] = {
+        {TADCRange::ar100V, 100.0, 100.0, 102.2f},
+        {TADCRange::ar10V, 10.0, 10.0, 10.22f},
+        {TADCRange::ar1V, 1.0, 1.0, 1.022f},
+        {TADCRange::ar01V, 0.10000000149011612, 0.1, 0.1022f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.range));
+        TKVRRawRecording rec = Recording(false);
+        rec.Range = c.range;
+        rec.AddSample(c.range, 1023);
+        const auto r = Load(rec.ToBytes());
+        const TKVRPROGRAM p = ImageProgram(*r);
+        EXPECT_EQ(p.Limit, c.storedLimit);
+        EXPECT_EQ(p.RealLimit, c.realLimit);
+        ASSERT_EQ(r->po.size(), 1u);
+        EXPECT_FLOAT_EQ(r->po[0], c.topVolts);
+    }
+}
+
 TEST(KVRRawFormat, DatesTakeTheCurrentYear) {
     TKVRRawRecording rec = Recording();
     rec.Month = 2;

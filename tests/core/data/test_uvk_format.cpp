@@ -63,14 +63,14 @@ std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // --- helpers -----------------------------------------------------------------
 
-TEST(UVKText, DosToWinDecodesCodePage866) {
-    EXPECT_EQ(DosToWin(std::string(kCp866Ze) + "0360," + kCp866Sha), "З0360,Ш");
-    EXPECT_EQ(DosToWin("\x93\x82\x8A \xF0\xA5"), "УВК Ёе");
-    EXPECT_EQ(DosToWin("plain\tASCII\r\n"), "plain\tASCII\r\n");
-    EXPECT_EQ(DosToWin(""), "");
+TEST(UVKText, Cp866ToUtf8DecodesCodePage866) {
+    EXPECT_EQ(Cp866ToUtf8(std::string(kCp866Ze) + "0360," + kCp866Sha), "З0360,Ш");
+    EXPECT_EQ(Cp866ToUtf8("\x93\x82\x8A \xF0\xA5"), "УВК Ёе");
+    EXPECT_EQ(Cp866ToUtf8("plain\tASCII\r\n"), "plain\tASCII\r\n");
+    EXPECT_EQ(Cp866ToUtf8(""), "");
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-    const std::string decoded = DosToWin(all);
+    const std::string decoded = Cp866ToUtf8(all);
     EXPECT_EQ(FirstCharacters(decoded, 1000).size(), decoded.size());
     EXPECT_EQ(decoded.find("\xEF\xBF\xBD"), std::string::npos) << "every byte is a character";
 }

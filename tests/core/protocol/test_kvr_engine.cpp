@@ -63,7 +63,7 @@ TEST_F(KvrEngine, TrickleOfBytesKeepsAnIncompleteReplyAlive) {
 }
 
 TEST_F(KvrEngine, ReplyInTwoChunksIsHandledOnceWhenComplete) {
-    frm.SetProgramActExecute(TKVRProgram{});
+    frm.SetProgramActExecute(TKVRProgramChoice{});
     world.Advance(20ms);
     world.Deliver({0x41, 0x00});
     world.Advance(130ms);  // the tick at 100 ms sees 2 of 4 bytes
@@ -121,7 +121,7 @@ TEST_F(KvrDownload, HeaderWithFirstBlockBytesThenBlocksGiveTheRawStream) {
     world.Advance(100ms);
     EXPECT_EQ(frm.State, sDataBlock);
     EXPECT_EQ(frm.DataSize, 600);
-    EXPECT_EQ(frm.ML(), 513);
+    EXPECT_EQ(frm.CompleteReplyLength(), 513);
     EXPECT_EQ(frm.Buffer().size(), 100u);
     EXPECT_EQ(world.writes.size(), 1u) << "no answer after the header";
 
@@ -129,7 +129,7 @@ TEST_F(KvrDownload, HeaderWithFirstBlockBytesThenBlocksGiveTheRawStream) {
     world.Advance(100ms);
     ASSERT_EQ(world.writes.size(), 2u);
     EXPECT_EQ(world.writes[1], Bytes{kBlockGood});
-    EXPECT_EQ(frm.ML(), 89);
+    EXPECT_EQ(frm.CompleteReplyLength(), 89);
     EXPECT_TRUE(frm.Buffer().empty());
 
     world.Deliver(block2);
@@ -332,7 +332,7 @@ TEST(KvrFindDataHeader, FindsTheFirstPlausibleHeader) {
     Bytes noWords = MakeHeader(0);
     Bytes badInterval = MakeHeader(300);
     badInterval[5] = 0x9A;  // interval code 10 names no period
-    badInterval[16] = crc8(std::span(badInterval).first(16));
+    badInterval[16] = ByteSum8(std::span(badInterval).first(16));
     Bytes badMinute = MakeHeader(300, 0x5A);
     const Case cases[] = {
         {"header first, nothing after it", header, 0},
@@ -380,7 +380,7 @@ TEST_F(KvrEngine, PortErrorsArriveBeforeTheStartReturns) {
     EXPECT_FALSE(world.timerRunning);
 
     world.openError = EComPortError("Error opening port /dev/ttyKVR0", kPortErrorMissing);
-    frm.SetProgramActExecute(TKVRProgram{});
+    frm.SetProgramActExecute(TKVRProgramChoice{});
     ASSERT_EQ(world.completions.size(), 2u);
     EXPECT_EQ(world.completions[1].portErrorCode, kPortErrorMissing);
 
@@ -456,7 +456,7 @@ TEST_F(KvrEngine, EmptyLoggerEndsWithAnEmptyChecksumBlockOrTimesOut) {
     StartDownload();
     world.Deliver(MakeHeader(0));
     world.Advance(100ms);
-    EXPECT_EQ(frm.ML(), 1);
+    EXPECT_EQ(frm.CompleteReplyLength(), 1);
     world.Deliver({0x00});
     world.Advance(100ms);
     ASSERT_EQ(world.completions.size(), 1u);
@@ -490,18 +490,6 @@ TEST_F(KvrEngine, EveryFifteenthBlockSinceStartLogsItsSizeOnceMore) {
     EXPECT_EQ(sizeLines, expected);
 }
 
-TEST_F(KvrEngine, BlockCounterRunsAcrossExchanges) {
-    const std::int32_t before = DataBlocksHandled();
-    for (int run = 0; run < 2; ++run) {
-        StartDownload();
-        world.Deliver(MakeHeader(2));
-        world.Advance(100ms);
-        world.Deliver(MakeBlock(MakePayload(4, 9)));
-        world.Advance(100ms);
-    }
-    EXPECT_EQ(DataBlocksHandled(), before + 2);
-}
-
 // The instrument vanishes during an exchange: the port reports it, or the
 // answer to a block finds the line gone before the report has come.
 enum class LostAt { HeaderAwaited, InTheMiddleOfABlock, ProgramAckAwaited, AnswerToABlock };
@@ -531,7 +519,7 @@ TEST_P(KvrLineLost, EndsAtOnceWithTheLostConnectionAndTheNextRequestOpensThePort
         world.LoseLine(reason);
         break;
     case LostAt::ProgramAckAwaited:
-        frm.SetProgramActExecute(TKVRProgram{});
+        frm.SetProgramActExecute(TKVRProgramChoice{});
         world.Deliver({0x00, 0x80});
         world.LoseLine(reason);
         break;
@@ -628,7 +616,7 @@ TEST_P(KvrEngineDroppedByItsOwner, StaysQuietAfterwards) {
     const Bytes payload = MakePayload(4, 9);
     switch (GetParam().at) {
     case DropAt::ProgramAck:
-        frm->SetProgramActExecute(TKVRProgram{});
+        frm->SetProgramActExecute(TKVRProgramChoice{});
         world.Deliver({0x00, 0x80, 0x00, 0x80});
         break;
     case DropAt::LastBlock:
@@ -691,7 +679,7 @@ TEST_P(KvrDownloadStartedFromAFinalReport, RunsNormally) {
     };
     switch (GetParam().from) {
     case NextFrom::ProgramAck:
-        frm.SetProgramActExecute(TKVRProgram{});
+        frm.SetProgramActExecute(TKVRProgramChoice{});
         world.Deliver({0x00, 0x80, 0x00, 0x80});
         world.Advance(100ms);
         break;
@@ -716,7 +704,7 @@ TEST_P(KvrDownloadStartedFromAFinalReport, RunsNormally) {
     ASSERT_TRUE(started);
     ASSERT_EQ(world.completions.size(), 1u);
     EXPECT_EQ(frm.State, sData);
-    EXPECT_EQ(frm.ML(), 17);
+    EXPECT_EQ(frm.CompleteReplyLength(), 17);
 
     world.Deliver(header);
     world.Advance(100ms);

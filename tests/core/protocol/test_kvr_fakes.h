@@ -1,8 +1,7 @@
 #pragma once
 
-// A fake world for the KVR engine: a clock that moves only when told, a port
-// that records what was written, and a timer whose ticks fire as the clock
-// passes them.
+// A fake world for the KVR engine on the shared fakes (support/fake_line.h): the port records
+// what was written, the engine's reports are recorded as they come.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "core/data/kvr_header.h"
 #include "core/protocol/kvr_engine.h"
 #include "core/protocol/kvr_frames.h"
+#include "support/fake_line.h"
 
 namespace velinta::kvr::testing {
 
@@ -38,31 +38,9 @@ struct Completion {
     bool isConnectionLost = false;
 };
 
-class FakeKVRWorld : public IClock, public ITickTimer {
+class FakeKVRWorld : public test::TFakeClock, public test::TFakeLine {
 public:
-    class Port : public IBytePort {
-    public:
-        explicit Port(FakeKVRWorld &world) : FWorld(world) { FWorld.portOpen = true; }
-        ~Port() override {
-            FWorld.portOpen = false;
-            FWorld.onRead = nullptr;
-            FWorld.onLost = nullptr;
-        }
-        void Write(std::span<const std::uint8_t> bytes) override {
-            if (FWorld.failWrite || FWorld.writeLost) throw EComPortError("Error writing port " + FWorld.openedName, 0);
-            FWorld.writes.emplace_back(bytes.begin(), bytes.end());
-        }
-        std::optional<std::string> LineLost() const override { return FWorld.writeLost; }
-        void SetOnRead(TBytesEvent event) override { FWorld.onRead = std::move(event); }
-        void SetOnLost(TLostEvent event) override { FWorld.onLost = std::move(event); }
-
-    private:
-        FakeKVRWorld &FWorld;
-    };
-
-    // IClock
-    TMonotonicClock::time_point Now() const override { return now; }
-    TDateTime LocalNow() const override { return localNow; }
+    FakeKVRWorld() { localNow = EncodeDate(2025, 3, 9) + EncodeTime(14, 5, 0); }
 
     // The engine's port factory.
     TBytePortFactory Ports() {
@@ -72,35 +50,14 @@ public:
         openedName = portName;
         ++opens;
         if (openError) throw *openError;
-        return std::make_unique<Port>(*this);
+        return OpenPort();
     }
 
-    // ITickTimer
-    void Start(std::chrono::milliseconds interval) override {
-        timerRunning = true;
-        tickInterval = interval;
-        nextTick = now + interval;
-    }
-    void Stop() override { timerRunning = false; }
-
-    // Delivers received bytes the way the port does (dropped while no one listens).
-    void Deliver(const Bytes &bytes) {
-        if (onRead) onRead(bytes);
-    }
-    // Reports the instrument gone the way the port does (dropped while no one listens).
-    void LoseLine(const std::string &reason) {
-        if (onLost) onLost(reason);
-    }
+    void Deliver(const Bytes &bytes) { TFakeLine::Deliver(bytes); }
 
     // Moves the clock on, firing every tick that falls due on the way.
     void Advance(std::chrono::milliseconds span) {
-        const auto target = now + span;
-        while (timerRunning && nextTick <= target) {
-            now = nextTick;
-            nextTick += tickInterval;
-            engine->TimeoutTmrTimer();
-        }
-        now = target;
+        AdvanceClock(span, [this] { engine->TimeoutTmrTimer(); });
     }
 
     // Binds an engine whose callbacks record into this world.
@@ -140,26 +97,22 @@ public:
         return n;
     }
 
-    TMonotonicClock::time_point now = TMonotonicClock::time_point{} + 1000h;
-    TDateTime localNow = EncodeDate(2025, 3, 9) + EncodeTime(14, 5, 0);
-    bool timerRunning = false;
-    std::chrono::milliseconds tickInterval{0};
-    TMonotonicClock::time_point nextTick{};
-
     std::optional<EComPortError> openError;
     bool failWrite = false;
-    std::optional<std::string> writeLost;  // the line is gone for this reason: writes fail
-    bool portOpen = false;
     int opens = 0;
     std::string openedName;
     std::vector<Bytes> writes;
-    IBytePort::TBytesEvent onRead;
-    IBytePort::TLostEvent onLost;
 
     TKVRFrm *engine = nullptr;
     std::vector<std::string> log;
     std::vector<Completion> completions;
     std::vector<std::pair<std::int32_t, std::int32_t>> progress;
+
+protected:
+    void Written(std::span<const std::uint8_t> bytes) override {
+        if (failWrite || writeLost) throw EComPortError("Error writing port " + openedName, 0);
+        writes.emplace_back(bytes.begin(), bytes.end());
+    }
 };
 
 // A data header announcing `words` 16-bit words, started at the given clock bytes.
@@ -190,7 +143,7 @@ inline Bytes MakePayload(std::size_t count, std::uint8_t seed) {
 // A block as the instrument sends it: payload, then its checksum.
 inline Bytes MakeBlock(const Bytes &payload) {
     Bytes b = payload;
-    b.push_back(crc8(payload));
+    b.push_back(ByteSum8(payload));
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "core/common/date_time.h"
@@ -17,23 +18,10 @@ TEST(KvrChecksum, SumsModulo256) {
     const std::vector<std::uint8_t> empty;
     const std::vector<std::uint8_t> wraps = {0x01, 0x02, 0xFF};
     const std::vector<std::uint8_t> many(600, 0x80);
-    EXPECT_EQ(crc8(empty), 0x00);
-    EXPECT_EQ(crc8(wraps), 0x02);
-    EXPECT_EQ(crc8(many), 0x00);
-    EXPECT_EQ(crc8(std::span(wraps).first(2)), 0x03);
-}
-
-TEST(KvrLogText, ShowsLettersAndDigitsOthersAsDots) {
-    EXPECT_EQ(ByteToChar('0'), '0');
-    EXPECT_EQ(ByteToChar('9'), '9');
-    EXPECT_EQ(ByteToChar('A'), 'A');
-    EXPECT_EQ(ByteToChar('z'), 'z');
-    for (const std::uint8_t other : {0x00, 0x20, 0x2F, 0x3A, 0x40, 0x5B, 0x60, 0x7B, 0x80, 0xD0, 0xFF}) {
-        EXPECT_EQ(ByteToChar(other), '.') << int(other);
-    }
-    const std::vector<std::uint8_t> bytes = {0x41, 0x00, 0xFF};
-    EXPECT_EQ(HexList(bytes), "41 00 FF");
-    EXPECT_EQ(HexList(std::span<const std::uint8_t>()), "");
+    EXPECT_EQ(ByteSum8(empty), 0x00);
+    EXPECT_EQ(ByteSum8(wraps), 0x02);
+    EXPECT_EQ(ByteSum8(many), 0x00);
+    EXPECT_EQ(ByteSum8(std::span(wraps).first(2)), 0x03);
 }
 
 TEST(KvrClockBytes, DecodeReadsOnlyTheTensBitsOfEachField) {
@@ -104,6 +92,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x00, 0x80, 0x01, 0x00, 0x00, 0xC1, 0x01, 0x00, 0x00, 0xC1, 0x01}}),
     [](const ::testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
 // clang-format on
+
+// Every period and range the user can choose, by its command line word, is sent as its code: a
+// manual start on one channel, the range automatic for the periods and the period 1 s for the ranges.
+TEST(KvrProgramFrameCodes, EveryChoosablePeriodAndRangeSendsItsCode) {
+    const struct {
+        const char *word;
+        std::uint8_t command, measure;
+    } periods[] = {
+        {"continuous", 0x90, 0x09}, {"0.5", 0x80, 0x00}, {"1", 0x80, 0x01},  {"2", 0x80, 0x02},  {"5", 0x80, 0x03},
+        {"10", 0x80, 0x04},         {"20", 0x80, 0x05},  {"30", 0x80, 0x06}, {"60", 0x80, 0x07}, {"120", 0x80, 0x08},
+    };
+    const struct {
+        const char *word;
+        std::uint8_t measure;
+    } ranges[] = {{"auto", 0x01}, {"100", 0x81}, {"10", 0xA1}, {"1", 0xC1}, {"0.1", 0xE1}};
+    ASSERT_EQ(std::size(periods), std::size(kADCPeriods));
+    ASSERT_EQ(std::size(ranges), std::size(kADCRanges));
+    const TDateTime now = At(2025, 3, 9, 14, 5);
+    for (std::size_t i = 0; i < std::size(periods); ++i) {
+        SCOPED_TRACE(periods[i].word);
+        EXPECT_STREQ(kADCPeriods[i].Word, periods[i].word);
+        const Frame frame = BuildProgramFrame(now, 0, true, TADCRange::arAuto, kADCPeriods[i].Period, 1);
+        EXPECT_EQ(frame[1], periods[i].command);
+        EXPECT_EQ(frame[2], periods[i].measure);
+    }
+    for (std::size_t i = 0; i < std::size(ranges); ++i) {
+        SCOPED_TRACE(ranges[i].word);
+        EXPECT_STREQ(kADCRanges[i].Word, ranges[i].word);
+        const Frame frame = BuildProgramFrame(now, 0, true, kADCRanges[i].Range, TADCPeriod::ap1s, 1);
+        EXPECT_EQ(frame[1], 0x80);
+        EXPECT_EQ(frame[2], ranges[i].measure);
+    }
+}
 
 }  // namespace
 }  // namespace velinta::kvr

@@ -32,24 +32,6 @@ TEST(XModemCrc, MatchesCrc16Xmodem) {
 
 TEST(XModemCrc, CountBeyondTheTextStopsAtItsEnd) { EXPECT_EQ(CheckCRCCalc("123456789", 500), 0x31C3); }
 
-TEST(XModemLogHelpers, RenderBytesAsTheLogShowsThem) {
-    const Bytes cTheNak = {0x43, 0x15};
-    EXPECT_EQ(DoDump(cTheNak), "C. (43 15)");
-    EXPECT_EQ(BToStr(cTheNak), "43 15 ");
-    EXPECT_EQ(DoDump(Bytes{}), " ()");
-    EXPECT_EQ(BToStr(Bytes{}), "");
-    EXPECT_EQ(DoDump(Bytes{0x01, 0xFE, 0x7A, 0x30}), "..z0 (01 FE 7A 30)");
-}
-
-TEST(XModemLogHelpers, ByteToCharKeepsOnlyAsciiLettersAndDigits) {
-    const std::string kept = "09AZaz";
-    for (const char c : kept) EXPECT_EQ(ByteToChar(static_cast<std::uint8_t>(c)), c);
-    // The neighbours of each range and bytes outside ASCII.
-    for (const int b : {0x00, 0x2F, 0x3A, 0x40, 0x5B, 0x60, 0x7B, 0x7F, 0x80, 0xC7, 0xFF, 0x20}) {
-        EXPECT_EQ(ByteToChar(static_cast<std::uint8_t>(b)), '.') << "byte " << b;
-    }
-}
-
 TEST(XModemLogHelpers, StringToBytesTakesEveryCharacterAsOneByte) {
     EXPECT_EQ(StringToBytes(std::string("\x01\xFF"
                                         "C\x00",

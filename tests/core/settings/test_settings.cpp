@@ -59,7 +59,7 @@ TEST(SettingsDefaults, MissingFileGivesTheDocumentedDefaults) {
     EXPECT_TRUE(s.Viziers);
     EXPECT_EQ(s.Theme, "");
     EXPECT_TRUE(s.Downsampling);
-    for (const TVizierSettings &v : s._Viziers) {
+    for (const TVizierSettings &v : s.VizierSettings) {
         EXPECT_EQ(v, (TVizierSettings{false, 0.0, 0xFFFF0000u}));
     }
     EXPECT_TRUE(s.ExtraPorts.empty());
@@ -95,19 +95,19 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(LoadCase{"OnlyMainFrmLeft", "[General]\r\nMainFrmLeft=250\r\n",
                                  [](TSettings &s) { s.MainFrmLeft = 250; }},
                         LoadCase{"LowerCaseColour", "[Viziers.2]\r\nColor=00ff00\r\n",
-                                 [](TSettings &s) { s._Viziers[2].Color = 0xFF00FF00u; }},
+                                 [](TSettings &s) { s.VizierSettings[2].Color = 0xFF00FF00u; }},
                         LoadCase{"AlphaForcedOpaque", "[Viziers.1]\r\nColor=12345678\r\n",
-                                 [](TSettings &s) { s._Viziers[1].Color = 0xFF345678u; }},
+                                 [](TSettings &s) { s.VizierSettings[1].Color = 0xFF345678u; }},
                         LoadCase{"ValueWithPoint", "[Viziers.0]\r\nValue=12.5\r\n",
-                                 [](TSettings &s) { s._Viziers[0].Value = 12.5; }},
+                                 [](TSettings &s) { s.VizierSettings[0].Value = 12.5; }},
                         LoadCase{"ValueWithCommaIsDefault", "[Viziers.0]\r\nValue=12,5\r\n", [](TSettings &) {}},
                         LoadCase{"VisibleYesIsDefault", "[Viziers.5]\r\nVisible=yes\r\n", [](TSettings &) {}},
                         LoadCase{"VisibleOne", "[Viziers.5]\r\nVisible=1\r\n",
-                                 [](TSettings &s) { s._Viziers[5].Visible = true; }},
+                                 [](TSettings &s) { s.VizierSettings[5].Visible = true; }},
                         LoadCase{"ViziersHexOne", "[General]\r\nViziers=0x1\r\n", [](TSettings &) {}},
                         // Against a default of false, so that an unread hexadecimal text shows.
                         LoadCase{"VisibleHexOne", "[Viziers.4]\r\nVisible=0x1\r\n",
-                                 [](TSettings &s) { s._Viziers[4].Visible = true; }},
+                                 [](TSettings &s) { s.VizierSettings[4].Visible = true; }},
                         LoadCase{"ViziersZero", "[General]\r\nViziers=0\r\n", [](TSettings &s) { s.Viziers = false; }},
                         LoadCase{"DownsamplingDollarZero", "[General]\r\nDownsampling=$0\r\n",
                                  [](TSettings &s) { s.Downsampling = false; }},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "[General]\r\nMainFrmLeft=250\r\n[Viziers.0]\r\nValue=1\r\n[GENERAL]\r\nMainFrmTop=7\r\n",
                             [](TSettings &s) {
                                 s.MainFrmLeft = 250;
-                                s._Viziers[0].Value = 1;
+                                s.VizierSettings[0].Value = 1;
                             }},
                         LoadCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF[General]\r\nMainFrmLeft=250\r\n",
                                  [](TSettings &s) { s.MainFrmLeft = 250; }},
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                         LoadCase{"ColourNotHexFallsBackAlone", "[Viziers.3]\r\nColor=green\r\nValue=2\r\nVisible=1\r\n",
                                  [](TSettings &s) {
-                                     s._Viziers[3] = TVizierSettings{true, 2.0, 0xFFFF0000u};
+                                     s.VizierSettings[3] = TVizierSettings{true, 2.0, 0xFFFF0000u};
                                  }},
                         LoadCase{"ExtraPorts", "[Ports]\r\nExtra= /dev/pts/3 , ,/tmp/ttyKVR\r\n",
                                  [](TSettings &s) {
@@ -218,7 +218,7 @@ TEST(SettingsSave, RoundTripKeepsEveryField) {
     s.Viziers = false;
     for (int i = 0; i < TSettings::kVizierCount; ++i) {
         // Values with few significant digits survive the 15-digit text form exactly.
-        s._Viziers[static_cast<std::size_t>(i)] = TVizierSettings{
+        s.VizierSettings[static_cast<std::size_t>(i)] = TVizierSettings{
             i % 2 == 0, -2.5 + i * 1.25e-3, 0xFF000000u | static_cast<std::uint32_t>(0x102030 * (i + 1))};
     }
     s.ExtraPorts = {"/dev/pts/7"};
@@ -506,13 +506,13 @@ TEST(SettingsAssign, CopiesEveryField) {
     source.Downsampling = true;
     source.Theme = "dark";
     source.Viziers = true;
-    source._Viziers[4] = TVizierSettings{true, 3.5, 0xFF123456u};
+    source.VizierSettings[4] = TVizierSettings{true, 3.5, 0xFF123456u};
     source.ExtraPorts = {"/dev/pts/1"};
     TSettings target = Defaults();
     target.Assign(source);
     EXPECT_EQ(target, source);
-    source._Viziers[4].Value = 9;
-    EXPECT_EQ(target._Viziers[4].Value, 3.5);
+    source.VizierSettings[4].Value = 9;
+    EXPECT_EQ(target.VizierSettings[4].Value, 3.5);
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ const TValueCase kValues[] = {
      [](const TSettings &s) { return s.Viziers ? 1 : 0; }},
     {"Downsampling", true, [](TSettings &s, int v) { s.Downsampling = v % 2 != 0; },
      [](const TSettings &s) { return s.Downsampling ? 1 : 0; }},
-    {"Viziers.3 Value", false, [](TSettings &s, int v) { s._Viziers[3].Value = v + 0.5; },
-     [](const TSettings &s) { return static_cast<int>(s._Viziers[3].Value); }},
+    {"Viziers.3 Value", false, [](TSettings &s, int v) { s.VizierSettings[3].Value = v + 0.5; },
+     [](const TSettings &s) { return static_cast<int>(s.VizierSettings[3].Value); }},
     {"Viziers.5 Color", false,
-     [](TSettings &s, int v) { s._Viziers[5].Color = 0xFF000000u + static_cast<unsigned>(v); },
-     [](const TSettings &s) { return static_cast<int>(s._Viziers[5].Color & 0xFF); }},
+     [](TSettings &s, int v) { s.VizierSettings[5].Color = 0xFF000000u + static_cast<unsigned>(v); },
+     [](const TSettings &s) { return static_cast<int>(s.VizierSettings[5].Color & 0xFF); }},
     {"LastFolder", false, [](TSettings &s, int v) { s.LastFolder = "/data/" + std::to_string(v); },
      [](const TSettings &s) { return std::stoi(s.LastFolder.substr(6)); }},
     {"Export Header", true, [](TSettings &s, int v) { s.ExportHeader = v % 2 != 0; },
@@ -55,8 +55,8 @@ const TValueCase kValues[] = {
      [](const TSettings &s) { return std::stoi(s.ExportTime.substr(1)); }},
     {"Export Range", false, [](TSettings &s, int v) { s.ExportRange = "r" + std::to_string(v); },
      [](const TSettings &s) { return std::stoi(s.ExportRange.substr(1)); }},
-    {"Viziers.0 Visible", true, [](TSettings &s, int v) { s._Viziers[0].Visible = v % 2 != 0; },
-     [](const TSettings &s) { return s._Viziers[0].Visible ? 1 : 0; }},
+    {"Viziers.0 Visible", true, [](TSettings &s, int v) { s.VizierSettings[0].Visible = v % 2 != 0; },
+     [](const TSettings &s) { return s.VizierSettings[0].Visible ? 1 : 0; }},
 };
 
 TEST(SettingsMerge, EachValueTakesTheWindowsChangeElseTheFiles) {
@@ -96,13 +96,13 @@ TEST(SettingsMerge, ValuesAreMergedOneByOne) {
     now.Theme = "dark";
     TSettings disk = start;
     disk.Downsampling = false;
-    disk._Viziers[2].Color = 0xFF00FF00u;
+    disk.VizierSettings[2].Color = 0xFF00FF00u;
     const TSettings merged = MergeSettings(start, now, disk);
     EXPECT_EQ(merged.MainFrmLeft, 300);
     EXPECT_EQ(merged.Theme, "dark");
     EXPECT_FALSE(merged.Downsampling);
-    EXPECT_EQ(merged._Viziers[2].Color, 0xFF00FF00u);
-    EXPECT_EQ(merged._Viziers[2].Value, 0);
+    EXPECT_EQ(merged.VizierSettings[2].Color, 0xFF00FF00u);
+    EXPECT_EQ(merged.VizierSettings[2].Value, 0);
 }
 
 TEST(SettingsMerge, PortsComeFromTheFileAsItIsNow) {
