@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
 #include "bench_records.h"
@@ -13,29 +12,8 @@
 namespace velinta {
 namespace {
 
-constexpr std::size_t kSamples = (1u << 24) - 1;
-
-// A noisy random walk, one sample per second: long stretches on one side of most levels.
-struct RandomWalk {
-    TTimeVector da;
-    TSampleVector po;
-    RandomWalk() : da(kSamples), po(kSamples) {
-        std::mt19937 rng(1);
-        std::normal_distribution<float> step(0.0f, 0.5f);
-        float v = 0;
-        for (std::size_t i = 0; i < kSamples; ++i) {
-            v += step(rng);
-            if (v > 120 || v < -120) v *= 0.5f;
-            da[i] = 45000.0 + static_cast<double>(i) / 86400.0;
-            po[i] = v;
-        }
-    }
-};
-
-const RandomWalk &Walk() {
-    static const RandomWalk walk;
-    return walk;
-}
+// The shared random walk (one sample per second): long stretches on one side of most levels.
+const bench::TRandomWalk &Walk() { return bench::RandomWalk(); }
 
 void Run(benchmark::State &state, std::span<const float> values, std::span<const double> times,
          const std::vector<double> &levels, TExcursionDetail detail = TExcursionDetail::All) {
@@ -52,7 +30,7 @@ void Run(benchmark::State &state, std::span<const float> values, std::span<const
 }
 
 void BM_ExceedanceSixLevelsRandomWalk(benchmark::State &state) {
-    const RandomWalk &w = Walk();
+    const bench::TRandomWalk &w = Walk();
     Run(state, w.po, w.da, {-60, -30, -10, 10, 30, 60});
 }
 BENCHMARK(BM_ExceedanceSixLevelsRandomWalk)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "core/common/sample_vector.h"
 #include "sim_recording.h"
@@ -164,6 +165,25 @@ std::size_t FloorPass(const std::string &path) {
 std::size_t FileSize(const std::string &path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+const TRandomWalk &RandomWalk() {
+    static const TRandomWalk walk = [] {
+        TRandomWalk w{TTimeVector(kRandomWalkSamples), TSampleVector(kRandomWalkSamples),
+                      TSampleVector(kRandomWalkSamples)};
+        std::mt19937 rng(1);
+        std::normal_distribution<float> step(0.0f, 0.5f);
+        float v = 0;
+        for (std::size_t i = 0; i < kRandomWalkSamples; ++i) {
+            v += step(rng);
+            if (v > 120 || v < -120) v *= 0.5f;
+            w.da[i] = static_cast<double>(i) / 86400.0;
+            w.po[i] = v;
+            w.po2[i] = v * 0.01f;
+        }
+        return w;
+    }();
+    return walk;
 }
 
 }  // namespace velinta::bench

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/common/memory_stream.h"
+#include "core/common/sample_vector.h"
 #include "core/data/jex_data.h"
 
 namespace velinta::bench {
@@ -31,6 +32,15 @@ const TJEXData &MaxRecord();
 // float into one of two channels, with a time stamp per pair, into fresh memory. Returns the
 // number of samples per channel.
 std::size_t FloorPass(const std::string &path);
+
+// The largest record as samples in memory: a noisy random walk, one sample per second from time 0,
+// kept within +-120; channel 2 is channel 1 scaled by 0.01. Made once.
+struct TRandomWalk {
+    TTimeVector da;
+    TSampleVector po, po2;
+};
+inline constexpr std::size_t kRandomWalkSamples = (std::size_t{1} << 24) - 1;
+const TRandomWalk &RandomWalk();
 
 // A file's size in bytes.
 std::size_t FileSize(const std::string &path);

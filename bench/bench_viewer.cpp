@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "bench_records.h"
 #include "core/common/sample_vector.h"
 #include "core/data/jex_data.h"
@@ -18,33 +16,12 @@
 namespace velinta {
 namespace {
 
-constexpr std::size_t kSamples = (1u << 24) - 1;
+constexpr std::size_t kSamples = bench::kRandomWalkSamples;
 
-// A noisy random walk, one sample per second.
-struct LongRecord {
-    TTimeVector da;
-    TSampleVector po, po2;
-    LongRecord() : da(kSamples), po(kSamples), po2(kSamples) {
-        std::mt19937 rng(1);
-        std::normal_distribution<float> step(0.0f, 0.5f);
-        float v = 0;
-        for (std::size_t i = 0; i < kSamples; ++i) {
-            v += step(rng);
-            if (v > 120 || v < -120) v *= 0.5f;
-            da[i] = static_cast<double>(i) / 86400.0;
-            po[i] = v;
-            po2[i] = v * 0.01f;
-        }
-    }
-};
-
-const LongRecord &Record() {
-    static const LongRecord record;
-    return record;
-}
+const bench::TRandomWalk &Record() { return bench::RandomWalk(); }
 
 void BM_StatsSummariesBuild(benchmark::State &state) {
-    const LongRecord &r = Record();
+    const bench::TRandomWalk &r = Record();
     for (auto _ : state) {
         TChannelSummary summary(r.po);
         benchmark::DoNotOptimize(&summary);
@@ -55,7 +32,7 @@ BENCHMARK(BM_StatsSummariesBuild)->Unit(benchmark::kMillisecond);
 
 // One refresh of the statistics row: the view's share of the record, in percent.
 void BM_StatsView(benchmark::State &state) {
-    const LongRecord &r = Record();
+    const bench::TRandomWalk &r = Record();
     static const TRecordStats stats(r.da, r.po, r.po2, {});
     const double share = static_cast<double>(state.range(0)) / 100.0;
     const double mid = r.da[kSamples / 2];
@@ -72,7 +49,7 @@ BENCHMARK(BM_StatsView)->Arg(100)->Arg(10)->Arg(1)->Unit(benchmark::kMicrosecond
 // is shown: one pass over every sample in view. `state.range(1)`: 0 bins over
 // the data, 1 over the scale -100..100.
 void BM_HistogramView(benchmark::State &state) {
-    const LongRecord &r = Record();
+    const bench::TRandomWalk &r = Record();
     static const TRecordStats stats(r.da, r.po, r.po2, {});
     const double share = static_cast<double>(state.range(0)) / 100.0;
     const THistogramRange range = state.range(1) == 0 ? THistogramRange::Data : THistogramRange::Scale;
@@ -91,7 +68,7 @@ BENCHMARK(BM_HistogramView)->Args({100, 0})->Args({100, 1})->Args({1, 0})->Unit(
 
 // Level choice and the drawn index range of one refresh.
 void BM_ChooseLevel(benchmark::State &state) {
-    const LongRecord &r = Record();
+    const bench::TRandomWalk &r = Record();
     static const TLODSeries lod = MakeLOD(r.po, r.po.size(), true);
     for (auto _ : state) {
         const int k = DoDoLOD(lod, 0.1, true);
@@ -101,7 +78,7 @@ void BM_ChooseLevel(benchmark::State &state) {
 BENCHMARK(BM_ChooseLevel);
 
 void BM_FindClosestIndex(benchmark::State &state) {
-    const LongRecord &r = Record();
+    const bench::TRandomWalk &r = Record();
     double t = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(FindClosestIndex(r.da, t));
@@ -114,7 +91,7 @@ BENCHMARK(BM_FindClosestIndex);
 // Reference: the statistics of the whole channel read from every sample,
 // which the per-block summaries spare each refresh.
 void BM_FullScanStats(benchmark::State &state) {
-    const LongRecord &r = Record();
+    const bench::TRandomWalk &r = Record();
     for (auto _ : state) {
         const TBlockSummary s = Summarise(r.po);
         benchmark::DoNotOptimize(s.Min);
