@@ -275,7 +275,7 @@ void TChannelChart::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
 }
 
-TTimeAxis TChannelChart::TimeAxis() const {
+TTimeTicks TChannelChart::TimeAxis() const {
     const QFontMetricsF fm(font());
     const auto textWidth = [&fm](std::string_view text) {
         return fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));

@@ -43,7 +43,7 @@ public:
     // The time axis' ticks and labels as painted now: the view, the plot's
     // width, the chart's font, the user's decimal separator, and for a record
     // without a date the time since its first sample.
-    TTimeAxis TimeAxis() const;
+    TTimeTicks TimeAxis() const;
     // Where a time label `width` wide, centred on column x, starts.
     static double TimeLabelLeft(double x, double width) { return std::round(x - width / 2); }
     // The column of the cursor line (chart pixels) while the mouse is over the chart.

@@ -104,7 +104,7 @@ void TSpectrumDialog::Refresh() {
     const TJEXData *record = m.Record();
     FMeasured = FView.Measuring();
     if (!sources.empty() && record != nullptr) {
-        const std::span<const double> times = sources.front().Times;
+        const TTimes times = sources.front().Times;
         const auto [first, last] = FMeasured ? MeasureIndexRange(times, *FView.MeasureCursors())
                                              : ViewIndexRange(times, m.Time.ViewMin, m.Time.ViewMax);
         spectra = SpectraOfRange(sources, first, last, RecordPeriodSeconds(record->da));

@@ -62,7 +62,7 @@ TReportOptions ParseReportArgs(const std::vector<std::string> &args) {
 
 // The window's view to the options' range; a range that holds no sample is refused.
 void ShowRange(TMainFrm &window, const TReportOptions &o) {
-    const TTimeVector &da = window.JEXData->da;
+    const TTimes da = window.JEXData->da;
     const double first = da.front();
     const double from = first + o.From.value_or(0) / kSecondsPerDay;
     const double to = o.To ? first + *o.To / kSecondsPerDay : da.back();

@@ -78,8 +78,8 @@ int RunSpectrum(const std::vector<std::string> &args) {
     }
     const auto [first, last] = SecondsIndexRange(record.da, o.From, o.To);
     const TSpectrum s =
-        ComputeSpectrum(std::span(record.da).subspan(first, last - first),
-                        std::span(values).subspan(first, last - first), RecordPeriodSeconds(record.da), o.MaxPoints);
+        ComputeSpectrum(record.da.View().subspan(first, last - first), std::span(values).subspan(first, last - first),
+                        RecordPeriodSeconds(record.da), o.MaxPoints);
     if (s.Error != TSpectrumError::None) {
         std::fprintf(stderr, "%s\n", SpectrumErrorText(s.Error).c_str());
         return kExitFailure;

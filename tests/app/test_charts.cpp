@@ -252,7 +252,8 @@ std::unique_ptr<TJEXData> Spanning(double seconds, std::size_t n, bool dated = t
     auto r = FullSwing(n);
     const double start = EncodeDate(2023, 12, 24) + EncodeTime(9, 15, 30);
     r->Date = dated ? start : 0;
-    for (std::size_t i = 0; i < n; ++i) r->da[i] = start + seconds / 86400 * static_cast<double>(i) / (n - 1);
+    r->da.clear();
+    for (std::size_t i = 0; i < n; ++i) r->da.push_back(start + seconds / 86400 * static_cast<double>(i) / (n - 1));
     return r;
 }
 
@@ -301,7 +302,7 @@ TEST_F(ChartPaintTest, TimeAxisDatesALongRecordShowsMillisecondsOfAShortOneAndEl
         SCOPED_TRACE(c.name);
         window->TakeOverRecord(Spanning(c.seconds, 2000, c.dated));
         const QImage image = Chart1Image();
-        const TTimeAxis axis = window->ChannelChart->TimeAxis();
+        const TTimeTicks axis = window->ChannelChart->TimeAxis();
         EXPECT_EQ(axis.Form, c.form);
         ASSERT_GE(axis.Ticks.size(), 3u);
         const QRectF plot = window->ChannelChart->PlotRectF();

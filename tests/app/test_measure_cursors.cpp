@@ -134,7 +134,9 @@ TEST_F(MeasureCursorsTest, CursorsStayInsideTheViewAPressElsewhereZoomsANewRecor
     EXPECT_EQ(Cursors(), at);
     // A new record places the cursors afresh in its own time.
     auto next = Sine(50);
-    for (double &t : next->da) t += 1;
+    TTimeAxis later;
+    for (const double t : next->da) later.push_back(t + 1);
+    next->da = later;
     window->TakeOverRecord(std::move(next));
     EXPECT_GE(Cursors().A, kStart + 1);
     EXPECT_TRUE(label->text().startsWith(QStringLiteral("A: ")));

@@ -121,7 +121,7 @@ TEST_F(ReadoutsTest, ChannelTwoAloneReadsItsOwnValueUnderItsName) {
 TEST_F(ReadoutsTest, ARecordWithoutADateSpanningThreeDaysReadsElapsedTime) {
     // One sample a minute for three days, stamps from 0: a calendar would read 30.12.1899.
     Open(900, Record(3 * 1440 + 1, 0, 60));
-    const TTimeAxis axis = window->ChannelChart->TimeAxis();
+    const TTimeTicks axis = window->ChannelChart->TimeAxis();
     ASSERT_GE(axis.Ticks.size(), 3u);
     const QRegularExpression elapsed(QStringLiteral("^\\d+ д \\d\\d:\\d\\d$"));
     for (const TTimeTick &tick : axis.Ticks) {

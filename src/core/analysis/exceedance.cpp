@@ -12,7 +12,7 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 }  // namespace
 
-TLevelCrossings::TLevelCrossings(std::span<const float> values, std::span<const double> times)
+TLevelCrossings::TLevelCrossings(std::span<const float> values, TTimes times)
     : FValues(values.first(std::min(values.size(), times.size()))), FTimes(times.first(FValues.size())) {
     FBlocks.resize(FValues.size() / kBlockSize);
     for (std::size_t k = 0; k < FBlocks.size(); ++k) {
@@ -43,10 +43,10 @@ public:
     using TBlock = TLevelCrossings::TBlock;
     static constexpr std::size_t kBlock = TLevelCrossings::kBlockSize;
 
-    TLevelScan(std::span<const float> values, std::span<const double> times, std::span<const TBlock> blocks,
-               std::size_t first, std::size_t last, double level, TExcursionDetail detail, TExceedance &out)
+    TLevelScan(std::span<const float> values, TTimes times, std::span<const TBlock> blocks, std::size_t first,
+               std::size_t last, double level, TExcursionDetail detail, TExceedance &out)
         : FV(values.data()),
-          FT(times.data()),
+          FT(times),
           FBlocks(blocks.data()),
           FLast(last),
           FLevel(static_cast<float>(level)),
@@ -175,7 +175,7 @@ private:
     }
 
     const float *FV;
-    const double *FT;
+    TTimes FT;
     const TBlock *FBlocks;
     std::size_t FLast;
     float FLevel;
@@ -215,8 +215,8 @@ std::vector<TExceedance> TLevelCrossings::Compute(std::size_t first, std::size_t
     return out;
 }
 
-TExceedance ComputeExceedance(std::span<const float> values, std::span<const double> times, std::size_t first,
-                              std::size_t last, double level) {
+TExceedance ComputeExceedance(std::span<const float> values, TTimes times, std::size_t first, std::size_t last,
+                              double level) {
     return TLevelCrossings(values, times).Compute(first, last, level);
 }
 

@@ -115,7 +115,7 @@ public:
     // read from memory once for all of them.
     static constexpr std::size_t kStretch = 64 * kBlockSize;
 
-    TLevelCrossings(std::span<const float> values, std::span<const double> times);
+    TLevelCrossings(std::span<const float> values, TTimes times);
 
     // The samples [first, last) against one level or several; indices beyond
     // the samples are cut off. Fewer than two samples give no time at all.
@@ -134,13 +134,13 @@ public:
 
 private:
     std::span<const float> FValues;
-    std::span<const double> FTimes;
+    TTimes FTimes;
     std::vector<TBlock> FBlocks;  // whole blocks only
 };
 
 // The whole job for one level, block extremes included.
-TExceedance ComputeExceedance(std::span<const float> values, std::span<const double> times, std::size_t first,
-                              std::size_t last, double level);
+TExceedance ComputeExceedance(std::span<const float> values, TTimes times, std::size_t first, std::size_t last,
+                              double level);
 
 // The times to show an excursion between: a quarter of its length more on each side, and at
 // least kExcursionContextPeriods sample periods, so that the crossings show with their

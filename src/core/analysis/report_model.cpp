@@ -43,7 +43,7 @@ constexpr double kUniformTolerance = 0.01;
 
 // The period of the samples: the smallest step between them, or, for a record without gaps, the
 // mean step, which the stamps' rounding disturbs far less than any single step.
-double SamplePeriod(std::span<const double> da) {
+double SamplePeriod(TTimes da) {
     const double smallest = SamplePeriodSeconds(da);
     if (!(smallest > 0)) return 0;
     const double mean = (da.back() - da.front()) * kSecondsPerDay / static_cast<double>(da.size() - 1);

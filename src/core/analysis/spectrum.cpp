@@ -38,14 +38,16 @@ struct TStepRange {
 
 // The smallest and largest step between neighbouring stamps, days: selects only, so that it
 // runs in vector lanes.
-TStepRange Steps(std::span<const double> times) {
-    TStepRange r;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        const double step = times[i] - times[i - 1];
-        r.Min = step < r.Min ? step : r.Min;
-        r.Max = step > r.Max ? step : r.Max;
-    }
-    return r;
+TStepRange Steps(TTimes times) {
+    return times.Visit([n = times.size()](auto stamps) {
+        TStepRange r;
+        for (std::size_t i = 1; i < n; ++i) {
+            const double step = stamps[i] - stamps[i - 1];
+            r.Min = step < r.Min ? step : r.Min;
+            r.Max = step > r.Max ? step : r.Max;
+        }
+        return r;
+    });
 }
 
 // Means of `groups` groups of `size` neighbouring values, into out[0 .. groups).
@@ -75,7 +77,7 @@ void GroupMeans(std::span<const float> values, std::size_t size, std::size_t gro
 // averaged over groups of `size` of those grid points, into out[0 .. groups). A segment between
 // two samples adds the sum of its grid points' values in one step per group it touches, so that
 // a long gap costs no more than a short one.
-void ResampledGroupMeans(std::span<const double> times, std::span<const float> values, double period, std::size_t size,
+void ResampledGroupMeans(TTimes times, std::span<const float> values, double period, std::size_t size,
                          std::size_t groups, double *out) {
     std::fill(out, out + groups, 0.0);
     const std::size_t gridEnd = groups * size;
@@ -218,19 +220,21 @@ void RefinePeak(TSpectrum &s, std::size_t normalLast) {
 
 }  // namespace
 
-double RecordPeriodSeconds(std::span<const double> times) {
+double RecordPeriodSeconds(TTimes times) {
     const double smallest = SamplePeriodSeconds(times) / kSecondsPerDay;
     if (!(smallest > 0)) return 0;
     const double limit = smallest * (1 + kUniformStepTolerance);
     // Selects only, so that it runs in vector lanes.
     double sum = 0;
     double count = 0;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        const double step = times[i] - times[i - 1];
-        const bool regular = step > 0 && step <= limit;
-        sum += regular ? step : 0;
-        count += regular ? 1 : 0;
-    }
+    times.Visit([&, n = times.size()](auto stamps) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const double step = stamps[i] - stamps[i - 1];
+            const bool regular = step > 0 && step <= limit;
+            sum += regular ? step : 0;
+            count += regular ? 1 : 0;
+        }
+    });
     return sum / count * kSecondsPerDay;
 }
 
@@ -241,8 +245,7 @@ int SpectrumLevel(std::size_t n, std::size_t maxPoints) {
     return level;
 }
 
-TSpectrum ComputeSpectrum(std::span<const double> times, std::span<const float> values, double periodSeconds,
-                          std::size_t maxPoints) {
+TSpectrum ComputeSpectrum(TTimes times, std::span<const float> values, double periodSeconds, std::size_t maxPoints) {
     TSpectrum s;
     const std::size_t n = std::min(times.size(), values.size());
     times = times.first(n);
@@ -323,15 +326,14 @@ TSpectrum ComputeSpectrum(std::span<const double> times, std::span<const float> 
     return s;
 }
 
-std::pair<std::size_t, std::size_t> SecondsIndexRange(std::span<const double> times, double fromSeconds,
-                                                      double toSeconds) {
+std::pair<std::size_t, std::size_t> SecondsIndexRange(TTimes times, double fromSeconds, double toSeconds) {
     if (times.empty()) return {0, 0};
     const double t0 = times.front();
     return ViewIndexRange(times, t0 + (fromSeconds - kRangeEndTolerance) / kSecondsPerDay,
                           t0 + (toSeconds + kRangeEndTolerance) / kSecondsPerDay);
 }
 
-std::pair<std::size_t, std::size_t> MeasureIndexRange(std::span<const double> times, const TMeasureCursors &cursors) {
+std::pair<std::size_t, std::size_t> MeasureIndexRange(TTimes times, const TMeasureCursors &cursors) {
     const std::int32_t a = FindClosestIndex(times, cursors.A);
     const std::int32_t b = FindClosestIndex(times, cursors.B);
     if (a < 0 || b < 0) return {0, 0};

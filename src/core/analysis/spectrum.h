@@ -5,7 +5,7 @@
 //
 //   const double period = RecordPeriodSeconds(record.da);             // once per record
 //   const auto [first, last] = ViewIndexRange(record.da, viewMin, viewMax);
-//   const TSpectrum s = ComputeSpectrum(std::span(record.da).subspan(first, last - first),
+//   const TSpectrum s = ComputeSpectrum(record.da.View().subspan(first, last - first),
 //                                       std::span(record.po).subspan(first, last - first), period);
 //   if (s.Error == TSpectrumError::None) ... s.Amplitude[k] at s.FrequencyOf(k), s.PeakHz, s.PeakAmplitude
 //
@@ -79,14 +79,14 @@ struct TSpectrum {
 // The spectrum of `values` at the time stamps `times` (TDateTime days, both as long; a longer one
 // is cut to the other), sampled every `periodSeconds`, from at most maxPoints points (at least
 // kSpectrumMinMaxPoints).
-TSpectrum ComputeSpectrum(std::span<const double> times, std::span<const float> values, double periodSeconds,
+TSpectrum ComputeSpectrum(TTimes times, std::span<const float> values, double periodSeconds,
                           std::size_t maxPoints = kSpectrumMaxPoints);
 
 // The record's sample period, seconds: the mean of the steps that lie within
 // kUniformStepTolerance of the smallest one (gaps left out). A single step of time stamps in days
 // is off by up to a microsecond, 0.3 % of the fastest period; their mean is not. 0 with fewer
 // than two distinct stamps.
-double RecordPeriodSeconds(std::span<const double> times);
+double RecordPeriodSeconds(TTimes times);
 
 // The level-of-detail level whose group count (n >> level) is at most maxPoints.
 int SpectrumLevel(std::size_t n, std::size_t maxPoints);
@@ -94,11 +94,10 @@ int SpectrumLevel(std::size_t n, std::size_t maxPoints);
 // The samples [first, last) whose time lies from fromSeconds to toSeconds after the first one of
 // `times` (ascending), both ends included; a microsecond's rounding of the time stamps counts as on
 // the end.
-std::pair<std::size_t, std::size_t> SecondsIndexRange(std::span<const double> times, double fromSeconds,
-                                                      double toSeconds);
+std::pair<std::size_t, std::size_t> SecondsIndexRange(TTimes times, double fromSeconds, double toSeconds);
 
 // The samples from the one nearest to the earlier cursor to the one nearest to the later, both
 // included, as "Статистика между A и B" takes them; empty without samples.
-std::pair<std::size_t, std::size_t> MeasureIndexRange(std::span<const double> times, const TMeasureCursors &cursors);
+std::pair<std::size_t, std::size_t> MeasureIndexRange(TTimes times, const TMeasureCursors &cursors);
 
 }  // namespace velinta

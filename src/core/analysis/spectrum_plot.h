@@ -38,7 +38,7 @@ inline constexpr double kSpectrumLabelSpacingY = 18;
 struct TSpectrumSource {
     int Channel = 0;   // 0-based
     std::string Name;  // as the record names it: "Ur [В]"
-    std::span<const double> Times;
+    TTimes Times;
     std::span<const float> Values;
 };
 

@@ -15,6 +15,8 @@ TTimes TTimes::Rule(TDateTime start, double periodSeconds, std::size_t count, st
     return t;
 }
 
+bool TTimes::IsOrderedRule() const { return FRule && std::isfinite(FStart) && std::isfinite(FPeriod) && FPeriod >= 0; }
+
 TTimes TTimes::subspan(std::size_t first, std::size_t count) const {
     TTimes t = *this;
     t.FCount = count;

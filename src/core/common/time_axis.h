@@ -12,26 +12,69 @@
 #include <initializer_list>
 #include <iterator>
 #include <span>
-#include <type_traits>
+#include <vector>
 
 #include "core/common/date_time.h"
 #include "core/common/sample_vector.h"
 
 namespace velinta {
 
+// The stamps of a rule, indexed from its first: what TTimes::Visit hands a loop over a rule.
+struct TTimeRule {
+    TDateTime Start = 0;
+    double Period = 0;  // seconds
+    std::size_t First = 0;
+    double operator[](std::size_t i) const { return Start + static_cast<double>(First + i) * Period / kSecondsPerDay; }
+};
+
+// Walks stamps by index (for the standard algorithms): stored ones when `stored` is set, else
+// those of the rule. Yields values, not references.
+class TTimesIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = double;
+
+    TTimesIterator() = default;
+    TTimesIterator(const double *stored, TTimeRule rule, std::size_t i) : FStored(stored), FRule(rule), FIndex(i) {}
+
+    double operator*() const { return At(FIndex); }
+    double operator[](difference_type d) const { return At(FIndex + static_cast<std::size_t>(d)); }
+    TTimesIterator &operator++() { return ++FIndex, *this; }
+    TTimesIterator operator++(int) { return {FStored, FRule, FIndex++}; }
+    TTimesIterator &operator--() { return --FIndex, *this; }
+    TTimesIterator operator--(int) { return {FStored, FRule, FIndex--}; }
+    TTimesIterator &operator+=(difference_type d) { return FIndex += static_cast<std::size_t>(d), *this; }
+    TTimesIterator &operator-=(difference_type d) { return FIndex -= static_cast<std::size_t>(d), *this; }
+    friend TTimesIterator operator+(TTimesIterator a, difference_type d) { return a += d; }
+    friend TTimesIterator operator+(difference_type d, TTimesIterator a) { return a += d; }
+    friend TTimesIterator operator-(TTimesIterator a, difference_type d) { return a -= d; }
+    friend difference_type operator-(const TTimesIterator &a, const TTimesIterator &b) {
+        return static_cast<difference_type>(a.FIndex) - static_cast<difference_type>(b.FIndex);
+    }
+    friend bool operator==(const TTimesIterator &a, const TTimesIterator &b) { return a.FIndex == b.FIndex; }
+    friend auto operator<=>(const TTimesIterator &a, const TTimesIterator &b) { return a.FIndex <=> b.FIndex; }
+
+private:
+    double At(std::size_t i) const { return FStored != nullptr ? FStored[i] : FRule[i]; }
+
+    const double *FStored = nullptr;
+    TTimeRule FRule;
+    std::size_t FIndex = 0;
+};
+
 // A read-only view of a run of time stamps, cheap to copy: either a rule or stored times that live
 // elsewhere (in a TTimeAxis, a vector).
 class TTimes {
 public:
-    class const_iterator;
+    using const_iterator = TTimesIterator;
 
     TTimes() = default;
     TTimes(std::span<const double> stored) : FStored(stored.data()), FCount(stored.size()) {}
-    // Any contiguous run of doubles (a vector, an array) stands for stored times.
-    template <class Range>
-    requires std::is_convertible_v<const Range &, std::span<const double>> &&
-        (!std::is_same_v<std::remove_cvref_t<Range>, std::span<const double>>)TTimes(const Range &stored)
-        : TTimes(std::span<const double>(stored)) {}
+    TTimes(const std::vector<double> &stored) : TTimes(std::span<const double>(stored)) {}
+    TTimes(const TTimeVector &stored) : TTimes(std::span<const double>(stored)) {}
 
     // `count` stamps start + (first + i) × periodSeconds / 86400, i from 0 (the form of every
     // regular reader, so that a rule gives the very doubles a filled vector held).
@@ -39,9 +82,7 @@ public:
 
     std::size_t size() const { return FCount; }
     bool empty() const { return FCount == 0; }
-    double operator[](std::size_t i) const {
-        return FRule ? FStart + static_cast<double>(FFirst + i) * FPeriod / kSecondsPerDay : FStored[i];
-    }
+    double operator[](std::size_t i) const { return FRule ? TTimeRule{FStart, FPeriod, FFirst}[i] : FStored[i]; }
     double front() const { return (*this)[0]; }
     double back() const { return (*this)[FCount - 1]; }
 
@@ -54,6 +95,14 @@ public:
     std::size_t UpperBound(double t) const;
 
     bool IsRule() const { return FRule; }
+    // A rule whose stamps are finite and never fall (a finite start and a finite period >= 0).
+    bool IsOrderedRule() const;
+    // Calls f with the stamps as a TTimeRule or as a std::span<const double> (both indexed by i <
+    // size()), so that a long loop is compiled once for each form without a test per stamp.
+    template <class F>
+    decltype(auto) Visit(F &&f) const {
+        return FRule ? f(TTimeRule{FStart, FPeriod, FFirst}) : f(std::span<const double>(FStored, FCount));
+    }
     // The stored times; empty for a rule.
     std::span<const double> Stored() const { return FRule ? std::span<const double>() : std::span(FStored, FCount); }
 
@@ -72,42 +121,12 @@ private:
     std::size_t FFirst = 0;
 };
 
-// Walks the stamps by index (for the standard algorithms); yields values, not references.
-class TTimes::const_iterator {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = double;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = double;
-
-    const_iterator() = default;
-    const_iterator(const TTimes *times, std::size_t i) : FTimes(times), FIndex(i) {}
-
-    double operator*() const { return (*FTimes)[FIndex]; }
-    double operator[](difference_type d) const { return (*FTimes)[FIndex + static_cast<std::size_t>(d)]; }
-    const_iterator &operator++() { return ++FIndex, *this; }
-    const_iterator operator++(int) { return {FTimes, FIndex++}; }
-    const_iterator &operator--() { return --FIndex, *this; }
-    const_iterator operator--(int) { return {FTimes, FIndex--}; }
-    const_iterator &operator+=(difference_type d) { return FIndex += static_cast<std::size_t>(d), *this; }
-    const_iterator &operator-=(difference_type d) { return FIndex -= static_cast<std::size_t>(d), *this; }
-    friend const_iterator operator+(const_iterator a, difference_type d) { return a += d; }
-    friend const_iterator operator+(difference_type d, const_iterator a) { return a += d; }
-    friend const_iterator operator-(const_iterator a, difference_type d) { return a -= d; }
-    friend difference_type operator-(const const_iterator &a, const const_iterator &b) {
-        return static_cast<difference_type>(a.FIndex) - static_cast<difference_type>(b.FIndex);
-    }
-    friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.FIndex == b.FIndex; }
-    friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a.FIndex <=> b.FIndex; }
-
-private:
-    const TTimes *FTimes = nullptr;
-    std::size_t FIndex = 0;
-};
-
-inline TTimes::const_iterator TTimes::begin() const { return {this, 0}; }
-inline TTimes::const_iterator TTimes::end() const { return {this, FCount}; }
+inline TTimes::const_iterator TTimes::begin() const {
+    return {FRule ? nullptr : FStored, {FStart, FPeriod, FFirst}, 0};
+}
+inline TTimes::const_iterator TTimes::end() const {
+    return {FRule ? nullptr : FStored, {FStart, FPeriod, FFirst}, FCount};
+}
 
 // The time axis a record owns: a rule, or stored times.
 class TTimeAxis {
@@ -128,6 +147,8 @@ public:
     std::size_t LowerBound(double t) const { return View().LowerBound(t); }
     std::size_t UpperBound(double t) const { return View().UpperBound(t); }
     bool IsRule() const { return FRule; }
+    TTimes::const_iterator begin() const { return View().begin(); }
+    TTimes::const_iterator end() const { return View().end(); }
 
     // Appends a stored time; a rule is first written out (for builders and tests of small records).
     void push_back(double t);

@@ -55,10 +55,11 @@ std::pair<std::size_t, std::size_t> CsvSampleRange(const TRecordSamples &record,
     // Times are needed from here on: only samples that have one.
     last = std::min(last, record.da.size());
     if (last == 0) return {0, 0};
-    const double origin = record.da.front();
+    const TTimes times = record.da.View().first(last);
+    const double origin = times.front();
     const auto seconds = [origin](double t) { return (t - origin) * kSecondsPerDay; };
-    const auto begin = record.da.begin();
-    const auto end = record.da.begin() + static_cast<std::ptrdiff_t>(last);
+    const auto begin = times.begin();
+    const auto end = times.end();
     std::size_t first = 0;
     if (options.FromSeconds) {
         const double from = *options.FromSeconds - kRangeSlackSeconds;
@@ -73,7 +74,7 @@ std::pair<std::size_t, std::size_t> CsvSampleRange(const TRecordSamples &record,
     return {first, std::max(first, last)};
 }
 
-int CsvTimeDecimals(std::span<const double> times, double origin) {
+int CsvTimeDecimals(TTimes times, double origin) {
     double offSecond = 0;
     double offMilli = 0;
     for (const double t : times) {
@@ -94,8 +95,7 @@ TCsvTimeText::TCsvTimeText(TCsvTime kind, const TRecordSamples &record, std::siz
         throw EConvertError("A record without a start date has no clock times; its times can be written as seconds");
     }
     FOrigin = record.da.empty() ? 0 : record.da.front();
-    const std::span<const double> times(record.da.data() + first, last - first);
-    FDecimals = CsvTimeDecimals(times, FOrigin);
+    FDecimals = CsvTimeDecimals(record.da.View().subspan(first, last - first), FOrigin);
     if (kind == TCsvTime::Iso) {
         // A clock time needs the decimals of the first stamp's time of day too.
         const double day = std::floor(FOrigin);
@@ -200,7 +200,7 @@ TCsvLines::TCsvLines(const TRecordSamples &record, const std::vector<std::string
 TCsvLines::TCsvLines(const TRecordSamples &record, const std::vector<std::string> &channelNames, char decimalSeparator,
                      const TCsvOptions &options, std::pair<std::size_t, std::size_t> range)
     : FChannels{&record.po, &record.po2, &record.po3},
-      FTimes(&record.da),
+      FTimes(record.da),
       FNext(range.first),
       FLast(range.second),
       FNumbers(decimalSeparator, TFloatTextCache::SlotBitsFor(kChannels * (FLast - FNext))) {
@@ -226,7 +226,7 @@ std::size_t TCsvLines::FormatInto(std::span<char> dest) {
     const char *const last = dest.data() + dest.size() - kMaxLineRoom;
     for (; FNext < FLast && o <= last; ++FNext) {
         if (FTime) {
-            o += FTime->Format(o, (*FTimes)[FNext]);
+            o += FTime->Format(o, FTimes[FNext]);
             *o++ = ';';
         }
         for (const TSampleVector *channel : FChannels) {

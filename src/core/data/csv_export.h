@@ -48,7 +48,7 @@ inline constexpr const char *kCsvSecondsTimeTitle = "Время [с]";
 std::pair<std::size_t, std::size_t> CsvSampleRange(const TRecordSamples &record, const TCsvOptions &options);
 
 // Decimals a time column needs for times `times` (seconds, minus `origin`): 0, 3 or 6.
-int CsvTimeDecimals(std::span<const double> times, double origin);
+int CsvTimeDecimals(TTimes times, double origin);
 
 // One time field's text. An ISO time needs a dated record: EConvertError otherwise.
 class TCsvTimeText {
@@ -105,7 +105,7 @@ private:
               const TCsvOptions &options, std::pair<std::size_t, std::size_t> range);
 
     const TSampleVector *FChannels[kChannels];
-    const TTimeVector *FTimes;
+    TTimes FTimes;
     std::size_t FNext;
     std::size_t FLast;
     TFloatTextCache FNumbers;

@@ -36,16 +36,12 @@ float ConvertJEX2(const std::uint8_t *buffer) {
 
 namespace {
 
-// `n` records from the `first`-th on, one second apart from `start`. Cloned for wider vector
-// units: the division per time stamp (kept, so that the stamps stay exactly as they are) costs
-// most where the units are narrow. The index is a 32-bit integer because that converts to double
-// in vector lanes (a piece holds far fewer records); first + k is exact in double.
-VELINTA_AVX2_CLONES void DecodeRecords(const std::uint8_t *record, std::int32_t n, TDateTime start, double first,
-                                       float *ch1, float *ch2, double *time) {
+// `n` records into the two channels. Cloned for wider vector units, which convert several
+// records at once.
+VELINTA_AVX2_CLONES void DecodeRecords(const std::uint8_t *record, std::int32_t n, float *ch1, float *ch2) {
     for (std::int32_t k = 0; k < n; ++k, record += kJEXRecordSize) {
         ch1[k] = ConvertJEX(record);
         ch2[k] = ConvertJEX2(record + 2);
-        time[k] = start + (first + static_cast<double>(k)) / kSecondsPerDay;
     }
 }
 
@@ -78,7 +74,8 @@ TLoadedRecord ReadJEX(TByteSource &in) {
     const std::size_t count = size > kJEXHeaderSize ? (size - kJEXHeaderSize) / kJEXRecordSize : 0;
     r.po.resize(count);
     r.po2.resize(count);
-    r.da.resize(count);
+    // One record a second from the start.
+    r.da = TTimeAxis::Regular(r.Date, 1.0, count);
     // Whole records per piece, so that none is split between two.
     constexpr std::size_t kPiece = TFileSource::kPieceSize / kJEXRecordSize * kJEXRecordSize;
     std::size_t i = 0;
@@ -86,8 +83,7 @@ TLoadedRecord ReadJEX(TByteSource &in) {
         const std::span<const std::uint8_t> piece = in.Next(std::min(kPiece, (count - i) * kJEXRecordSize));
         const std::size_t records = piece.size() / kJEXRecordSize;
         if (records == 0) throw EReadError();  // the file shrank while it was read
-        DecodeRecords(piece.data(), static_cast<std::int32_t>(records), r.Date, static_cast<double>(i), r.po.data() + i,
-                      r.po2.data() + i, r.da.data() + i);
+        DecodeRecords(piece.data(), static_cast<std::int32_t>(records), r.po.data() + i, r.po2.data() + i);
         i += records;
     }
     r.Channels = JEXChannels();

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/common/cpu_clones.h"
 #include "core/common/errors.h"
 #include "core/data/kvr_data.h"
 #include "core/data/le_bytes.h"
@@ -68,31 +67,13 @@ void SplitDuration(long long seconds, int &hours, int &minutes, int &secs) {
     secs = static_cast<int>(seconds - 3600LL * hours - 60LL * minutes);
 }
 
-// Cloned for wider vector units: the division per stamp (kept, so that the stamps stay exactly
-// as they are) costs most where the units are narrow. The inner index is a 32-bit integer because
-// that converts to double in vector lanes; base + k is exact in double, as the index itself is.
-VELINTA_AVX2_CLONES void FillTimeAxis(TTimeVector &da, TDateTime start, float period) {
-    constexpr std::size_t kBlock = 1u << 20;
-    const double p = period;
-    double *out = da.data();
-    const std::size_t n = da.size();
-    for (std::size_t base = 0; base < n; base += kBlock) {
-        const auto count = static_cast<std::int32_t>(std::min(kBlock, n - base));
-        const auto first = static_cast<double>(base);
-        for (std::int32_t k = 0; k < count; ++k) {
-            out[base + static_cast<std::size_t>(k)] = start + (first + static_cast<double>(k)) * p / kSecondsPerDay;
-        }
-    }
-}
-
 TLoadedRecord KVRRecord(TSampleVector channel1, TSampleVector channel2, TDateTime start, float period) {
     const std::size_t n1 = channel1.size();
     // Channel 2 of a one-channel recording is all zeros: a large one takes no memory.
     ResizeWithZeros(channel2, n1);
 
     TLoadedRecord loaded;
-    loaded.da.resize(n1);
-    FillTimeAxis(loaded.da, start, period);
+    loaded.da = TTimeAxis::Regular(start, period, n1);
     long long seconds = 0;
     if (n1 >= 1) {
         seconds = static_cast<long long>(static_cast<double>(n1 - 1) * static_cast<double>(period));

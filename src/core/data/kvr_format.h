@@ -38,15 +38,12 @@ inline constexpr double kKVRPeriodTolerance = 1e-10;
 float KVRPeriodOf(double interval);
 
 // What both KVR readers end with: the channels under the KVR names and scales, channel 2 cut or
-// padded with zeros to channel 1's length, the time axis from `start` a period apart, and the
+// padded with zeros to channel 1's length, the time axis the rule from `start` a period apart, and the
 // duration of channel 1. Nothing beyond channel 2's size may have been written (ResizeWithZeros).
 TLoadedRecord KVRRecord(TSampleVector channel1, TSampleVector channel2, TDateTime start, float period);
 
 // Splits a duration in whole seconds into hours, minutes and seconds
 // (divisions truncated toward zero).
 void SplitDuration(long long seconds, int &hours, int &minutes, int &secs);
-
-// Fills da[i] = start + i * period / 86400 for every element.
-void FillTimeAxis(TTimeVector &da, TDateTime start, float period);
 
 }  // namespace velinta

@@ -6,6 +6,7 @@
 #include "core/common/date_time.h"
 #include "core/common/memory_stream.h"
 #include "core/common/sample_vector.h"
+#include "core/common/time_axis.h"
 #include "core/data/byte_source.h"
 #include "core/data/save_image.h"
 
@@ -19,7 +20,7 @@ struct TRecordSamples {
     TSampleVector po;
     TSampleVector po2;
     TSampleVector po3;  // UVK only; otherwise empty
-    TTimeVector da;     // da[i] belongs to po[i], po2[i], po3[i]
+    TTimeAxis da;       // da[i] belongs to po[i], po2[i], po3[i]
     int DurSec = 0;
     int DurMin = 0;
     int DurHour = 0;

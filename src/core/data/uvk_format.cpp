@@ -291,7 +291,6 @@ TLoadedRecord ReadUVKText(std::span<const std::uint8_t> bytes) {
     TSampleVector ch1(records);
     TSampleVector ch2(records);
     TSampleVector ch3(records);
-    TTimeVector axis(records);
     float *out[kChannels] = {ch1.data(), ch2.data(), ch3.data()};
     TLineCursor lines(body);
     for (std::size_t r = 0; r < records; ++r) {
@@ -302,14 +301,14 @@ TLoadedRecord ReadUVKText(std::span<const std::uint8_t> bytes) {
         for (std::size_t ch = 0; ch < kChannels; ++ch) {
             out[ch][r] = ChannelValue(fields.Field[kFirstValueField + ch]);
         }
-        axis[r] = static_cast<double>(r) * step / kSecondsPerDay;
     }
 
     TLoadedRecord loaded;
     loaded.po = std::move(ch1);
     loaded.po2 = std::move(ch2);
     loaded.po3 = std::move(ch3);
-    loaded.da = std::move(axis);
+    // The records are `step` seconds apart from time 0 (the list has no date).
+    loaded.da = TTimeAxis::Regular(0, step, records);
     loaded.Channels = {"Uпп [В]", "Uтз [В]", "Iп [А]"};
     loaded.Scales = {{20, 50, 100}, {1, 2.5f, 5, 10}, {1}};
     return loaded;

@@ -255,8 +255,8 @@ std::string TimeLabel(TTimeLabelForm form, std::int64_t ms, std::string_view dec
 }
 
 // The finest step from `rung` up whose labels in `form` keep their distance.
-TTimeAxis ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t rung, const TTextWidth &textWidth,
-                      double minGapPx, std::string_view decimalSeparator) {
+TTimeTicks ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t rung, const TTextWidth &textWidth,
+                       double minGapPx, std::string_view decimalSeparator) {
     // Ticks closer than a pixel cannot carry labels.
     const auto maxTicks = static_cast<std::size_t>(range.WidthPx) + 1;
     const double pxPerMs = range.WidthPx / range.SpanMs;
@@ -276,7 +276,7 @@ TTimeAxis ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t 
                 continue;
             }
         }
-        TTimeAxis axis;
+        TTimeTicks axis;
         axis.Form = form;
         if (!ms.empty()) {
             axis.StepMs = step.Ms;
@@ -298,14 +298,14 @@ TTimeAxis ChooseTicks(const TTickRange &range, TTimeLabelForm form, std::size_t 
     }
 }
 
-bool LabelsOnDifferentDays(const TTimeAxis &axis) {
+bool LabelsOnDifferentDays(const TTimeTicks &axis) {
     return axis.Ticks.size() >= 2 && OnDifferentDays(axis.Ticks.front().Time, axis.Ticks.back().Time);
 }
 
 }  // namespace
 
-TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth, double minGapPx,
-                        std::string_view decimalSeparator, std::optional<double> elapsedFrom) {
+TTimeTicks TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth, double minGapPx,
+                         std::string_view decimalSeparator, std::optional<double> elapsedFrom) {
     const double origin = elapsedFrom.value_or(0);
     // Ticks are found in the time since the first sample and put back in record time.
     const double from = viewMin - origin;
@@ -329,18 +329,20 @@ TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TT
     }
     const bool longView = range.SpanMs >= day;
     if (range.Elapsed) {
-        TTimeAxis hours =
+        TTimeTicks hours =
             ChooseTicks(range, TTimeLabelForm::Elapsed, kFirstClockStep, textWidth, minGapPx, decimalSeparator);
         if (to < kElapsedDaysFrom) return hours;
-        TTimeAxis days =
+        TTimeTicks days =
             ChooseTicks(range, TTimeLabelForm::ElapsedDays, kFirstDatedStep, textWidth, minGapPx, decimalSeparator);
         // Seconds far into a record: the hours keep them apart.
         if (!longView && days.Ticks.size() < 2) return hours;
         return days;
     }
-    TTimeAxis clock = ChooseTicks(range, TTimeLabelForm::Clock, kFirstClockStep, textWidth, minGapPx, decimalSeparator);
+    TTimeTicks clock =
+        ChooseTicks(range, TTimeLabelForm::Clock, kFirstClockStep, textWidth, minGapPx, decimalSeparator);
     if (!longView && !LabelsOnDifferentDays(clock)) return clock;
-    TTimeAxis dated = ChooseTicks(range, TTimeLabelForm::Dated, kFirstDatedStep, textWidth, minGapPx, decimalSeparator);
+    TTimeTicks dated =
+        ChooseTicks(range, TTimeLabelForm::Dated, kFirstDatedStep, textWidth, minGapPx, decimalSeparator);
     // Seconds around midnight would keep at most one dated label on the
     // whole-minute grid: their clock times say more.
     if (!longView && dated.Ticks.size() < 2) return clock;

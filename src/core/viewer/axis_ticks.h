@@ -40,7 +40,7 @@ struct TTimeTick {
     std::string Text;
 };
 
-struct TTimeAxis {
+struct TTimeTicks {
     TTimeLabelForm Form = TTimeLabelForm::Clock;
     std::int64_t StepMs = 0;  // the step: a fixed length,
     int StepMonths = 0;       // or whole months from the 1st; both 0 without ticks
@@ -66,7 +66,7 @@ using TTextWidth = std::function<double(std::string_view)>;
 // give the time since that moment instead, on the same round steps counted
 // from it (weeks and then 20, 50, 100 ... days instead of months):
 //   3 days from the first sample on 640 px  ->  "0 д 00:00", "0 д 12:00", ... "3 д 00:00"
-TTimeAxis TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth, double minGapPx,
-                        std::string_view decimalSeparator, std::optional<double> elapsedFrom = std::nullopt);
+TTimeTicks TimeAxisTicks(double viewMin, double viewMax, double widthPx, const TTextWidth &textWidth, double minGapPx,
+                         std::string_view decimalSeparator, std::optional<double> elapsedFrom = std::nullopt);
 
 }  // namespace velinta

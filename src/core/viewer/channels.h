@@ -16,7 +16,7 @@ namespace velinta {
 // draws only the samples listed in Index (ascending); an empty Index draws
 // every sample.
 struct TLineSeries {
-    std::span<const double> XValues;
+    TTimes XValues;
     std::span<const float> YValues;
     std::span<const std::uint32_t> Index;
     bool Active = true;

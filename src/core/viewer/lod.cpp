@@ -522,16 +522,16 @@ int DoDoLOD(const TLODSeries &series, double f, bool downsampling) {
     return ChooseLODLevel(counts, f);
 }
 
-std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const double> times, double viewMin, double viewMax) {
-    const auto lo = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), viewMin) - times.begin());
-    const auto hi = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), viewMax) - times.begin());
+std::pair<std::size_t, std::size_t> VisibleIndexRange(TTimes times, double viewMin, double viewMax) {
+    const std::size_t lo = times.LowerBound(viewMin);
+    const std::size_t hi = times.UpperBound(viewMax);
     const std::size_t first = lo > 0 ? lo - 1 : 0;
     const std::size_t last = std::max(first, hi < times.size() ? hi + 1 : times.size());
     return {first, last};
 }
 
-std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const std::uint32_t> index,
-                                                      std::span<const double> times, double viewMin, double viewMax) {
+std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const std::uint32_t> index, TTimes times,
+                                                      double viewMin, double viewMax) {
     const auto before = [&](std::uint32_t i) { return times[i] < viewMin; };
     const auto notAfter = [&](std::uint32_t i) { return times[i] <= viewMax; };
     const auto lo = static_cast<std::size_t>(std::partition_point(index.begin(), index.end(), before) - index.begin());

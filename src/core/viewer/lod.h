@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/common/sample_vector.h"
+#include "core/common/time_axis.h"
 
 namespace velinta {
 
@@ -86,9 +87,9 @@ int DoDoLOD(const TLODSeries &series, double f, bool downsampling);
 // The part of an ascending time axis to draw for the view [viewMin, viewMax]:
 // the indices [first, last) of the samples inside it plus one neighbour on
 // either side, so the line runs on to the plot's edges.
-std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const double> times, double viewMin, double viewMax);
+std::pair<std::size_t, std::size_t> VisibleIndexRange(TTimes times, double viewMin, double viewMax);
 // The same over a level's sample indices into `times`.
-std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const std::uint32_t> index,
-                                                      std::span<const double> times, double viewMin, double viewMax);
+std::pair<std::size_t, std::size_t> VisibleIndexRange(std::span<const std::uint32_t> index, TTimes times,
+                                                      double viewMin, double viewMax);
 
 }  // namespace velinta

@@ -26,9 +26,7 @@ std::string FormatFixed(double value, int decimals, char decimalSeparator) {
 }
 
 // The samples that have both a time and a value.
-std::span<const double> Timed(std::span<const double> da, std::span<const float> values) {
-    return da.first(std::min(da.size(), values.size()));
-}
+TTimes Timed(TTimes da, std::span<const float> values) { return da.first(std::min(da.size(), values.size())); }
 
 }  // namespace
 
@@ -45,9 +43,9 @@ TMeasureCursor HitMeasureCursor(double x, double ax, double bx, double grab) {
     return TMeasureCursor::None;
 }
 
-std::optional<TMeasureReadout> MeasureReadout(std::span<const double> da, std::span<const float> values,
+std::optional<TMeasureReadout> MeasureReadout(TTimes da, std::span<const float> values,
                                               const TMeasureCursors &cursors) {
-    const std::span<const double> times = Timed(da, values);
+    const TTimes times = Timed(da, values);
     const std::int32_t a = FindClosestIndex(times, cursors.A);
     const std::int32_t b = FindClosestIndex(times, cursors.B);
     if (a < 0 || b < 0) return std::nullopt;
@@ -64,7 +62,7 @@ std::optional<TMeasureReadout> MeasureReadout(std::span<const double> da, std::s
     return r;
 }
 
-std::optional<TMeasureStats> MeasureStatistics(std::span<const double> da, std::span<const float> values,
+std::optional<TMeasureStats> MeasureStatistics(TTimes da, std::span<const float> values,
                                                const TMeasureCursors &cursors) {
     const std::optional<TMeasureReadout> r = MeasureReadout(da, values, cursors);
     if (!r) return std::nullopt;

@@ -4,7 +4,7 @@
 
 namespace velinta {
 
-std::int32_t FindClosestIndex(std::span<const double> A, double Value) {
+std::int32_t FindClosestIndex(TTimes A, double Value) {
     const std::size_t n = A.size();
     if (n == 0) return -1;
     if (Value <= A[0]) return 0;
@@ -27,7 +27,7 @@ std::optional<TPointReadout> PointReadout(std::span<const TReadoutChannel> chann
     r.Values.Separator = kPointReadoutSeparator;
     for (const TReadoutChannel &c : channels) {
         // A series holds one point per sample that has both a time and a value.
-        const std::span<const double> times = c.XValues.first(std::min(c.XValues.size(), c.YValues.size()));
+        const TTimes times = c.XValues.first(std::min(c.XValues.size(), c.YValues.size()));
         const std::int32_t i = FindClosestIndex(times, t);
         if (i < 0) continue;
         const auto k = static_cast<std::size_t>(i);

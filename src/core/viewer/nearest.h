@@ -20,7 +20,7 @@ namespace velinta {
 
 // Index of the value in the ascending list A nearest to Value; a tie goes to
 // the earlier value; -1 for an empty list.
-std::int32_t FindClosestIndex(std::span<const double> A, double Value);
+std::int32_t FindClosestIndex(TTimes A, double Value);
 
 struct TPointReadout {
     std::string Time;     // "Время: hh:nn:ss", of the first channel's nearest sample

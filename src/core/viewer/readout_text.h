@@ -15,6 +15,8 @@
 
 #include "core/viewer/axis_ticks.h"
 
+#include "core/common/time_axis.h"
+
 namespace velinta {
 
 struct TReadoutPart {
@@ -36,7 +38,7 @@ struct TReadoutText {
 // ("Uк1 [В]") and its samples.
 struct TReadoutChannel {
     std::string Name;
-    std::span<const double> XValues;
+    TTimes XValues;
     std::span<const float> YValues;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "core/viewer/lod.h"
 
@@ -62,18 +63,20 @@ void TSeriesPath::Reset() {
     FHaveColumn = false;
 }
 
-void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, double xMin, double xMax,
-                        const TAxisMapping &mx, const TAxisMapping &my) {
+void TSeriesPath::Build(TTimes x, std::span<const float> y, double xMin, double xMax, const TAxisMapping &mx,
+                        const TAxisMapping &my) {
     Reset();
     const std::size_t n = std::min(x.size(), y.size());
     if (n == 0 || !(xMax >= xMin)) return;
     const auto [begin, end] = VisibleIndexRange(x.first(n), xMin, xMax);
-    BuildRange(
-        begin, end, [&](std::size_t i) { return x[i]; }, [&](std::size_t i) { return y[i]; }, mx, my);
+    x.Visit([&](auto stamps) {
+        BuildRange(
+            begin, end, [&](std::size_t i) { return stamps[i]; }, [&](std::size_t i) { return y[i]; }, mx, my);
+    });
 }
 
-void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, std::span<const std::uint32_t> index,
-                        double xMin, double xMax, const TAxisMapping &mx, const TAxisMapping &my) {
+void TSeriesPath::Build(TTimes x, std::span<const float> y, std::span<const std::uint32_t> index, double xMin,
+                        double xMax, const TAxisMapping &mx, const TAxisMapping &my) {
     Reset();
     const std::size_t n = std::min(x.size(), y.size());
     // Only the leading indices that stay inside the arrays are usable.
@@ -83,16 +86,21 @@ void TSeriesPath::Build(std::span<const double> x, std::span<const float> y, std
     const auto [begin, end] = VisibleIndexRange(idx, x, xMin, xMax);
     // A coarse level's samples lie far apart in the record, each on a cache line of its own: the
     // lines a few points ahead are asked for early, so that the walk does not wait for each.
-    BuildRange(
-        begin, end,
-        [&](std::size_t k) {
-            if (k + kPrefetchAhead < end) {
-                __builtin_prefetch(&x[idx[k + kPrefetchAhead]]);
-                __builtin_prefetch(&y[idx[k + kPrefetchAhead]]);
-            }
-            return x[idx[k]];
-        },
-        [&](std::size_t k) { return y[idx[k]]; }, mx, my);
+    x.Visit([&](auto stamps) {
+        BuildRange(
+            begin, end,
+            [&](std::size_t k) {
+                if (k + kPrefetchAhead < end) {
+                    // A rule's stamps are computed, not read.
+                    if constexpr (std::is_same_v<decltype(stamps), std::span<const double>>) {
+                        __builtin_prefetch(&stamps[idx[k + kPrefetchAhead]]);
+                    }
+                    __builtin_prefetch(&y[idx[k + kPrefetchAhead]]);
+                }
+                return stamps[idx[k]];
+            },
+            [&](std::size_t k) { return y[idx[k]]; }, mx, my);
+    });
 }
 
 template <class TimeAt, class ValueAt>

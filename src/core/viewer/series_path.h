@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "core/common/time_axis.h"
+
 namespace velinta {
 
 // Maps values linearly to pixels: pixel = (value - Origin) * Scale + Offset.
@@ -28,12 +30,12 @@ class TSeriesPath {
 public:
     // x ascending. Draws the samples with x in [xMin, xMax] and their two
     // neighbours outside, so lines reach the edges of the plot.
-    void Build(std::span<const double> x, std::span<const float> y, double xMin, double xMax, const TAxisMapping &mx,
+    void Build(TTimes x, std::span<const float> y, double xMin, double xMax, const TAxisMapping &mx,
                const TAxisMapping &my);
     // The same over the samples listed in `index` (ascending); an index
     // beyond x or y ends the drawing there.
-    void Build(std::span<const double> x, std::span<const float> y, std::span<const std::uint32_t> index, double xMin,
-               double xMax, const TAxisMapping &mx, const TAxisMapping &my);
+    void Build(TTimes x, std::span<const float> y, std::span<const std::uint32_t> index, double xMin, double xMax,
+               const TAxisMapping &mx, const TAxisMapping &my);
 
     std::size_t RunCount() const { return FRunStarts.size(); }
     std::span<const TPathPoint> Run(std::size_t i) const;

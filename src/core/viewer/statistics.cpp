@@ -88,10 +88,9 @@ std::optional<std::pair<double, double>> FiniteRange(std::span<const float> valu
 
 }  // namespace
 
-std::pair<std::size_t, std::size_t> ViewIndexRange(std::span<const double> times, double viewMin, double viewMax) {
-    const auto first = std::lower_bound(times.begin(), times.end(), viewMin);
-    const auto last = std::upper_bound(first, times.end(), viewMax);
-    return {static_cast<std::size_t>(first - times.begin()), static_cast<std::size_t>(last - times.begin())};
+std::pair<std::size_t, std::size_t> ViewIndexRange(TTimes times, double viewMin, double viewMax) {
+    const std::size_t first = times.LowerBound(viewMin);
+    return {first, std::max(first, times.UpperBound(viewMax))};
 }
 
 void TBlockSummary::Merge(const TBlockSummary &other) {
@@ -134,8 +133,7 @@ TBlockSummary TChannelSummary::Range(std::size_t first, std::size_t last) const 
     return s;
 }
 
-TRecordStats::TRecordStats(std::span<const double> da, std::span<const float> po, std::span<const float> po2,
-                           std::span<const float> po3)
+TRecordStats::TRecordStats(TTimes da, std::span<const float> po, std::span<const float> po2, std::span<const float> po3)
     : FTimes(da.first(std::min(da.size(), po.size()))),
       FChannel{TChannelSummary(po), TChannelSummary(po2), TChannelSummary(po3)} {}
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/common/date_time.h"
+#include "core/common/time_axis.h"
 
 namespace velinta {
 
@@ -48,7 +49,7 @@ struct TBinData {
 
 // Indices [first, last) of the samples whose time lies in [viewMin, viewMax],
 // both ends included, in an ascending time axis.
-std::pair<std::size_t, std::size_t> ViewIndexRange(std::span<const double> times, double viewMin, double viewMax);
+std::pair<std::size_t, std::size_t> ViewIndexRange(TTimes times, double viewMin, double viewMax);
 
 // What one block of samples contributes; blocks merge without loss.
 struct TBlockSummary {
@@ -141,8 +142,7 @@ public:
     static constexpr int kChannels = 3;
 
     TRecordStats() = default;
-    TRecordStats(std::span<const double> da, std::span<const float> po, std::span<const float> po2,
-                 std::span<const float> po3);
+    TRecordStats(TTimes da, std::span<const float> po, std::span<const float> po2, std::span<const float> po3);
 
     // One statistics pass over channel n (0-based): every sample when Force,
     // else the samples whose time lies in [viewMin, viewMax]. Sums are kept in
@@ -160,7 +160,7 @@ public:
 private:
     std::pair<std::size_t, std::size_t> Taken(bool Force, double viewMin, double viewMax) const;
 
-    std::span<const double> FTimes;  // cut to the samples of channel 1
+    TTimes FTimes;  // cut to the samples of channel 1
     TChannelSummary FChannel[kChannels];
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/common/date_time.h"
+#include "core/common/time_axis.h"
 
 namespace velinta {
 
@@ -22,10 +23,10 @@ struct TTimeBase {
 
 // The smallest step between neighbouring time stamps, seconds; 0 with fewer
 // than two distinct stamps.
-double SamplePeriodSeconds(std::span<const double> da);
+double SamplePeriodSeconds(TTimes da);
 
 // The time base of a record with start `date` (0: none) and time stamps `da`.
-TTimeBase TimeBaseOf(TDateTime date, std::span<const double> da);
+TTimeBase TimeBaseOf(TDateTime date, TTimes da);
 
 // Elapsed times below this many days read in hours ("47:30:00"), from it on
 // with their days ("2 д 03:00:00").

@@ -80,4 +80,14 @@ TValueRange RangeOf(std::span<const float> values) { return Range(values); }
 
 TValueRange RangeOf(std::span<const double> values) { return Range(values); }
 
+TValueRange RangeOf(TTimes times) {
+    if (!times.IsRule()) return Range(times.Stored());
+    if (times.empty()) return {};
+    if (times.IsOrderedRule()) return {times.front(), times.back(), true};
+    double mn = std::numeric_limits<double>::infinity(), mx = -mn;
+    for (const double t : times) Take(t, mn, mx);
+    if (!(mn <= mx)) return {};
+    return {mn, mx, true};
+}
+
 }  // namespace velinta

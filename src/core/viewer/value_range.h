@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "core/common/time_axis.h"
+
 namespace velinta {
 
 // The smallest and largest value of an array, NaN left out; Valid is false when no value is left.
@@ -15,5 +17,7 @@ struct TValueRange {
 // bound because every comparison with it is false.
 TValueRange RangeOf(std::span<const float> values);
 TValueRange RangeOf(std::span<const double> values);
+// The range of time stamps; an ordered rule's is that of its ends.
+TValueRange RangeOf(TTimes times);
 
 }  // namespace velinta

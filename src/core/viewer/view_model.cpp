@@ -47,7 +47,7 @@ void TViewModel::RefillSeries() {
     FStats = TRecordStats();
     TValueRange time;
     if (FRecord != nullptr) {
-        const TTimeVector &da = FRecord->da;
+        const TTimes da = FRecord->da;
         const TSampleVector *data[kChannels] = {&FRecord->po, &FRecord->po2, &FRecord->po3};
         // The series share the leading times, so the longest one's span covers them all.
         std::size_t timed = 0;
@@ -55,7 +55,7 @@ void TViewModel::RefillSeries() {
             // A point needs both its time and its value.
             const std::size_t n = std::min(data[k]->size(), da.size());
             TLineSeries &s = FChannels.GetItem(k).Series;
-            s.XValues = std::span<const double>(da.data(), n);
+            s.XValues = da.first(n);
             s.YValues = std::span<const float>(data[k]->data(), n);
             timed = std::max(timed, n);
             if (static_cast<std::size_t>(k) < FRecord->Scales.size()) {
@@ -66,7 +66,7 @@ void TViewModel::RefillSeries() {
                     ExtendLadder(FRecord->Scales[static_cast<std::size_t>(k)], reach);
             }
         }
-        time = RangeOf(std::span<const double>(da.data(), timed));
+        time = RangeOf(da.first(timed));
         FStats = TRecordStats(da, FRecord->po, FRecord->po2, FRecord->po3);
     }
     for (int k = 0; k < kChannels; ++k) FChannels.GetItem(k).Series.Active = true;

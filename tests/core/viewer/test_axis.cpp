@@ -143,7 +143,7 @@ TEST(TimeAxis, EverySpanAndWidthGetsRoundSpacedReadableLabels) {
             for (const auto &[measureName, measure] : measures) {
                 SCOPED_TRACE(testing::Message() << c.name << " on " << width << " px, " << measureName);
                 const double end = c.start + c.seconds * kSecond;
-                const TTimeAxis axis = TimeAxisTicks(c.start, end, width, measure, kGap, ",");
+                const TTimeTicks axis = TimeAxisTicks(c.start, end, width, measure, kGap, ",");
                 EXPECT_EQ(axis.Form, c.form);
                 ASSERT_GE(axis.Ticks.size(), 2u);
 
@@ -205,7 +205,7 @@ TEST(TimeAxis, EverySpanAndWidthGetsRoundSpacedReadableLabels) {
 
 TEST(TimeAxis, ReadsAsTheFormsShow) {
     const double t = kChristmasEve + EncodeTime(9, 15, 30, 0);
-    const auto texts = [](const TTimeAxis &axis) {
+    const auto texts = [](const TTimeTicks &axis) {
         std::vector<std::string> out;
         for (const TTimeTick &tick : axis.Ticks) out.push_back(tick.Text);
         return out;
@@ -223,7 +223,7 @@ TEST(TimeAxis, ReadsAsTheFormsShow) {
               (std::vector<std::string>{"24.12 22:30", "24.12 23:00", "24.12 23:30", "25.12 00:00", "25.12 00:30",
                                         "25.12 01:00", "25.12 01:30"}));
     // 194 days on 640 px: the 1st of every month.
-    const TTimeAxis months = TimeAxisTicks(kChristmasEve, kChristmasEve + 194, 640, EvenDigits, kGap, ",");
+    const TTimeTicks months = TimeAxisTicks(kChristmasEve, kChristmasEve + 194, 640, EvenDigits, kGap, ",");
     EXPECT_EQ(months.StepMonths, 1);
     EXPECT_EQ(texts(months), (std::vector<std::string>{"01.01 00:00", "01.02 00:00", "01.03 00:00", "01.04 00:00",
                                                        "01.05 00:00", "01.06 00:00", "01.07 00:00"}));
@@ -232,7 +232,7 @@ TEST(TimeAxis, ReadsAsTheFormsShow) {
 TEST(TimeAxis, WeeksStartOnMondays) {
     // 10 days on 300 px want a step longer than two days: whole weeks, from Monday 25.12.2023.
     const double t = kChristmasEve + EncodeTime(9, 15, 30);
-    const TTimeAxis axis = TimeAxisTicks(t, t + 10, 300, EvenDigits, kGap, ",");
+    const TTimeTicks axis = TimeAxisTicks(t, t + 10, 300, EvenDigits, kGap, ",");
     EXPECT_EQ(axis.StepMs, 7 * 86400000LL);
     ASSERT_EQ(axis.Ticks.size(), 2u);
     EXPECT_EQ(axis.Ticks[0].Text, "25.12 00:00");
@@ -242,7 +242,7 @@ TEST(TimeAxis, WeeksStartOnMondays) {
 TEST(TimeAxis, SecondsAroundMidnightKeepTheClock) {
     // On the whole-minute grid of dated labels seven seconds would show one label at most.
     const double t = kChristmasEve + 1 - 3 * kSecond;
-    const TTimeAxis axis = TimeAxisTicks(t, t + 7 * kSecond, 640, EvenDigits, kGap, ",");
+    const TTimeTicks axis = TimeAxisTicks(t, t + 7 * kSecond, 640, EvenDigits, kGap, ",");
     EXPECT_EQ(axis.Form, TTimeLabelForm::Clock);
     ASSERT_FALSE(axis.Ticks.empty());
     EXPECT_EQ(axis.Ticks.front().Text, "23:59:57");
@@ -251,7 +251,7 @@ TEST(TimeAxis, SecondsAroundMidnightKeepTheClock) {
 
 TEST(TimeAxis, TimeRunsOnThroughTheStartOfTheCount) {
     // A record without a date starts at 0; panned left of it the seconds still count forward.
-    const TTimeAxis axis = TimeAxisTicks(-0.5 * kSecond, 1.0 * kSecond, 1000, EvenDigits, kGap, ",");
+    const TTimeTicks axis = TimeAxisTicks(-0.5 * kSecond, 1.0 * kSecond, 1000, EvenDigits, kGap, ",");
     ASSERT_EQ(axis.StepMs, 100);
     EXPECT_EQ(axis.Ticks.front().Text, "59,500");
     EXPECT_EQ(axis.Ticks[5].Text, "00,000");
@@ -261,7 +261,7 @@ TEST(TimeAxis, TimeRunsOnThroughTheStartOfTheCount) {
 TEST(TimeAxis, ARecordWithoutADateCountsFromItsFirstSample) {
     // UVK time stamps start at an arbitrary zero (here 0.37 days); a calendar would read 1899.
     const double first = 0.37;
-    const auto texts = [](const TTimeAxis &axis) {
+    const auto texts = [](const TTimeTicks &axis) {
         std::vector<std::string> out;
         for (const TTimeTick &tick : axis.Ticks) out.push_back(tick.Text);
         return out;
@@ -271,7 +271,7 @@ TEST(TimeAxis, ARecordWithoutADateCountsFromItsFirstSample) {
         return TimeAxisTicks(start, start + seconds * kSecond, width, EvenDigits, kGap, ",", first);
     };
     // Three days on 640 px: days and hours from the first sample.
-    const TTimeAxis three = axis(0, 3 * 86400, 640);
+    const TTimeTicks three = axis(0, 3 * 86400, 640);
     EXPECT_EQ(three.Form, TTimeLabelForm::ElapsedDays);
     EXPECT_EQ(texts(three), (std::vector<std::string>{"0 д 00:00", "0 д 12:00", "1 д 00:00", "1 д 12:00", "2 д 00:00",
                                                       "2 д 12:00", "3 д 00:00"}));
@@ -292,7 +292,7 @@ TEST(TimeAxis, ARecordWithoutADateCountsFromItsFirstSample) {
     for (const double seconds : {2.5, 60.0, 3600.0, 86400.0, 3 * 86400.0, 30 * 86400.0, 400 * 86400.0}) {
         for (const double width : {300.0, 640.0, 1920.0}) {
             SCOPED_TRACE(testing::Message() << seconds << " s on " << width << " px");
-            const TTimeAxis a = axis(0, seconds, width);
+            const TTimeTicks a = axis(0, seconds, width);
             ASSERT_GE(a.Ticks.size(), 2u);
             EXPECT_TRUE(a.Form == TTimeLabelForm::Elapsed || a.Form == TTimeLabelForm::ElapsedDays);
             EXPECT_EQ(a.StepMonths, 0);
@@ -314,7 +314,7 @@ TEST(TimeAxis, DegenerateViewsAndNarrowAxes) {
     EXPECT_TRUE(TimeAxisTicks(1e300, 2e300, 640, EvenDigits, kGap, ",").Ticks.empty());
     // An axis narrower than one label still gets at most one, inside the view.
     for (double days : {1e-6, 0.5, 3.0, 400.0, 3000.0}) {
-        const TTimeAxis axis = TimeAxisTicks(t, t + days, 30, EvenDigits, kGap, ",");
+        const TTimeTicks axis = TimeAxisTicks(t, t + days, 30, EvenDigits, kGap, ",");
         EXPECT_LE(axis.Ticks.size(), 1u) << days;
         for (const TTimeTick &tick : axis.Ticks) EXPECT_TRUE(tick.Time >= t && tick.Time <= t + days) << days;
     }

@@ -333,7 +333,7 @@ TEST_F(ViewModelTest, SeriesLookIntoTheRecordWithoutCopying) {
     model.RefillSeries();
     const TLineSeries &s1 = model.FChannels.GetItem(0).Series;
     const TLineSeries &s2 = model.FChannels.GetItem(1).Series;
-    EXPECT_EQ(s1.XValues.data(), record.da.data());
+    EXPECT_EQ(s1.XValues.Stored().data(), record.da.View().Stored().data());
     EXPECT_EQ(s1.YValues.data(), record.po.data());
     EXPECT_EQ(s2.YValues.data(), record.po2.data());
     EXPECT_EQ(model.FChannels.GetItem(2).Series.Count(), 0u);
