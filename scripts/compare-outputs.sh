@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Differential check between two builds of velinta-cli: every byte of `info`, `export` (both
-# separators), `save` and `render` (when both builds have it), their messages and exit codes must be
-# the same for the bundled samples and any further recordings named.
+# separators, with times), `save`, `spectrum`, `exceed` and `render` (when both builds have it),
+# their messages and exit codes must be the same for the bundled samples and any further
+# recordings named.
 #
 #   scripts/compare-outputs.sh OLD_CLI NEW_CLI [RECORDING...]
 #
@@ -55,7 +56,13 @@ for f in "${files[@]}"; do
   compare "info $f" info "$path"
   compare "export $f" export "$path" result
   compare "export , $f" export --decimal-separator , "$path" result
+  compare "export iso $f" export --header --time iso --from 1 --to 100000 "$path" result
+  compare "export seconds $f" export --time seconds --decimal-separator , "$path" result
   compare "save $f" save "$path" result
+  compare "spectrum $f" spectrum "$path" --max-points 65536
+  compare "spectrum channel 2 part $f" spectrum "$path" --channel 2 --from 5 --to 5000
+  compare "exceed $f" exceed "$path" --level 0.5 --level -0.5 --level 30
+  compare "exceed channel 2 $f" exceed "$path" --level 0 --channel 2
   if [[ $render == 1 ]]; then
     compare "render $f" render "$path" result.png --size 800x500
     compare "render dark channel 2 $f" render "$path" result.png --size 800x500 --theme dark --channel 2

@@ -207,8 +207,9 @@ void TExceedanceDlg::Refresh() {
     for (int k = 0; k < FViziers.GetCount() && hasData; ++k) {
         const TVizier &v = FViziers.GetItem(k);
         const int channel = v.Channel() - 1;
-        const TSampleVector &values = channel == 0 ? record->po : channel == 1 ? record->po2 : record->po3;
-        if (!v.LineActive() || !m.FChannels.GetItem(channel).Visible || values.empty()) continue;
+        if (!v.LineActive() || !m.FChannels.GetItem(channel).Visible || ChannelSamples(*record, channel).empty()) {
+            continue;
+        }
         lines.push_back({channel, v.FValue});
         FChannelNames[static_cast<std::size_t>(channel)] = m.Axes[static_cast<std::size_t>(channel)].Title;
     }

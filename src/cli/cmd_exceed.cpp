@@ -63,7 +63,8 @@ int RunExceed(const std::vector<std::string> &args) {
     const TExceedOptions o = ParseExceedArgs(args);
     TJEXData record;
     record.Load(TJEXData::LoaderFor(o.File), o.File);
-    const TSampleVector &values = o.Channel == 1 ? record.po : o.Channel == 2 ? record.po2 : record.po3;
+    TSampleVector zeros;
+    const std::span<const float> values = ChannelArray(record, o.Channel - 1, zeros);
     // A channel the source does not record (the third of a KVR or JEX file) has no samples at all.
     if (values.empty() && !record.da.empty()) {
         throw Exception("channel " + std::to_string(o.Channel) + " has no samples in \"" + o.File + "\"");

@@ -42,7 +42,7 @@ int RunInfo(const std::vector<std::string> &args) {
     }
     json.EndArray();
     json.Key("samples").Integer(static_cast<long long>(record.po.size()));
-    json.Key("po2_samples").Integer(static_cast<long long>(record.po2.size()));
+    json.Key("po2_samples").Integer(static_cast<long long>(ChannelSamples(record, 1).size()));
     json.Key("po3_samples").Integer(static_cast<long long>(record.po3.size()));
     json.Key("date").Number(record.Date);
     json.Key("duration").BeginArray().Integer(record.DurHour).Integer(record.DurMin).Integer(record.DurSec).EndArray();

@@ -70,7 +70,8 @@ int RunSpectrum(const std::vector<std::string> &args) {
     const TSpectrumOptions o = ParseSpectrumArgs(args);
     TJEXData record;
     record.Load(TJEXData::LoaderFor(o.File), o.File);
-    const TSampleVector &values = o.Channel == 1 ? record.po : o.Channel == 2 ? record.po2 : record.po3;
+    TSampleVector zeros;
+    const std::span<const float> values = ChannelArray(record, o.Channel - 1, zeros);
     // As the window says it: the spectrum's failures are the user's messages, one line.
     if (values.empty()) {
         std::fprintf(stderr, "%s\n", SpectrumNoChannelText(o.Channel - 1).c_str());
@@ -78,7 +79,7 @@ int RunSpectrum(const std::vector<std::string> &args) {
     }
     const auto [first, last] = SecondsIndexRange(record.da, o.From, o.To);
     const TSpectrum s =
-        ComputeSpectrum(record.da.View().subspan(first, last - first), std::span(values).subspan(first, last - first),
+        ComputeSpectrum(record.da.View().subspan(first, last - first), values.subspan(first, last - first),
                         RecordPeriodSeconds(record.da), o.MaxPoints);
     if (s.Error != TSpectrumError::None) {
         std::fprintf(stderr, "%s\n", SpectrumErrorText(s.Error).c_str());

@@ -229,7 +229,6 @@ std::pair<double, double> ExcursionView(const TExcursion &e, double samplePeriod
 std::vector<TLevelLineResult> ComputeLevelLines(const TRecordSamples &record, std::span<const TLevelLine> lines,
                                                 double from, double to, TExcursionDetail detail) {
     std::vector<TLevelLineResult> out(lines.size());
-    const TSampleVector *channels[] = {&record.po, &record.po2, &record.po3};
     const auto [first, last] = ViewIndexRange(record.da, from, to);
     for (int channel = 0; channel < 3; ++channel) {
         std::vector<double> levels;
@@ -241,8 +240,9 @@ std::vector<TLevelLineResult> ComputeLevelLines(const TRecordSamples &record, st
             levels.push_back(lines[k].Level);
             at.push_back(k);
         }
-        const TSampleVector &values = *channels[channel];
-        if (levels.empty() || values.empty()) continue;
+        if (levels.empty() || ChannelSamples(record, channel).empty()) continue;
+        TSampleVector zeros;
+        const std::span<const float> values = ChannelArray(record, channel, zeros);
         const TLevelCrossings crossings(values, record.da);
         std::vector<TExceedance> results = crossings.Compute(first, last, levels, detail);
         for (std::size_t j = 0; j < at.size(); ++j) out[at[j]].Result = std::move(results[j]);

@@ -85,10 +85,10 @@ std::string ChannelName(const TJEXData &record, int k) {
     return i < record.Channels.size() ? record.Channels[i] : "U" + std::to_string(k + 1);
 }
 
-std::span<const float> ChannelValues(const TJEXData &record, int k) {
-    const TSampleVector &v = k == 0 ? record.po : k == 1 ? record.po2 : record.po3;
+TSamples ChannelValues(const TJEXData &record, int k) {
+    const TSamples v = ChannelSamples(record, k);
     // The time axis belongs to the samples of channel 1; another channel is read no further.
-    return std::span<const float>(v.data(), std::min(v.size(), record.da.size()));
+    return v.first(std::min(v.size(), record.da.size()));
 }
 
 void AddFields(TReportPage &page, const TReportInput &in, const TTimeBase &base, std::size_t inView) {
@@ -150,7 +150,8 @@ void AddLevels(TReportPage &page, const TReportInput &in, const TTimeBase &base,
             if (l.Channel == k) values.push_back(l.Value);
         }
         if (values.empty()) continue;
-        const TLevelCrossings crossings(ChannelValues(r, k), r.da);
+        TSampleVector zeros;
+        const TLevelCrossings crossings(ChannelArray(r, k, zeros), r.da);
         // The page shows totals and the longest only: no excursion lists to build.
         std::vector<TExceedance> computed = crossings.Compute(first, last, values, TExcursionDetail::Summary);
         std::size_t next = 0;

@@ -114,9 +114,12 @@ std::vector<TChannelSpectrum> SpectraOfRange(std::span<const TSpectrumSource> so
         const std::size_t n = std::min(s.Times.size(), s.Values.size());
         const std::size_t to = std::min(last, n);
         const std::size_t from = std::min(first, to);
-        out.push_back({s.Channel, s.Name,
-                       ComputeSpectrum(s.Times.subspan(from, to - from), s.Values.subspan(from, to - from),
-                                       periodSeconds, maxPoints)});
+        // Zeros the record does not store are written out for the part analysed.
+        std::vector<float> zeros(s.Values.IsZeros() ? to - from : 0);
+        const std::span<const float> values =
+            s.Values.IsZeros() ? std::span<const float>(zeros) : s.Values.Stored().subspan(from, to - from);
+        out.push_back(
+            {s.Channel, s.Name, ComputeSpectrum(s.Times.subspan(from, to - from), values, periodSeconds, maxPoints)});
     }
     return out;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/analysis/spectrum.h"
+#include "core/common/channel_samples.h"
 
 namespace velinta {
 
@@ -39,7 +40,7 @@ struct TSpectrumSource {
     int Channel = 0;   // 0-based
     std::string Name;  // as the record names it: "Ur [В]"
     TTimes Times;
-    std::span<const float> Values;
+    TSamples Values;
 };
 
 struct TChannelSpectrum {

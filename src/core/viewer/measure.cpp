@@ -26,7 +26,7 @@ std::string FormatFixed(double value, int decimals, char decimalSeparator) {
 }
 
 // The samples that have both a time and a value.
-TTimes Timed(TTimes da, std::span<const float> values) { return da.first(std::min(da.size(), values.size())); }
+TTimes Timed(TTimes da, TSamples values) { return da.first(std::min(da.size(), values.size())); }
 
 }  // namespace
 
@@ -43,8 +43,7 @@ TMeasureCursor HitMeasureCursor(double x, double ax, double bx, double grab) {
     return TMeasureCursor::None;
 }
 
-std::optional<TMeasureReadout> MeasureReadout(TTimes da, std::span<const float> values,
-                                              const TMeasureCursors &cursors) {
+std::optional<TMeasureReadout> MeasureReadout(TTimes da, TSamples values, const TMeasureCursors &cursors) {
     const TTimes times = Timed(da, values);
     const std::int32_t a = FindClosestIndex(times, cursors.A);
     const std::int32_t b = FindClosestIndex(times, cursors.B);
@@ -62,8 +61,7 @@ std::optional<TMeasureReadout> MeasureReadout(TTimes da, std::span<const float> 
     return r;
 }
 
-std::optional<TMeasureStats> MeasureStatistics(TTimes da, std::span<const float> values,
-                                               const TMeasureCursors &cursors) {
+std::optional<TMeasureStats> MeasureStatistics(TTimes da, TSamples values, const TMeasureCursors &cursors) {
     const std::optional<TMeasureReadout> r = MeasureReadout(da, values, cursors);
     if (!r) return std::nullopt;
     const std::size_t first = std::min(r->IndexA, r->IndexB);
@@ -72,13 +70,15 @@ std::optional<TMeasureStats> MeasureStatistics(TTimes da, std::span<const float>
     s.Min = s.Max = values[first];
     double sum = 0;
     double squares = 0;
-    for (std::size_t i = first; i <= last; ++i) {
-        const double v = values[i];
-        s.Min = std::min(s.Min, v);
-        s.Max = std::max(s.Max, v);
-        sum += v;
-        squares += v * v;
-    }
+    values.Visit([&](auto samples) {
+        for (std::size_t i = first; i <= last; ++i) {
+            const double v = samples[i];
+            s.Min = std::min(s.Min, v);
+            s.Max = std::max(s.Max, v);
+            sum += v;
+            squares += v * v;
+        }
+    });
     s.Count = last - first + 1;
     s.Mean = sum / static_cast<double>(s.Count);
     s.Rms = std::sqrt(squares / static_cast<double>(s.Count));

@@ -53,7 +53,7 @@ struct TMeasureReadout {
 
 // Read-out over a channel's samples (times `da` ascending, `values`);
 // nothing when the channel has no samples.
-std::optional<TMeasureReadout> MeasureReadout(TTimes da, std::span<const float> values, const TMeasureCursors &cursors);
+std::optional<TMeasureReadout> MeasureReadout(TTimes da, TSamples values, const TMeasureCursors &cursors);
 
 struct TMeasureStats {
     std::size_t Count = 0;
@@ -65,8 +65,7 @@ struct TMeasureStats {
 
 // Statistics of the samples from the one nearest to the earlier cursor to
 // the one nearest to the later, both included; nothing without samples.
-std::optional<TMeasureStats> MeasureStatistics(TTimes da, std::span<const float> values,
-                                               const TMeasureCursors &cursors);
+std::optional<TMeasureStats> MeasureStatistics(TTimes da, TSamples values, const TMeasureCursors &cursors);
 
 // The read-out over the channels (the first one with samples gives the
 // times), its parts dropped in the order 1/Δt, ΔU, Δt, B:

@@ -15,6 +15,7 @@
 
 #include "core/viewer/axis_ticks.h"
 
+#include "core/common/channel_samples.h"
 #include "core/common/time_axis.h"
 
 namespace velinta {
@@ -39,7 +40,7 @@ struct TReadoutText {
 struct TReadoutChannel {
     std::string Name;
     TTimes XValues;
-    std::span<const float> YValues;
+    TSamples YValues;
 };
 
 // The unit in the brackets of a channel name: "Ur [В]" gives "В"; empty

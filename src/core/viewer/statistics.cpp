@@ -113,16 +113,23 @@ TBlockSummary Summarise(std::span<const float> values) {
     return total;
 }
 
-TChannelSummary::TChannelSummary(std::span<const float> values) : FValues(values) {
-    FBlocks.reserve((values.size() + kBlockSize - 1) / kBlockSize);
-    for (std::size_t i = 0; i < values.size(); i += kBlockSize) {
-        FBlocks.push_back(SummariseChunk(values.data() + i, std::min(kBlockSize, values.size() - i)));
+TChannelSummary::TChannelSummary(TSamples values)
+    : FValues(values.Stored()), FCount(values.size()), FZeros(values.IsZeros()) {
+    FBlocks.reserve((FValues.size() + kBlockSize - 1) / kBlockSize);
+    for (std::size_t i = 0; i < FValues.size(); i += kBlockSize) {
+        FBlocks.push_back(SummariseChunk(FValues.data() + i, std::min(kBlockSize, FValues.size() - i)));
     }
 }
 
 TBlockSummary TChannelSummary::Range(std::size_t first, std::size_t last) const {
-    last = std::min(last, FValues.size());
+    last = std::min(last, FCount);
     if (first >= last) return {};
+    if (FZeros) {
+        TBlockSummary zeros;
+        zeros.Count = static_cast<std::int64_t>(last - first);
+        zeros.Min = zeros.Max = 0;
+        return zeros;
+    }
     const std::size_t firstWhole = (first + kBlockSize - 1) / kBlockSize;
     const std::size_t lastWhole = last / kBlockSize;
     if (firstWhole >= lastWhole) return Summarise(FValues.subspan(first, last - first));
@@ -133,7 +140,7 @@ TBlockSummary TChannelSummary::Range(std::size_t first, std::size_t last) const 
     return s;
 }
 
-TRecordStats::TRecordStats(TTimes da, std::span<const float> po, std::span<const float> po2, std::span<const float> po3)
+TRecordStats::TRecordStats(TTimes da, TSamples po, TSamples po2, TSamples po3)
     : FTimes(da.first(std::min(da.size(), po.size()))),
       FChannel{TChannelSummary(po), TChannelSummary(po2), TChannelSummary(po3)} {}
 
@@ -159,10 +166,7 @@ void TRecordStats::MakeBins(int n, bool Force, double viewMin, double viewMax, T
     const TChannelSummary &channel = FChannel[n];
     if (n == 2 && channel.size() == 0) {
         // A channel 3 without samples: each one in view counts as 0.
-        TBlockSummary zeros;
-        zeros.Count = static_cast<std::int64_t>(last - first);
-        zeros.Min = zeros.Max = 0;
-        FillBinData(zeros, Result);
+        FillBinData(TChannelSummary(TSamples::Zeros(last)).Range(first, last), Result);
         return;
     }
     FillBinData(channel.Range(first, last), Result);
@@ -174,9 +178,11 @@ void TRecordStats::MakeHistogram(int n, bool Force, double viewMin, double viewM
     const auto [first, last] = Taken(Force, viewMin, viewMax);
     const bool onScale = range == THistogramRange::Scale && std::isfinite(scale) && scale > 0;
     const TChannelSummary &channel = FChannel[n];
-    if (n == 2 && channel.size() == 0) {
-        // Every sample in view is a 0.
-        const auto count = static_cast<std::int64_t>(last - first);
+    const bool zeros = channel.IsZeros() || (n == 2 && channel.size() == 0);
+    if (zeros) {
+        // Every sample in view is a 0 (of zeros not stored, or of a channel 3 without samples).
+        const std::size_t end = channel.IsZeros() ? std::min(last, channel.size()) : last;
+        const auto count = static_cast<std::int64_t>(std::max(end, first) - first);
         Result = onScale     ? HistogramLayout(-scale, scale, count, 0)
                  : count > 0 ? HistogramLayout(0, 0, count, 0)
                              : THistogram{};

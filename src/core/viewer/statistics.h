@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/channel_samples.h"
 #include "core/common/date_time.h"
 #include "core/common/time_axis.h"
 
@@ -76,14 +77,18 @@ public:
 
     TChannelSummary() = default;
     // Keeps a view of `values`: they must outlive this object unchanged.
-    explicit TChannelSummary(std::span<const float> values);
+    explicit TChannelSummary(TSamples values);
 
     TBlockSummary Range(std::size_t first, std::size_t last) const;
-    std::size_t size() const { return FValues.size(); }
+    std::size_t size() const { return FCount; }
+    // Zeros the record does not store: Values() is empty.
+    bool IsZeros() const { return FZeros; }
     std::span<const float> Values() const { return FValues; }
 
 private:
     std::span<const float> FValues;
+    std::size_t FCount = 0;
+    bool FZeros = false;
     std::vector<TBlockSummary> FBlocks;
 };
 
@@ -142,7 +147,7 @@ public:
     static constexpr int kChannels = 3;
 
     TRecordStats() = default;
-    TRecordStats(TTimes da, std::span<const float> po, std::span<const float> po2, std::span<const float> po3);
+    TRecordStats(TTimes da, TSamples po, TSamples po2, TSamples po3);
 
     // One statistics pass over channel n (0-based): every sample when Force,
     // else the samples whose time lies in [viewMin, viewMax]. Sums are kept in

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/common/date_time.h"
@@ -157,6 +159,40 @@ TEST(MakeBins, ChannelsTwoAndThree) {
     THistogram h;
     EXPECT_THROW(r.Stats().MakeBins(3, true, 0, 0, d), std::exception);
     EXPECT_THROW(r.Stats().MakeHistogram(-1, true, 0, 0, THistogramRange::Data, 0, h), std::exception);
+}
+
+// Channel 2 of a one-channel recording is zeros the record does not store: every figure and
+// histogram is that of stored zeros, whatever the view.
+TEST(MakeBins, ZerosNotStoredCountAsStoredZeros) {
+    constexpr std::size_t n = 3 * TChannelSummary::kBlockSize + 17;
+    std::vector<float> values(n);
+    for (std::size_t i = 0; i < n; ++i) values[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+    const Record stored(values, std::vector<float>(n, 0.0f));
+    const Record record(values);
+    const TRecordStats absent(record.da, record.po, TSamples::Zeros(n), record.po3);
+    const TRecordStats zeros = stored.Stats();
+    const double last = static_cast<double>(n - 1);
+    const std::pair<double, double> views[] = {
+        {0, last}, {100.5, 5000}, {4100, 4100}, {7.2, 7.7}, {last - 3, last + 9}};
+    for (const bool force : {false, true}) {
+        for (const auto &[from, to] : views) {
+            TBinData a, b;
+            absent.MakeBins(1, force, from * kSecond, to * kSecond, a);
+            zeros.MakeBins(1, force, from * kSecond, to * kSecond, b);
+            EXPECT_EQ(std::tie(a.Count, a.Min, a.Max, a.Avg, a.AvgP, a.AvgN, a.Beta),
+                      std::tie(b.Count, b.Min, b.Max, b.Avg, b.AvgP, b.AvgN, b.Beta))
+                << from << ".." << to;
+            for (const auto &[range, scale] :
+                 {std::pair{THistogramRange::Data, 0.0}, std::pair{THistogramRange::Scale, 5.0},
+                  std::pair{THistogramRange::Scale, 0.0}}) {
+                THistogram ha, hb;
+                absent.MakeHistogram(1, force, from * kSecond, to * kSecond, range, scale, ha);
+                zeros.MakeHistogram(1, force, from * kSecond, to * kSecond, range, scale, hb);
+                EXPECT_EQ(std::tie(ha.Min, ha.Max, ha.Counts, ha.Taken), std::tie(hb.Min, hb.Max, hb.Counts, hb.Taken))
+                    << from << ".." << to << " scale " << scale;
+            }
+        }
+    }
 }
 
 TEST(MakeBins, AnyViewOfALongRecordMatchesADirectPass) {
