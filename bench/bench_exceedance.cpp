@@ -15,8 +15,8 @@ namespace {
 // The shared random walk (one sample per second): long stretches on one side of most levels.
 const bench::TRandomWalk &Walk() { return bench::RandomWalk(); }
 
-void Run(benchmark::State &state, std::span<const float> values, std::span<const double> times,
-         const std::vector<double> &levels, TExcursionDetail detail = TExcursionDetail::All) {
+void Run(benchmark::State &state, std::span<const float> values, TTimes times, const std::vector<double> &levels,
+         TExcursionDetail detail = TExcursionDetail::All) {
     std::size_t excursions = 0;
     for (auto _ : state) {
         const TLevelCrossings crossings(values, times);

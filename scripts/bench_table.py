@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Prints the benchmark table of scripts/bench.sh from the JSON results and program figures in
-the folder given: each figure, its target, its ratio to the floor of the same run, pass or fail."""
+the folder given: each figure, its target, its ratio to the floor of the same run, pass or fail.
+With a second folder (a baseline tree measured in the same run) each figure also shows the
+baseline's value and the ratio of the two."""
 import glob
 import json
 import os
@@ -38,21 +40,21 @@ def programs(folder):
     return out
 
 
-def main():
-    folder = sys.argv[1]
+def figures(folder):
+    """The table's rows: (figure, value, unit, target, ok, ratio)."""
     m = medians(folder)
     p = programs(folder)
     rows = []
 
     def row(name, value, unit, target, ok, ratio=""):
-        rows.append((name, f"{value:.3g} {unit}", target, ratio, "pass" if ok else "FAIL"))
+        rows.append((name, value, unit, target, ok, ratio))
 
     floor = m.get("BM_B0_Floor")
     if floor:
         floor_cpu = seconds(floor, "cpu_time")
         floor_per_sample = floor_cpu / floor["samples"]
         row("B0 floor (CPU)", floor_cpu * 1e3, "ms", "-", True, "1.00")
-        for name, label, limit in (("BM_B1_LoadKvrRaw", "B1 .kvrraw load", 2.5), ("BM_B1_LoadKvr", "B1 .kvr load", 1.5),
+        for name, label, limit in (("BM_B1_LoadKvrRaw", "B1 .kvrraw load", 1.5), ("BM_B1_LoadKvr", "B1 .kvr load", 1.5),
                                    ("BM_B1_LoadJex", "B1 JEX load", 1.5)):
             b = m.get(name)
             if not b:
@@ -112,12 +114,13 @@ def main():
             t = seconds(b, "cpu_time") * 1e3
             row(label, t, "ms", f"<= {limit} ms" if limit else "-", limit is None or t <= limit)
 
-    if "floor" in p and "info" in p and "meta" in p:
-        floor_kib, info_kib, meta = p["floor"][0], p["info"][0], p["meta"][0]
-        limit = floor_kib * 1024 + meta + 16 * MIB
+    # The record's float samples (4 bytes each, all channels): the floor of its memory.
+    floats = p["samples"][0] * 4 if "samples" in p else 0
+    if "info" in p and floats:
+        info_kib = p["info"][0]
         row("peak memory, info of the largest .kvrraw", info_kib / 1024, "MiB",
-            f"<= floor {floor_kib / 1024:.0f} + Meta {meta / MIB:.0f} + 16 MiB", info_kib * 1024 <= limit,
-            f"{info_kib / floor_kib:.2f}")
+            f"<= 2 x its float samples ({2 * floats / MIB:.0f} MiB)", info_kib * 1024 <= 2 * floats,
+            f"{info_kib * 1024 / floats:.2f}")
     if "export" in p and "info" in p:
         export_kib, info_kib = p["export"][0], p["info"][0]
         row("peak memory, export of it", export_kib / 1024, "MiB", f"<= loaded {info_kib / 1024:.0f} + 32 MiB",
@@ -125,18 +128,35 @@ def main():
     if "screenshot" in p:
         shot_kib, shot_s = p["screenshot"]
         row("velinta --screenshot of it (wall)", shot_s, "s", "<= 0.4 s", shot_s <= 0.4)
+        if floats:
+            row("peak memory, the window with it open", shot_kib / 1024, "MiB",
+                f"<= 2.5 x its float samples ({2.5 * floats / MIB:.0f} MiB)", shot_kib * 1024 <= 2.5 * floats,
+                f"{shot_kib * 1024 / floats:.2f}")
         if "gnuplot" in p:
             g_kib, g_s = p["gnuplot"]
             faster, leaner = g_s / shot_s if shot_s else 0, g_kib / shot_kib if shot_kib else 0
             row("gnuplot, same points (wall)", g_s, "s", ">= 15 x slower than velinta", faster >= 15, f"{faster:.1f}")
             row("gnuplot peak memory", g_kib / 1024, "MiB", ">= 2.5 x velinta's", leaner >= 2.5, f"{leaner:.1f}")
-            row("velinta --screenshot peak memory", shot_kib / 1024, "MiB", "-", True)
+    return rows
 
-    widths = [max(len(str(r[i])) for r in rows + [("figure", "value", "target", "ratio", "")]) for i in range(5)]
+
+def main():
+    rows = figures(sys.argv[1])
+    before = {r[0]: r for r in figures(sys.argv[2])} if len(sys.argv) > 2 else None
     header = ("figure", "value", "target", "ratio", "")
-    for r in [header] + rows:
+    if before is not None:
+        header += ("baseline", "now / baseline")
+    lines = [header]
+    for name, value, unit, target, ok, ratio in rows:
+        line = (name, f"{value:.3g} {unit}", target, ratio, "pass" if ok else "FAIL")
+        if before is not None:
+            b = before.get(name)
+            line += (f"{b[1]:.3g} {b[2]}", f"{value / b[1]:.2f}" if b[1] else "") if b else ("-", "")
+        lines.append(line)
+    widths = [max(len(str(r[i])) for r in lines) for i in range(len(header))]
+    for r in lines:
         print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
-    failed = sum(1 for r in rows if r[4] == "FAIL")
+    failed = sum(1 for r in rows if not r[4])
     print(f"\n{len(rows) - failed} of {len(rows)} pass")
     return 0
 

@@ -82,11 +82,12 @@ Bytes ReadRest(TFileReader &file) {
         data.resize(file.Read(data.data(), size));
         if (data.size() < size) return data;
     }
+    // Whatever comes beyond the size first seen is read into a chunk of its own: growing the
+    // full buffer to look for it would copy the whole file for a read that mostly finds nothing.
+    std::vector<std::uint8_t> chunk(kChunk);
     for (;;) {
-        const std::size_t at = data.size();
-        data.resize(at + kChunk);
-        const std::size_t n = file.Read(data.data() + at, kChunk);
-        data.resize(at + n);
+        const std::size_t n = file.Read(chunk.data(), kChunk);
+        data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
         if (n < kChunk) return data;
     }
 }

@@ -80,6 +80,11 @@ TValueRange RangeOf(std::span<const float> values) { return Range(values); }
 
 TValueRange RangeOf(std::span<const double> values) { return Range(values); }
 
+TValueRange RangeOf(TSamples values) {
+    if (!values.IsZeros()) return Range(values.Stored());
+    return values.empty() ? TValueRange{} : TValueRange{0, 0, true};
+}
+
 TValueRange RangeOf(TTimes times) {
     if (!times.IsRule()) return Range(times.Stored());
     if (times.empty()) return {};

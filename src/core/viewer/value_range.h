@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "core/common/channel_samples.h"
 #include "core/common/time_axis.h"
 
 namespace velinta {
@@ -17,6 +18,8 @@ struct TValueRange {
 // bound because every comparison with it is false.
 TValueRange RangeOf(std::span<const float> values);
 TValueRange RangeOf(std::span<const double> values);
+// Zeros not stored range from 0 to 0.
+TValueRange RangeOf(TSamples values);
 // The range of time stamps; an ordered rule's is that of its ends.
 TValueRange RangeOf(TTimes times);
 
