@@ -7,6 +7,9 @@ namespace velinta {
 std::span<const std::uint32_t> TLineSeries::ViewIndex(double viewMin, double viewMax,
                                                       std::vector<std::uint32_t> &buffer) const {
     if (!Thinned()) return {};
+    // A stored level is searched for the view as it is.
+    const TLODLevel &level = LOD->Levels[static_cast<std::size_t>(Level)];
+    if (level.Stored) return level.Index;
     const std::size_t n = SampleCount();
     const auto [first, last] = VisibleIndexRange(XValues.first(n), viewMin, viewMax);
     if (first == last) return {};

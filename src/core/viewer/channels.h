@@ -29,11 +29,11 @@ struct TLineSeries {
     // Whether the series draws a coarser level than every sample.
     bool Thinned() const { return Level > 0 && LOD != nullptr; }
     // The level's points (indices into XValues and YValues) to draw the view
-    // [viewMin, viewMax] from: those of the whole groups from the sample
-    // before the view to the one after it, so that VisibleIndexRange finds in
-    // them the same points as in the whole level. A level that is not stored
-    // is formed in `buffer`, which the painter keeps from frame to frame.
-    // Empty for level 0.
+    // [viewMin, viewMax] from: a stored level whole; of a level that is not
+    // stored, the section from the sample before the view to the one after
+    // it (TLODSeries::Section), in which VisibleIndexRange finds the same
+    // points as in the whole level. The section is formed in `buffer`, which
+    // the painter keeps from frame to frame. Empty for level 0.
     std::span<const std::uint32_t> ViewIndex(double viewMin, double viewMax, std::vector<std::uint32_t> &buffer) const;
 };
 
