@@ -3,8 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
+#include <span>
 
 #include "bench_records.h"
 #include "core/common/sample_vector.h"
@@ -36,27 +39,55 @@ const TSampleVector &OneChannel() {
     return values;
 }
 
+// What a channel's ladder keeps: `stored_bytes` (of the channel with the most, where there are two)
+// against its samples' bytes, and the channel's sample count.
+void ReportStore(benchmark::State &state, std::size_t samples, std::size_t stored) {
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["stored_bytes"] = static_cast<double>(stored);
+    state.counters["stored_share"] = static_cast<double>(stored) / static_cast<double>(samples * sizeof(float));
+}
+
 void BM_B2_LevelsOneChannel(benchmark::State &state) {
     const TSampleVector &po = OneChannel();
+    std::size_t stored = 0;
     for (auto _ : state) {
         TLODSeries lod = MakeLOD(po, po.size(), true);
         benchmark::DoNotOptimize(lod.Levels.back().Index.data());
+        stored = lod.StoredBytes();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(po.size()));
+    ReportStore(state, po.size(), stored);
 }
 BENCHMARK(BM_B2_LevelsOneChannel)->Unit(benchmark::kMillisecond);
+
+// The same walk cut to `state.range(0)` samples (8,388,608: half the largest download).
+void BM_LevelsOfLength(benchmark::State &state) {
+    const auto values = std::span<const float>(OneChannel()).first(static_cast<std::size_t>(state.range(0)));
+    std::size_t stored = 0;
+    for (auto _ : state) {
+        TLODSeries lod = MakeLOD(values, values.size(), true);
+        benchmark::DoNotOptimize(lod.Levels.back().Index.data());
+        stored = lod.StoredBytes();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    ReportStore(state, values.size(), stored);
+}
+BENCHMARK(BM_LevelsOfLength)->Arg(std::int64_t{1} << 23)->Unit(benchmark::kMillisecond);
 
 // Both channels of the largest two-channel download, as a load builds them.
 void BM_B2_LevelsBothChannels(benchmark::State &state) {
     const TJEXData &record = bench::MaxRecord();
     const std::size_t n = record.po.size();
+    std::size_t stored = 0;
     for (auto _ : state) {
         TLODSeries lod1 = MakeLOD(record.po, n, true);
         TLODSeries lod2 = MakeLOD(record.po2, n, true);
         benchmark::DoNotOptimize(lod1.Levels.back().Index.data());
         benchmark::DoNotOptimize(lod2.Levels.back().Index.data());
+        stored = std::max(lod1.StoredBytes(), lod2.StoredBytes());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * static_cast<std::int64_t>(n));
+    ReportStore(state, n, stored);
 }
 BENCHMARK(BM_B2_LevelsBothChannels)->Unit(benchmark::kMillisecond);
 

@@ -47,11 +47,30 @@ struct TGroupExtremes {
     }
 };
 
-// Extremes over room for `capacity` groups: values from `val`, indices from
-// `idx`, 2 * capacity of each.
-TGroupExtremes ExtremesIn(float *val, std::uint32_t *idx, std::size_t capacity) {
-    return {0, val, val + capacity, idx, idx + capacity};
-}
+// Room for the extremes of up to `capacity` groups, each array allocated on
+// its own. (Kept a whole number of pages apart, as slices of one block, the
+// kernels' loads from one array wait on their stores to another, 4K aliasing:
+// that made the whole build two thirds slower.)
+class TExtremesRoom {
+public:
+    explicit TExtremesRoom(std::size_t capacity)
+        : FMinVal(capacity), FMaxVal(capacity), FMinIdx(capacity), FMaxIdx(capacity) {}
+    TGroupExtremes Extremes() { return {0, FMinVal.data(), FMaxVal.data(), FMinIdx.data(), FMaxIdx.data()}; }
+
+private:
+    std::vector<float> FMinVal, FMaxVal;
+    std::vector<std::uint32_t> FMinIdx, FMaxIdx;
+};
+
+// The same for the groups of one pass of a section, on the stack. The arrays
+// are a page and a cache line long apart, for the reason above.
+struct TSectionExtremesRoom {
+    static constexpr std::size_t kStride = kSectionChunkGroups + 16;
+    std::array<float, kStride> MinVal, MaxVal;
+    std::array<std::uint32_t, kStride> MinIdx, MaxIdx;
+
+    TGroupExtremes Extremes() { return {0, MinVal.data(), MaxVal.data(), MinIdx.data(), MaxIdx.data()}; }
+};
 
 // The best kernels this processor runs, at most `asked`.
 TLODKernels UsableKernels(TLODKernels asked) {
@@ -430,37 +449,29 @@ std::uint32_t *EmitGroups(const TGroupExtremes &ext, std::size_t s, std::size_t 
 // Forms levels whose group sizes each divide the next one's in one pass over
 // the samples: the finest from the samples, every other from the extremes of
 // the one below. The pass goes chunk by chunk, each a whole number of the
-// coarsest groups, so no group is cut at a chunk's end. Every stored level is
-// sized for four points per group and cut to what was written: the storage is
-// not zero-filled, so the unused tail is never touched. A level that is not
-// stored is emitted chunk by chunk into one small reused buffer, only to be
-// counted: its points are never all in memory, not even for a moment.
-void BuildLevels(std::span<const float> y, std::span<TLODLevel *const> levels, TLODKernels kernels) {
+// coarsest groups, so no group is cut at a chunk's end. A stored level is
+// written from `starts[l]` on, room for four points per group, and takes
+// what was written: the storage is not zero-filled, so the unused tail is
+// never touched. A level that is not stored is emitted chunk by chunk into
+// one small reused buffer, only to be counted: its points are never all in
+// memory, not even for a moment.
+void BuildLevels(std::span<const float> y, std::span<TLODLevel *const> levels, std::span<std::uint32_t *const> starts,
+                 TLODKernels kernels) {
     const std::size_t n = y.size();
     const std::size_t coarsest = levels.back()->GroupSize;
     const std::size_t chunk =
         std::min(coarsest * std::max<std::size_t>(1, kChunkSamples / coarsest), GroupCount(n, coarsest) * coarsest);
 
-    std::size_t groups = 0;  // of one chunk, over all levels
-    for (const TLODLevel *level : levels) groups += GroupCount(chunk, level->GroupSize);
-    std::vector<float> extremeValues(2 * groups);
-    std::vector<std::uint32_t> extremeIndices(2 * groups);
+    std::vector<TExtremesRoom> rooms;
     std::vector<TGroupExtremes> ext;
-    std::vector<std::uint32_t *> out;
+    std::vector<std::uint32_t *> out(starts.begin(), starts.end());
     std::size_t countedRoom = 0;
-    for (std::size_t l = 0, at = 0; l < levels.size(); ++l) {
-        TLODLevel &level = *levels[l];
-        const std::size_t chunkGroups = GroupCount(chunk, level.GroupSize);
-        ext.push_back(ExtremesIn(&extremeValues[2 * at], &extremeIndices[2 * at], chunkGroups));
-        at += chunkGroups;
-        level.PointCount = 0;
-        if (level.Stored) {
-            level.Index = TIndexVector(GroupCount(n, level.GroupSize) * kMaxPointsPerGroup);
-            out.push_back(level.Index.data());
-        } else {
-            countedRoom = std::max(countedRoom, chunkGroups * kMaxPointsPerGroup);
-            out.push_back(nullptr);
-        }
+    rooms.reserve(levels.size());
+    for (TLODLevel *level : levels) {
+        const std::size_t chunkGroups = GroupCount(chunk, level->GroupSize);
+        ext.push_back(rooms.emplace_back(chunkGroups).Extremes());
+        level->PointCount = 0;
+        if (!level->Stored) countedRoom = std::max(countedRoom, chunkGroups * kMaxPointsPerGroup);
     }
     std::vector<std::uint32_t> counted(countedRoom);
 
@@ -481,7 +492,7 @@ void BuildLevels(std::span<const float> y, std::span<TLODLevel *const> levels, T
     for (std::size_t l = 0; l < levels.size(); ++l) {
         TLODLevel &level = *levels[l];
         if (!level.Stored) continue;
-        level.Index.resize(static_cast<std::size_t>(out[l] - level.Index.data()));
+        level.Index = std::span<const std::uint32_t>(starts[l], static_cast<std::size_t>(out[l] - starts[l]));
         level.PointCount = level.Index.size();
     }
 }
@@ -493,11 +504,7 @@ std::size_t TLODSeries::PointCount(int level) const {
     return Levels[static_cast<std::size_t>(level)].PointCount;
 }
 
-std::size_t TLODSeries::StoredBytes() const {
-    std::size_t bytes = 0;
-    for (const TLODLevel &level : Levels) bytes += level.Index.capacity() * sizeof(std::uint32_t);
-    return bytes;
-}
+std::size_t TLODSeries::StoredBytes() const { return Store.capacity() * sizeof(std::uint32_t); }
 
 std::span<const std::uint32_t> TLODSeries::Section(std::span<const float> values, int level, std::size_t firstSample,
                                                    std::size_t lastSample, std::vector<std::uint32_t> &buffer) const {
@@ -522,9 +529,8 @@ std::span<const std::uint32_t> TLODSeries::Section(std::span<const float> values
     // from a finer one's extremes keeps the same samples as a scan (see MergeGroups).
     if (values.size() != SourceCount) throw ERangeError();
     buffer.resize(GroupCount(end - begin, g) * kMaxPointsPerGroup);
-    std::array<float, 2 * kSectionChunkGroups> extremeValues;
-    std::array<std::uint32_t, 2 * kSectionChunkGroups> extremeIndices;
-    TGroupExtremes ext = ExtremesIn(extremeValues.data(), extremeIndices.data(), kSectionChunkGroups);
+    TSectionExtremesRoom room;
+    TGroupExtremes ext = room.Extremes();
     const std::size_t chunk = g * kSectionChunkGroups;
     std::uint32_t *out = buffer.data();
     for (std::size_t s = begin; s < end; s += chunk) {
@@ -570,6 +576,7 @@ TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampli
     // The coarsest levels are the smallest and the ones a whole record is drawn with: they are
     // stored first, and each finer one while the room fits. The finer a level, the more room it
     // takes, so the first that does not fit ends the stored ones.
+    std::vector<std::size_t> offsets(static_cast<std::size_t>(levels));
     std::size_t room = 0;
     bool fits = true;
     for (int i = levels - 1; i >= 1; --i) {
@@ -577,24 +584,32 @@ TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampli
         const std::size_t bytes = LODLevelCapacityBytes(values.size(), level.GroupSize);
         fits = fits && bytes <= storeBytes - room;
         level.Stored = fits;
-        if (fits) room += bytes;
+        if (!fits) continue;
+        offsets[static_cast<std::size_t>(i)] = room / sizeof(std::uint32_t);
+        room += bytes;
     }
+    // One block for all: a large one comes in huge pages, a few page faults for the whole store.
+    series.Store = TIndexVector(room / sizeof(std::uint32_t));
 
     // Consecutive levels whose groups are whole multiples of the level
     // below's are formed together, in one pass over the samples; a level
     // whose groups are not starts the next pass.
     std::vector<TLODLevel *> nested;
+    std::vector<std::uint32_t *> starts;
+    const auto build = [&] {
+        if (!nested.empty()) BuildLevels(values, nested, starts, kernels);
+        nested.clear();
+        starts.clear();
+    };
     for (int i = 1; i < levels; ++i) {
         TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
         // A display count of 0 gets an empty level: it never wins the choice.
         if (level.GroupSize == 0 || values.empty()) continue;
-        if (!nested.empty() && level.GroupSize % nested.back()->GroupSize != 0) {
-            BuildLevels(values, nested, kernels);
-            nested.clear();
-        }
+        if (!nested.empty() && level.GroupSize % nested.back()->GroupSize != 0) build();
         nested.push_back(&level);
+        starts.push_back(level.Stored ? series.Store.data() + offsets[static_cast<std::size_t>(i)] : nullptr);
     }
-    if (!nested.empty()) BuildLevels(values, nested, kernels);
+    build();
     return series;
 }
 

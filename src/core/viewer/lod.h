@@ -61,7 +61,8 @@ struct TLODLevel {
     // Whether Index holds the level. A level that is not stored keeps Index
     // empty; TLODSeries::Section forms the part of it that is asked for.
     bool Stored = true;
-    TIndexVector Index;  // ascending indices of the kept samples
+    // Ascending indices of the kept samples, in the ladder's Store.
+    std::span<const std::uint32_t> Index;
 };
 
 // The ladder of one channel. Levels[0] stands for the full-resolution
@@ -70,11 +71,20 @@ struct TLODSeries {
     std::size_t SourceCount = 0;
     TLODKernels Kernels = TLODKernels::Scalar;  // those the build ran; Section forms levels with the same
     std::vector<TLODLevel> Levels;
+    // The stored levels' indices, one block: the levels' Index refer to it,
+    // so a ladder moves but is not copied.
+    TIndexVector Store;
+
+    TLODSeries() = default;
+    TLODSeries(TLODSeries &&) noexcept = default;
+    TLODSeries &operator=(TLODSeries &&) noexcept = default;
+    TLODSeries(const TLODSeries &) = delete;
+    TLODSeries &operator=(const TLODSeries &) = delete;
 
     int LevelCount() const { return static_cast<int>(Levels.size()); }
     // Number of points the level draws over the whole record.
     std::size_t PointCount(int level) const;
-    // Bytes the stored levels hold (their reserved room, as allocated).
+    // Bytes the stored levels hold (Store's room, as allocated).
     std::size_t StoredBytes() const;
 
     // The points of level `level` (1..LevelCount() - 1) in the whole groups

@@ -43,12 +43,12 @@ TIndexVector DirectLevel(const std::vector<float> &y, std::size_t n, int level) 
     return out;
 }
 
+TIndexVector AsIndex(std::span<const std::uint32_t> points) { return TIndexVector(points.begin(), points.end()); }
+
 // The whole of a level, whether the ladder stores it or forms it when asked.
 TIndexVector WholeLevel(const TLODSeries &lod, std::span<const float> y, int level) {
     std::vector<std::uint32_t> buffer;
-    const std::span<const std::uint32_t> points =
-        lod.Section(y, level, 0, std::numeric_limits<std::size_t>::max(), buffer);
-    return TIndexVector(points.begin(), points.end());
+    return AsIndex(lod.Section(y, level, 0, std::numeric_limits<std::size_t>::max(), buffer));
 }
 
 // The two stores every ladder test builds: the channel's own budget and every level kept.
@@ -212,7 +212,7 @@ TEST(LODBuild, EveryKernelGivesTheDirectDefinition) {
                     const TLODSeries lod = Ladder(y, c.n, everyLevel, k);
                     for (int level = 1; level < kLODLevels; ++level) {
                         const TLODLevel &l = lod.Levels[static_cast<std::size_t>(level)];
-                        ASSERT_EQ(l.Stored ? l.Index : WholeLevel(lod, y, level),
+                        ASSERT_EQ(l.Stored ? AsIndex(l.Index) : WholeLevel(lod, y, level),
                                   expected[static_cast<std::size_t>(level - 1)])
                             << "size " << c.size << " n " << c.n << " level " << level << " kernels "
                             << static_cast<int>(k) << (tricky ? " tricky" : " gappy")
@@ -239,8 +239,6 @@ TIndexVector DirectSection(const std::vector<float> &y, const TIndexVector &leve
     }
     return out;
 }
-
-TIndexVector AsIndex(std::span<const std::uint32_t> points) { return TIndexVector(points.begin(), points.end()); }
 
 TEST(LODStore, LevelsFormedOnDemandGiveTheStoredLevelsCountsAndSections) {
     const TLODKernels kernels[] = {TLODKernels::Scalar, TLODKernels::SSE2, TLODKernels::AVX2, TLODKernels::AVX512};
