@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <vector>
 
 #include "bench_records.h"
 #include "core/common/sample_vector.h"
@@ -73,6 +74,29 @@ void BM_LevelsOfLength(benchmark::State &state) {
     ReportStore(state, values.size(), stored);
 }
 BENCHMARK(BM_LevelsOfLength)->Arg(std::int64_t{1} << 23)->Unit(benchmark::kMillisecond);
+
+// What a repaint pays for a level that is not stored: forming its points around a view that holds
+// as many samples as make the level the one chosen (about kTargetVisiblePoints of its points).
+// `state.range(0)`: the level.
+void BM_SectionOfView(benchmark::State &state) {
+    const TSampleVector &po = OneChannel();
+    static const TLODSeries lod = MakeLOD(po, po.size(), true);
+    const int level = static_cast<int>(state.range(0));
+    const auto samples = static_cast<std::size_t>(kTargetVisiblePoints * static_cast<double>(po.size()) /
+                                                  static_cast<double>(lod.PointCount(level)));
+    const std::size_t first = po.size() / 3;
+    std::vector<std::uint32_t> buffer;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        points = lod.Section(po, level, first, first + samples, buffer).size();
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["stored"] = lod.Levels[static_cast<std::size_t>(level)].Stored ? 1 : 0;
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["points"] = static_cast<double>(points);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(samples));
+}
+BENCHMARK(BM_SectionOfView)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 // Both channels of the largest two-channel download, as a load builds them.
 void BM_B2_LevelsBothChannels(benchmark::State &state) {
