@@ -47,10 +47,7 @@ struct TGroupExtremes {
     }
 };
 
-// Room for the extremes of up to `capacity` groups, each array allocated on
-// its own. (Kept a whole number of pages apart, as slices of one block, the
-// kernels' loads from one array wait on their stores to another, 4K aliasing:
-// that made the whole build two thirds slower.)
+// Room for the extremes of up to `capacity` groups, for the build's passes.
 class TExtremesRoom {
 public:
     explicit TExtremesRoom(std::size_t capacity)
@@ -62,12 +59,11 @@ private:
     std::vector<std::uint32_t> FMinIdx, FMaxIdx;
 };
 
-// The same for the groups of one pass of a section, on the stack. The arrays
-// are a page and a cache line long apart, for the reason above.
+// The same for the groups of one pass of a section, on the stack: forming a
+// section allocates nothing but its output.
 struct TSectionExtremesRoom {
-    static constexpr std::size_t kStride = kSectionChunkGroups + 16;
-    std::array<float, kStride> MinVal, MaxVal;
-    std::array<std::uint32_t, kStride> MinIdx, MaxIdx;
+    std::array<float, kSectionChunkGroups> MinVal, MaxVal;
+    std::array<std::uint32_t, kSectionChunkGroups> MinIdx, MaxIdx;
 
     TGroupExtremes Extremes() { return {0, MinVal.data(), MaxVal.data(), MinIdx.data(), MaxIdx.data()}; }
 };
