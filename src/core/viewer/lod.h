@@ -96,7 +96,9 @@ struct TLODSeries {
     // (the samples the ladder was built from) in `buffer`, which the caller
     // keeps for the next time. Valid until the next call with `buffer` or
     // until the ladder goes. Empty for an empty level or a range past the
-    // source; lastSample is cut to the source.
+    // source; lastSample is cut to the source. Throws ERangeError for a level
+    // outside 1..LevelCount() - 1, or for `values` of another length than
+    // the source where the level is to be formed.
     std::span<const std::uint32_t> Section(std::span<const float> values, int level, std::size_t firstSample,
                                            std::size_t lastSample, std::vector<std::uint32_t> &buffer) const;
 };
