@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "bench_records.h"
 #include "core/common/sample_vector.h"
 #include "core/data/jex_data.h"
@@ -104,6 +107,7 @@ BENCHMARK(BM_FullScanStats)->Unit(benchmark::kMillisecond);
 struct TNavigation {
     TViewModel Model;
     TSeriesPath Path;
+    std::vector<std::uint32_t> Section;
 
     TNavigation() {
         Model.SetRecord(&bench::MaxRecord());
@@ -140,10 +144,10 @@ struct TNavigation {
             if (!c.Visible) continue;
             for (const TLineSeries *s : c.LODSeries) {
                 if (!s->Active) continue;
-                if (s->Index.empty()) {
-                    Path.Build(s->XValues, s->YValues, tmin, tmax, mx, my);
+                if (s->Thinned()) {
+                    Path.Build(s->XValues, s->YValues, s->ViewIndex(tmin, tmax, Section), tmin, tmax, mx, my);
                 } else {
-                    Path.Build(s->XValues, s->YValues, s->Index, tmin, tmax, mx, my);
+                    Path.Build(s->XValues, s->YValues, tmin, tmax, mx, my);
                 }
                 points += Path.PointCount();
             }

@@ -368,10 +368,10 @@ void TChannelChart::DrawSeries(QPainter &p, const TLineSeries &series, const QRe
     if (my.Scale == 0 || !(tmax > tmin)) return;
     const QRectF plot = PlotRectF();
     const TAxisMapping mx{tmin, plot.width() / (tmax - tmin), plot.left()};
-    if (series.Index.empty()) {
-        FPath.Build(series.XValues, series.YValues, tmin, tmax, mx, my);
+    if (series.Thinned()) {
+        FPath.Build(series.XValues, series.YValues, series.ViewIndex(tmin, tmax, FLevelSection), tmin, tmax, mx, my);
     } else {
-        FPath.Build(series.XValues, series.YValues, series.Index, tmin, tmax, mx, my);
+        FPath.Build(series.XValues, series.YValues, tmin, tmax, mx, my);
     }
     p.save();
     p.setClipRect(band.intersected(plot));

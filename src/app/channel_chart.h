@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QPointF>
 #include <QPolygonF>
@@ -106,6 +108,8 @@ private:
     TMeasureCursor FMeasureDrag = TMeasureCursor::None;
     // Reused from frame to frame.
     TSeriesPath FPath;
+    // The drawn level's points around the view, where the level is formed on demand.
+    std::vector<std::uint32_t> FLevelSection;
     QPolygonF FPolyline;
 };
 

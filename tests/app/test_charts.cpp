@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -24,6 +29,8 @@
 #include "core/common/date_time.h"
 #include "core/data/jex_data.h"
 #include "core/viewer/axis_ticks.h"
+#include "core/viewer/lod.h"
+#include "core/viewer/view_model.h"
 #include "support/temp_dir.h"
 
 namespace velinta {
@@ -204,6 +211,59 @@ TEST_F(ChartPaintTest, AutoScaleFitsAZoomedViewFromTheKeyAndTheAxisMenu) {
     const QRectF band = window->ChannelChart->ChannelBand(0);
     EXPECT_EQ(menuAt(QPoint(20, static_cast<int>(band.center().y()))), QStringList{"Автомасштаб"});
     EXPECT_EQ(menuAt(band.center().toPoint()), QStringList{});
+}
+
+// A level formed from the samples for the view draws the very picture the stored level draws. The
+// record is long enough that the three finest levels are not stored; it wanders with runs of equal
+// values, single NaN and infinite samples and a gap.
+TEST_F(ChartPaintTest, ALevelFormedForTheViewDrawsWhatTheStoredLevelDraws) {
+    constexpr std::size_t kSamples = 150001;
+    auto r = FullSwing(kSamples);
+    std::mt19937 rng(4);
+    float v = 0;
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const unsigned pick = rng() % 64;
+        v = std::clamp(pick < 8 ? v : v + static_cast<float>(static_cast<int>(pick % 9) - 4), -90.0f, 90.0f);
+        r->po[i] = pick == 60 ? NAN : pick == 61 ? INFINITY : pick == 62 ? -INFINITY : v;
+        r->po2[i] = v / 100;
+    }
+    for (std::size_t i = 70000; i < 70400; ++i) r->po[i] = NAN;
+    window->TakeOverRecord(std::move(r));
+    window->ChannelsActExecute();
+    TViewModel &model = window->FModel;
+    const double first = model.Time.ViewMin, span = model.Time.ViewMax - model.Time.ViewMin;
+    std::set<int> formedLevels;
+    // Views of a quarter of the record down to a sixteenth, over the gap and at either end.
+    const std::pair<double, double> views[] = {{0.30, 0.55}, {0.40, 0.55}, {0.44, 0.51}, {0.0, 0.06},
+                                               {0.94, 1.0},  {0.0, 0.2},   {0.8, 1.0}};
+    for (const auto &[a, b] : views) {
+        SCOPED_TRACE(std::to_string(a) + ".." + std::to_string(b));
+        window->FView.ZoomRange(first + a * span, first + b * span);
+        const QImage formed = Chart1Image();
+        const int level = model.ActiveLevel(0);
+        ASSERT_GT(level, 0);
+        if (!model.FChannels.GetItem(0).LOD.Levels[static_cast<std::size_t>(level)].Stored) formedLevels.insert(level);
+        ASSERT_GT(FindColour(formed, SeriesColour(0), window->ChannelChart->PlotRectF().toRect()).Count, 0);
+
+        // The same channels with every level stored; the level series keep referring to the ladders.
+        std::vector<TLODSeries> budgeted;
+        for (int k = 0; k < TViewModel::kChannels; ++k) {
+            TChannel &c = model.FChannels.GetItem(k);
+            budgeted.push_back(std::move(c.LOD));
+            c.LOD = MakeLOD(c.Series.YValues.first(c.Series.SampleCount()), kSamples, true, TLODKernels::AVX512,
+                            kLODStoreEveryLevel);
+        }
+        window->FView.ZoomRange(first + a * span, first + b * span);
+        const QImage stored = Chart1Image();
+        EXPECT_EQ(model.ActiveLevel(0), level);
+        EXPECT_TRUE(model.FChannels.GetItem(0).LOD.Levels[static_cast<std::size_t>(level)].Stored);
+        EXPECT_TRUE(formed == stored);
+        for (int k = 0; k < TViewModel::kChannels; ++k) {
+            model.FChannels.GetItem(k).LOD = std::move(budgeted[static_cast<std::size_t>(k)]);
+        }
+    }
+    // Levels 1 to 3 were each drawn formed for the view.
+    EXPECT_EQ(formedLevels, (std::set<int>{1, 2, 3}));
 }
 
 TEST_F(ChartPaintTest, NaNSamplesLeaveAGap) {

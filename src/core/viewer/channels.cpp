@@ -4,6 +4,18 @@
 
 namespace velinta {
 
+std::span<const std::uint32_t> TLineSeries::ViewIndex(double viewMin, double viewMax,
+                                                      std::vector<std::uint32_t> &buffer) const {
+    if (!Thinned()) return {};
+    // A stored level is searched for the view as it is.
+    const TLODLevel &level = LOD->Levels[static_cast<std::size_t>(Level)];
+    if (level.Stored) return level.Index;
+    const std::size_t n = SampleCount();
+    const auto [first, last] = VisibleIndexRange(XValues.first(n), viewMin, viewMax);
+    if (first == last) return {};
+    return LOD->Section(YValues.first(n), Level, first, last - 1, buffer);
+}
+
 TChannel &TChannelList::GetItem(int index) {
     if (index < 0 || index >= kCount) throw ERangeError();
     return FChannels[static_cast<std::size_t>(index)];

@@ -13,18 +13,28 @@ namespace velinta {
 
 // A line series of the channel chart: a view of x (time, days) and y values
 // that live in the record; nothing is copied. A coarser level of detail
-// draws only the samples listed in Index (ascending); an empty Index draws
-// every sample.
+// (Level > 0) draws only the samples its ladder keeps (LOD, built over the
+// first SampleCount() values); level 0 draws every sample.
 struct TLineSeries {
     TTimes XValues;
     std::span<const float> YValues;
-    std::span<const std::uint32_t> Index;
+    const TLODSeries *LOD = nullptr;
+    int Level = 0;
     bool Active = true;
 
     // Samples that have both an x and a y value.
     std::size_t SampleCount() const { return XValues.size() < YValues.size() ? XValues.size() : YValues.size(); }
     // Points the series draws over the whole record.
-    std::size_t Count() const { return Index.empty() ? SampleCount() : Index.size(); }
+    std::size_t Count() const { return Thinned() ? LOD->PointCount(Level) : SampleCount(); }
+    // Whether the series draws a coarser level than every sample.
+    bool Thinned() const { return Level > 0 && LOD != nullptr; }
+    // The level's points (indices into XValues and YValues) to draw the view
+    // [viewMin, viewMax] from: a stored level whole; of a level that is not
+    // stored, the section from the sample before the view to the one after
+    // it (TLODSeries::Section), in which VisibleIndexRange finds the same
+    // points as in the whole level. The section is formed in `buffer`, which
+    // the painter keeps from frame to frame. Empty for level 0.
+    std::span<const std::uint32_t> ViewIndex(double viewMin, double viewMax, std::vector<std::uint32_t> &buffer) const;
 };
 
 // A bar series of the histogram chart (ten bars at most, so it owns them).
@@ -45,8 +55,8 @@ struct TBarSeries {
 
 // One displayed channel. LODSeries[0] is always the channel's own Series;
 // the coarser levels are appended by the level-of-detail step (MakeLOD of
-// the view model), which keeps their index lists in LOD and their series in
-// FLevelSeries.
+// the view model), which keeps their ladder in LOD and their series, which
+// refer to it, in FLevelSeries.
 class TChannel {
 public:
     TChannel() = default;

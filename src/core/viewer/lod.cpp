@@ -1,6 +1,7 @@
 #include "core/viewer/lod.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -25,15 +26,18 @@ constexpr std::size_t kChunkSamples = std::size_t{1} << 16;
 
 std::size_t GroupCount(std::size_t n, std::size_t g) { return (n + g - 1) / g; }
 
-// The extremes of the groups of one chunk at one level. Structure of arrays:
-// the vector kernels load and store those of several groups at once.
+// Groups of a section formed per pass: their extremes stay on the stack.
+constexpr std::size_t kSectionChunkGroups = 512;
+
+// The extremes of the groups of one chunk at one level, in room that lives
+// elsewhere. Structure of arrays: the vector kernels load and store those of
+// several groups at once.
 struct TGroupExtremes {
     std::size_t Count = 0;
-    std::vector<float> MinVal, MaxVal;
-    std::vector<std::uint32_t> MinIdx, MaxIdx;
-
-    explicit TGroupExtremes(std::size_t capacity)
-        : MinVal(capacity), MaxVal(capacity), MinIdx(capacity), MaxIdx(capacity) {}
+    float *MinVal = nullptr;
+    float *MaxVal = nullptr;
+    std::uint32_t *MinIdx = nullptr;
+    std::uint32_t *MaxIdx = nullptr;
 
     void Set(std::size_t j, float mn, float mx, std::uint32_t mi, std::uint32_t xi) {
         MinVal[j] = mn;
@@ -41,6 +45,27 @@ struct TGroupExtremes {
         MinIdx[j] = mi;
         MaxIdx[j] = xi;
     }
+};
+
+// Room for the extremes of up to `capacity` groups, for the build's passes.
+class TExtremesRoom {
+public:
+    explicit TExtremesRoom(std::size_t capacity)
+        : FMinVal(capacity), FMaxVal(capacity), FMinIdx(capacity), FMaxIdx(capacity) {}
+    TGroupExtremes Extremes() { return {0, FMinVal.data(), FMaxVal.data(), FMinIdx.data(), FMaxIdx.data()}; }
+
+private:
+    std::vector<float> FMinVal, FMaxVal;
+    std::vector<std::uint32_t> FMinIdx, FMaxIdx;
+};
+
+// The same for the groups of one pass of a section, on the stack: forming a
+// section allocates nothing but its output.
+struct TSectionExtremesRoom {
+    std::array<float, kSectionChunkGroups> MinVal, MaxVal;
+    std::array<std::uint32_t, kSectionChunkGroups> MinIdx, MaxIdx;
+
+    TGroupExtremes Extremes() { return {0, MinVal.data(), MaxVal.data(), MinIdx.data(), MaxIdx.data()}; }
 };
 
 // The best kernels this processor runs, at most `asked`.
@@ -420,32 +445,51 @@ std::uint32_t *EmitGroups(const TGroupExtremes &ext, std::size_t s, std::size_t 
 // Forms levels whose group sizes each divide the next one's in one pass over
 // the samples: the finest from the samples, every other from the extremes of
 // the one below. The pass goes chunk by chunk, each a whole number of the
-// coarsest groups, so no group is cut at a chunk's end. Every level is sized
-// for four points per group and cut to what was written: the storage is not
-// zero-filled, so the unused tail is never touched.
-void BuildLevels(std::span<const float> y, std::span<TLODLevel *const> levels, TLODKernels kernels) {
+// coarsest groups, so no group is cut at a chunk's end. A stored level is
+// written from `starts[l]` on, room for four points per group, and takes
+// what was written: the storage is not zero-filled, so the unused tail is
+// never touched. A level that is not stored is emitted chunk by chunk into
+// one small reused buffer, only to be counted: its points are never all in
+// memory, not even for a moment.
+void BuildLevels(std::span<const float> y, std::span<TLODLevel *const> levels, std::span<std::uint32_t *const> starts,
+                 TLODKernels kernels) {
     const std::size_t n = y.size();
     const std::size_t coarsest = levels.back()->GroupSize;
     const std::size_t chunk =
         std::min(coarsest * std::max<std::size_t>(1, kChunkSamples / coarsest), GroupCount(n, coarsest) * coarsest);
 
+    std::vector<TExtremesRoom> rooms;
     std::vector<TGroupExtremes> ext;
-    std::vector<std::uint32_t *> out;
+    std::vector<std::uint32_t *> out(starts.begin(), starts.end());
+    std::size_t countedRoom = 0;
+    rooms.reserve(levels.size());
     for (TLODLevel *level : levels) {
-        level->Index = TIndexVector(GroupCount(n, level->GroupSize) * kMaxPointsPerGroup);
-        out.push_back(level->Index.data());
-        ext.emplace_back(GroupCount(chunk, level->GroupSize));
+        const std::size_t chunkGroups = GroupCount(chunk, level->GroupSize);
+        ext.push_back(rooms.emplace_back(chunkGroups).Extremes());
+        level->PointCount = 0;
+        if (!level->Stored) countedRoom = std::max(countedRoom, chunkGroups * kMaxPointsPerGroup);
     }
+    std::vector<std::uint32_t> counted(countedRoom);
+
     for (std::size_t s = 0; s < n; s += chunk) {
         const std::size_t len = std::min(chunk, n - s);
         ScanGroups(y, s, len, levels[0]->GroupSize, kernels, ext[0]);
         for (std::size_t l = 0; l < levels.size(); ++l) {
-            if (l > 0) MergeGroups(ext[l - 1], levels[l]->GroupSize / levels[l - 1]->GroupSize, kernels, ext[l]);
-            out[l] = EmitGroups(ext[l], s, levels[l]->GroupSize, n, kernels, out[l]);
+            TLODLevel &level = *levels[l];
+            if (l > 0) MergeGroups(ext[l - 1], level.GroupSize / levels[l - 1]->GroupSize, kernels, ext[l]);
+            if (level.Stored) {
+                out[l] = EmitGroups(ext[l], s, level.GroupSize, n, kernels, out[l]);
+            } else {
+                const std::uint32_t *end = EmitGroups(ext[l], s, level.GroupSize, n, kernels, counted.data());
+                level.PointCount += static_cast<std::size_t>(end - counted.data());
+            }
         }
     }
     for (std::size_t l = 0; l < levels.size(); ++l) {
-        levels[l]->Index.resize(static_cast<std::size_t>(out[l] - levels[l]->Index.data()));
+        TLODLevel &level = *levels[l];
+        if (!level.Stored) continue;
+        level.Index = std::span<const std::uint32_t>(starts[l], static_cast<std::size_t>(out[l] - starts[l]));
+        level.PointCount = level.Index.size();
     }
 }
 
@@ -453,7 +497,43 @@ void BuildLevels(std::span<const float> y, std::span<TLODLevel *const> levels, T
 
 std::size_t TLODSeries::PointCount(int level) const {
     if (level == 0) return SourceCount;
-    return Levels[static_cast<std::size_t>(level)].Index.size();
+    return Levels[static_cast<std::size_t>(level)].PointCount;
+}
+
+std::size_t TLODSeries::StoredBytes() const { return Store.capacity() * sizeof(std::uint32_t); }
+
+std::span<const std::uint32_t> TLODSeries::Section(std::span<const float> values, int level, std::size_t firstSample,
+                                                   std::size_t lastSample, std::vector<std::uint32_t> &buffer) const {
+    if (level <= 0 || level >= LevelCount()) throw ERangeError();
+    const TLODLevel &l = Levels[static_cast<std::size_t>(level)];
+    const std::size_t g = l.GroupSize;
+    lastSample = std::min(lastSample, SourceCount - 1);
+    if (g == 0 || SourceCount == 0 || firstSample > lastSample) return {};
+    // The groups holding the two samples and all between: the build cuts them from sample 0 on.
+    const std::size_t begin = firstSample / g * g;
+    const std::size_t end = std::min((lastSample / g + 1) * g, SourceCount);
+
+    if (l.Stored) {
+        // Each group's first sample is its first point, and no point of an earlier group reaches it.
+        const std::span<const std::uint32_t> index = l.Index;
+        const auto first = std::lower_bound(index.begin(), index.end(), begin);
+        const auto last = std::lower_bound(first, index.end(), end);
+        return index.subspan(static_cast<std::size_t>(first - index.begin()), static_cast<std::size_t>(last - first));
+    }
+
+    // Formed as the build forms it, from the samples with the same kernels; a level the build merged
+    // from a finer one's extremes keeps the same samples as a scan (see MergeGroups).
+    if (values.size() != SourceCount) throw ERangeError();
+    buffer.resize(GroupCount(end - begin, g) * kMaxPointsPerGroup);
+    TSectionExtremesRoom room;
+    TGroupExtremes ext = room.Extremes();
+    const std::size_t chunk = g * kSectionChunkGroups;
+    std::uint32_t *out = buffer.data();
+    for (std::size_t s = begin; s < end; s += chunk) {
+        ScanGroups(values, s, std::min(chunk, end - s), g, Kernels, ext);
+        out = EmitGroups(ext, s, g, SourceCount, Kernels, out);
+    }
+    return std::span<const std::uint32_t>(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
 }
 
 std::size_t LODDisplayedPointCount(std::size_t n, int level) { return n >> level; }
@@ -463,32 +543,69 @@ std::size_t LODGroupSize(std::size_t sourceCount, std::size_t p) {
     return static_cast<std::size_t>(std::nearbyint(4.0 * static_cast<double>(sourceCount) / static_cast<double>(p)));
 }
 
+std::size_t LODStoreBudget(std::size_t sampleCount) { return sampleCount * sizeof(float) / kLODStoreShare; }
+
+std::size_t LODLevelCapacityBytes(std::size_t sampleCount, std::size_t groupSize) {
+    if (groupSize == 0) return 0;
+    return GroupCount(sampleCount, groupSize) * kMaxPointsPerGroup * sizeof(std::uint32_t);
+}
+
 TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampling, TLODKernels kernels) {
+    return MakeLOD(values, n, downsampling, kernels, LODStoreBudget(values.size()));
+}
+
+TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampling, TLODKernels kernels,
+                   std::size_t storeBytes) {
     if (values.size() > std::numeric_limits<std::uint32_t>::max()) throw ERangeError();
     kernels = UsableKernels(kernels);
     TLODSeries series;
     series.SourceCount = values.size();
+    series.Kernels = kernels;
     const int levels = downsampling ? kLODLevels : 1;
     series.Levels.resize(static_cast<std::size_t>(levels));
     series.Levels[0].DisplayedPointCount = n;
+    for (int i = 1; i < levels; ++i) {
+        TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
+        level.DisplayedPointCount = LODDisplayedPointCount(n, i);
+        level.GroupSize = LODGroupSize(values.size(), level.DisplayedPointCount);
+    }
+    // The coarsest levels are the smallest and the ones a whole record is drawn with: they are
+    // stored first, and each finer one while the room fits. The finer a level, the more room it
+    // takes, so the first that does not fit ends the stored ones.
+    std::vector<std::size_t> offsets(static_cast<std::size_t>(levels));
+    std::size_t room = 0;
+    bool fits = true;
+    for (int i = levels - 1; i >= 1; --i) {
+        TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
+        const std::size_t bytes = LODLevelCapacityBytes(values.size(), level.GroupSize);
+        fits = fits && bytes <= storeBytes - room;
+        level.Stored = fits;
+        if (!fits) continue;
+        offsets[static_cast<std::size_t>(i)] = room / sizeof(std::uint32_t);
+        room += bytes;
+    }
+    // One block for all: a large one comes in huge pages, a few page faults for the whole store.
+    series.Store = TIndexVector(room / sizeof(std::uint32_t));
 
     // Consecutive levels whose groups are whole multiples of the level
     // below's are formed together, in one pass over the samples; a level
     // whose groups are not starts the next pass.
     std::vector<TLODLevel *> nested;
+    std::vector<std::uint32_t *> starts;
+    const auto build = [&] {
+        if (!nested.empty()) BuildLevels(values, nested, starts, kernels);
+        nested.clear();
+        starts.clear();
+    };
     for (int i = 1; i < levels; ++i) {
         TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
-        level.DisplayedPointCount = LODDisplayedPointCount(n, i);
-        level.GroupSize = LODGroupSize(values.size(), level.DisplayedPointCount);
         // A display count of 0 gets an empty level: it never wins the choice.
         if (level.GroupSize == 0 || values.empty()) continue;
-        if (!nested.empty() && level.GroupSize % nested.back()->GroupSize != 0) {
-            BuildLevels(values, nested, kernels);
-            nested.clear();
-        }
+        if (!nested.empty() && level.GroupSize % nested.back()->GroupSize != 0) build();
         nested.push_back(&level);
+        starts.push_back(level.Stored ? series.Store.data() + offsets[static_cast<std::size_t>(i)] : nullptr);
     }
-    if (!nested.empty()) BuildLevels(values, nested, kernels);
+    build();
     return series;
 }
 

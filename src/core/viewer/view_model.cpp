@@ -224,7 +224,8 @@ void TViewModel::MakeLOD() {
             auto level = std::make_unique<TLineSeries>();
             level->XValues = c.Series.XValues;
             level->YValues = c.Series.YValues;
-            level->Index = c.LOD.Levels[static_cast<std::size_t>(i)].Index;
+            level->LOD = &c.LOD;
+            level->Level = i;
             c.LODSeries.push_back(level.get());
             c.FLevelSeries.push_back(std::move(level));
         }

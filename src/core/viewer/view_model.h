@@ -155,7 +155,8 @@ public:
     double getmaxx() const;
 
     // Builds the level-of-detail ladders of the current series: ten levels
-    // with FDownsampling on, only the full-resolution one with it off.
+    // with FDownsampling on (the coarse ones stored, the fine ones formed for
+    // the view when drawn), only the full-resolution one with it off.
     void MakeLOD();
     // True when coarser levels than the full-resolution one exist.
     bool HasCoarseLevels() const;

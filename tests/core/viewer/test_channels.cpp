@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "core/common/errors.h"
 #include "core/data/jex_data.h"
 #include "core/viewer/channels.h"
+#include "core/viewer/lod.h"
+#include "core/viewer/series_path.h"
 #include "core/viewer/view_model.h"
 
 namespace velinta {
@@ -41,6 +48,84 @@ TEST(ChannelList, LevelZeroOfDetailIsTheChannelsOwnSeries) {
     for (int i = 0; i < list.GetCount(); ++i) {
         ASSERT_EQ(list.GetItem(i).LODSeries.size(), 1u);
         EXPECT_EQ(list.GetItem(i).LODSeries[0], &list.GetItem(i).Series);
+    }
+}
+
+std::vector<std::vector<TPathPoint>> PathRuns(const TSeriesPath &p) {
+    std::vector<std::vector<TPathPoint>> out;
+    for (std::size_t i = 0; i < p.RunCount(); ++i) out.emplace_back(p.Run(i).begin(), p.Run(i).end());
+    return out;
+}
+
+bool SamePath(const std::vector<std::vector<TPathPoint>> &a, const std::vector<std::vector<TPathPoint>> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &ra, const auto &rb) {
+        return std::equal(ra.begin(), ra.end(), rb.begin(), rb.end(),
+                          [](const TPathPoint &p, const TPathPoint &q) { return p.X == q.X && p.Y == q.Y; });
+    });
+}
+
+// What the painter draws of a level formed for the view is what the whole stored level draws: the
+// section holds the points in view and the same neighbours either side, over regular times and over
+// times with steps of every size including none, and over samples with NaN, infinities and ties.
+TEST(LineSeries, ALevelFormedForTheViewDrawsThePathOfTheStoredLevel) {
+    constexpr std::size_t kSamples = 100037;
+    constexpr double kSecond = 1.0 / 86400;
+    std::mt19937 rng(9);
+    std::vector<double> regular(kSamples), irregular(kSamples);
+    std::vector<float> y(kSamples);
+    double t = 45000;
+    float v = 0;
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        regular[i] = 45000 + static_cast<double>(i) * kSecond;
+        t += static_cast<double>(rng() % 4) * kSecond;  // a quarter of the steps repeat a time
+        irregular[i] = t;
+        const unsigned r = rng() % 64;
+        v = r < 8 ? v : v + static_cast<float>(static_cast<int>(r % 9) - 4);  // runs of equal values
+        y[i] = r == 60 ? NAN : r == 61 ? INFINITY : r == 62 ? -INFINITY : v;
+    }
+    for (std::size_t i = 40000; i < 40500; ++i) y[i] = NAN;  // a gap wider than any group
+    const TLODSeries every = MakeLOD(y, kSamples, true, TLODKernels::AVX512, kLODStoreEveryLevel);
+    const TLODSeries lod = MakeLOD(y, kSamples, true);
+
+    for (const std::vector<double> *times : {&regular, &irregular}) {
+        const double first = times->front(), span = times->back() - times->front();
+        // Views as shares of the record: inside, over either end, past either end, a sliver, and the
+        // times of samples themselves as edges.
+        std::vector<std::pair<double, double>> views{{0.40, 0.45}, {0.3999, 0.4101}, {-0.01, 0.02},    {0.97, 1.01},
+                                                     {1.2, 1.3},   {-0.3, -0.2},     {0.5, 0.5000001}, {0, 1}};
+        for (int i = 0; i < 30; ++i) {
+            const double w = std::uniform_real_distribution<double>(1e-5, 0.1)(rng);
+            const double a = std::uniform_real_distribution<double>(-0.05, 1.0)(rng);
+            views.emplace_back(a, a + w);
+        }
+        std::vector<std::pair<double, double>> stamps;
+        for (std::size_t i : {std::size_t{0}, std::size_t{64}, std::size_t{12345}, kSamples - 51}) {
+            stamps.emplace_back((*times)[i], (*times)[i + 50]);
+        }
+
+        TSeriesPath stored, formed;
+        std::vector<std::uint32_t> buffer;
+        for (int level = 1; level <= 4; ++level) {
+            // Levels 1 to 3 are formed when drawn, level 4 is stored: both go the same way.
+            EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].Stored, level == 4);
+            TLineSeries series;
+            series.XValues = *times;
+            series.YValues = y;
+            series.LOD = &lod;
+            series.Level = level;
+            ASSERT_TRUE(series.Thinned());
+            EXPECT_EQ(series.Count(), every.PointCount(level));
+            const auto check = [&](double vmin, double vmax) {
+                const TAxisMapping mx{vmin, 1000 / (vmax - vmin), 100}, my{0, -0.5, 300};
+                stored.Build(*times, y, every.Levels[static_cast<std::size_t>(level)].Index, vmin, vmax, mx, my);
+                formed.Build(*times, y, series.ViewIndex(vmin, vmax, buffer), vmin, vmax, mx, my);
+                EXPECT_TRUE(SamePath(PathRuns(formed), PathRuns(stored)))
+                    << "level " << level << " view " << vmin << ".." << vmax << " (" << stored.PointCount()
+                    << " points stored, " << formed.PointCount() << " formed)";
+            };
+            for (const auto &[a, b] : views) check(first + a * span, first + b * span);
+            for (const auto &[a, b] : stamps) check(a, b);
+        }
     }
 }
 
@@ -446,6 +531,17 @@ TEST_F(ViewModelTest, LevelsFollowTheViewAndTheSetting) {
     model.DoDoLOD();
     // 200000 samples whole: level 6 holds about 3125 points, nearest to 4000.
     EXPECT_EQ(model.ActiveLevel(0), 6);
+    // Each level's series draws its rung of the channel's ladder.
+    for (int k = 0; k < 2; ++k) {
+        const TChannel &c = model.FChannels.GetItem(k);
+        ASSERT_EQ(c.LODSeries.size(), static_cast<std::size_t>(kLODLevels));
+        for (int i = 1; i < kLODLevels; ++i) {
+            const TLineSeries &s = *c.LODSeries[static_cast<std::size_t>(i)];
+            EXPECT_EQ(s.LOD, &c.LOD);
+            EXPECT_EQ(s.Level, i);
+            EXPECT_EQ(s.Count(), c.LOD.PointCount(i));
+        }
+    }
     EXPECT_EQ(model.ActiveLevel(1), 6);
     EXPECT_EQ(model.ActiveLevel(2), -1);
     EXPECT_TRUE(model.HasCoarseLevels());

@@ -6,8 +6,11 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "core/common/errors.h"
 #include "core/viewer/lod.h"
 
 namespace velinta {
@@ -22,6 +25,8 @@ TIndexVector DirectLevel(const std::vector<float> &y, std::size_t n, int level) 
     if (p == 0 || y.empty()) return out;
     const auto g =
         static_cast<std::size_t>(std::nearbyint(4.0 * static_cast<double>(y.size()) / static_cast<double>(p)));
+    // Groups of less than half a sample (a channel far shorter than channel 1): nothing to draw.
+    if (g == 0) return out;
     for (std::size_t s = 0; s < y.size(); s += g) {
         const std::size_t e = std::min(s + g, y.size());
         std::size_t mi = s, xi = s;
@@ -36,6 +41,20 @@ TIndexVector DirectLevel(const std::vector<float> &y, std::size_t n, int level) 
         }
     }
     return out;
+}
+
+TIndexVector AsIndex(std::span<const std::uint32_t> points) { return TIndexVector(points.begin(), points.end()); }
+
+// The whole of a level, whether the ladder stores it or forms it when asked.
+TIndexVector WholeLevel(const TLODSeries &lod, std::span<const float> y, int level) {
+    std::vector<std::uint32_t> buffer;
+    return AsIndex(lod.Section(y, level, 0, std::numeric_limits<std::size_t>::max(), buffer));
+}
+
+// The two stores every ladder test builds: the channel's own budget and every level kept.
+constexpr bool kBudgets[] = {false, true};
+TLODSeries Ladder(std::span<const float> y, std::size_t n, bool everyLevel, TLODKernels kernels = TLODKernels::AVX512) {
+    return everyLevel ? MakeLOD(y, n, true, kernels, kLODStoreEveryLevel) : MakeLOD(y, n, true, kernels);
 }
 
 std::vector<float> NoisySeries(std::size_t n, unsigned seed) {
@@ -58,22 +77,30 @@ std::vector<float> RandomSeries(std::size_t n, unsigned seed) {
 TEST(LODBuild, HandMadeSeriesKeepsFirstMinMaxLastOfEachGroup) {
     //                         0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15
     const std::vector<float> y{5, 1, 9, 3, 9, 1, 4, 2, 0, 3, 2, 8, 1, 7, 6, 8};
-    const TLODSeries lod = MakeLOD(y, y.size(), true);
-    ASSERT_EQ(lod.LevelCount(), 10);
-    EXPECT_EQ(lod.PointCount(0), 16u);
+    // Sixteen samples leave 8 bytes for stored levels: every level with points is formed on demand.
+    for (bool everyLevel : kBudgets) {
+        SCOPED_TRACE(everyLevel ? "every level stored" : "within the budget");
+        const TLODSeries lod = Ladder(y, y.size(), everyLevel);
+        ASSERT_EQ(lod.LevelCount(), 10);
+        EXPECT_EQ(lod.PointCount(0), 16u);
+        EXPECT_EQ(lod.Levels[1].Stored, everyLevel);
 
-    // Level 1: 8 displayed points, groups of 8. The second group's minimum is
-    // its first sample and its maximum (8) occurs twice: the earlier is kept.
-    EXPECT_EQ(lod.Levels[1].GroupSize, 8u);
-    EXPECT_EQ(lod.Levels[1].Index, (TIndexVector{0, 1, 2, 7, 8, 11, 15}));
-    // Levels 2 to 4: one group over everything; the maximum comes before the minimum.
-    for (int level : {2, 3, 4}) {
-        EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index, (TIndexVector{0, 2, 8, 15})) << "level " << level;
-    }
-    // Display count 0 from level 5 on: nothing to draw.
-    for (int level = 5; level < 10; ++level) {
-        EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].DisplayedPointCount, 0u);
-        EXPECT_EQ(lod.PointCount(level), 0u);
+        // Level 1: 8 displayed points, groups of 8. The second group's minimum is
+        // its first sample and its maximum (8) occurs twice: the earlier is kept.
+        EXPECT_EQ(lod.Levels[1].GroupSize, 8u);
+        EXPECT_EQ(WholeLevel(lod, y, 1), (TIndexVector{0, 1, 2, 7, 8, 11, 15}));
+        EXPECT_EQ(lod.PointCount(1), 7u);
+        // Levels 2 to 4: one group over everything; the maximum comes before the minimum.
+        for (int level : {2, 3, 4}) {
+            EXPECT_EQ(WholeLevel(lod, y, level), (TIndexVector{0, 2, 8, 15})) << "level " << level;
+            EXPECT_EQ(lod.PointCount(level), 4u) << "level " << level;
+        }
+        // Display count 0 from level 5 on: nothing to draw.
+        for (int level = 5; level < 10; ++level) {
+            EXPECT_EQ(lod.Levels[static_cast<std::size_t>(level)].DisplayedPointCount, 0u);
+            EXPECT_EQ(lod.PointCount(level), 0u);
+            EXPECT_TRUE(WholeLevel(lod, y, level).empty());
+        }
     }
 }
 
@@ -95,16 +122,21 @@ TEST(LODBuild, LevelsFormedFromFinerLevelsEqualTheDirectDefinition) {
                 for (std::size_t k = 16; k < 24; ++k) y[k] = std::numeric_limits<float>::quiet_NaN();
                 for (std::size_t k = 32; k < 40; ++k) y[k] = std::numeric_limits<float>::infinity();
             }
-            const TLODSeries lod = MakeLOD(y, n, true);
-            std::size_t total = 0;
-            for (int level = 1; level < lod.LevelCount(); ++level) {
-                ASSERT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index, DirectLevel(y, n, level))
-                    << "n " << n << " level " << level << (noisy ? " noisy" : " random");
-                total += lod.PointCount(level);
-            }
-            // The levels of a long series together hold no more points than the series itself.
-            if (n >= 1000) {
-                EXPECT_LE(total, n) << n;
+            for (bool everyLevel : kBudgets) {
+                const TLODSeries lod = Ladder(y, n, everyLevel);
+                std::size_t total = 0;
+                for (int level = 1; level < lod.LevelCount(); ++level) {
+                    const TIndexVector expected = DirectLevel(y, n, level);
+                    ASSERT_EQ(WholeLevel(lod, y, level), expected)
+                        << "n " << n << " level " << level << (noisy ? " noisy" : " random")
+                        << (everyLevel ? " every level" : " budget");
+                    ASSERT_EQ(lod.PointCount(level), expected.size()) << "n " << n << " level " << level;
+                    total += lod.PointCount(level);
+                }
+                // The levels of a long series together hold no more points than the series itself.
+                if (n >= 1000) {
+                    EXPECT_LE(total, n) << n;
+                }
             }
         }
     }
@@ -176,16 +208,148 @@ TEST(LODBuild, EveryKernelGivesTheDirectDefinition) {
             std::vector<TIndexVector> expected;
             for (int level = 1; level < kLODLevels; ++level) expected.push_back(DirectLevel(y, c.n, level));
             for (TLODKernels k : kernels) {
-                const TLODSeries lod = MakeLOD(y, c.n, true, k);
-                for (int level = 1; level < kLODLevels; ++level) {
-                    ASSERT_EQ(lod.Levels[static_cast<std::size_t>(level)].Index,
-                              expected[static_cast<std::size_t>(level - 1)])
-                        << "size " << c.size << " n " << c.n << " level " << level << " kernels " << static_cast<int>(k)
-                        << (tricky ? " tricky" : " gappy");
+                for (bool everyLevel : kBudgets) {
+                    const TLODSeries lod = Ladder(y, c.n, everyLevel, k);
+                    for (int level = 1; level < kLODLevels; ++level) {
+                        const TLODLevel &l = lod.Levels[static_cast<std::size_t>(level)];
+                        ASSERT_EQ(l.Stored ? AsIndex(l.Index) : WholeLevel(lod, y, level),
+                                  expected[static_cast<std::size_t>(level - 1)])
+                            << "size " << c.size << " n " << c.n << " level " << level << " kernels "
+                            << static_cast<int>(k) << (tricky ? " tricky" : " gappy")
+                            << (l.Stored ? " stored" : " on demand");
+                        ASSERT_EQ(lod.PointCount(level), expected[static_cast<std::size_t>(level - 1)].size());
+                    }
                 }
             }
         }
     }
+}
+
+// The points of the whole groups of a level that hold samples a..b, straight from the definition:
+// groups are cut from the first sample on.
+TIndexVector DirectSection(const std::vector<float> &y, const TIndexVector &level, std::size_t g, std::size_t a,
+                           std::size_t b) {
+    TIndexVector out;
+    if (g == 0 || y.empty() || a >= y.size()) return out;
+    b = std::min(b, y.size() - 1);
+    if (a > b) return out;
+    const std::size_t begin = a / g * g, end = (b / g + 1) * g;
+    for (std::uint32_t i : level) {
+        if (i >= begin && i < end) out.push_back(i);
+    }
+    return out;
+}
+
+TEST(LODStore, LevelsFormedOnDemandGiveTheStoredLevelsCountsAndSections) {
+    const TLODKernels kernels[] = {TLODKernels::Scalar, TLODKernels::SSE2, TLODKernels::AVX2, TLODKernels::AVX512};
+    struct Case {
+        std::size_t size, n;  // samples of the channel and of channel 1
+        int onDemand;         // levels not stored within the channel's budget
+    } cases[] = {
+        // 8 bytes of room: levels 1 to 4 have points, none fits; 5 to 9 are empty.
+        {16, 16, 4},
+        // Levels 5 to 9 take 256 bytes of the 500, level 4 would take 256 more.
+        {1000, 1000, 4},
+        // Channel 2 against a shorter channel 1: groups of 12, 24, 48 ...; levels 4 to 9 take 1008 of 1500.
+        {3000, 2000, 3},
+        // Several chunks of the build: levels 4 to 9 take 96864 bytes of 98304, level 3 98320.
+        {3 * 65536 + 1, 3 * 65536 + 1, 3},
+        // Channel 2 against a longer channel 1: groups of 1, 2, 3, 6, 13, 26, 51 and 102 samples
+        // (level 1 is empty); only levels 8 and 9 fit.
+        {100000, 2000000, 7},
+    };
+    std::mt19937 rng(5);
+    for (const Case &c : cases) {
+        for (bool tricky : {true, false}) {
+            const std::vector<float> y =
+                tricky ? TrickyGroups(c.size) : GappySeries(c.size, static_cast<unsigned>(c.size));
+            std::vector<TIndexVector> direct(kLODLevels);
+            for (int level = 1; level < kLODLevels; ++level)
+                direct[static_cast<std::size_t>(level)] = DirectLevel(y, c.n, level);
+            // Sample ranges: one sample, the whole record, its ends, past its end, and random ones from a
+            // few samples to a large part of it.
+            std::vector<std::pair<std::size_t, std::size_t>> ranges{
+                {0, 0}, {0, c.size - 1}, {c.size - 1, c.size - 1}, {c.size / 2, c.size + 100}, {7, 7}, {8, 9}};
+            for (int i = 0; i < 40; ++i) {
+                const std::size_t len =
+                    std::uniform_int_distribution<std::size_t>(0, c.size / (i % 4 == 0 ? 2 : 50))(rng);
+                const std::size_t a = std::uniform_int_distribution<std::size_t>(0, c.size - 1 - len)(rng);
+                ranges.emplace_back(a, a + len);
+            }
+            for (TLODKernels k : kernels) {
+                const std::string what = "size " + std::to_string(c.size) + " n " + std::to_string(c.n) + " kernels " +
+                                         std::to_string(static_cast<int>(k)) + (tricky ? " tricky" : " gappy");
+                SCOPED_TRACE(what);
+                const TLODSeries every = MakeLOD(y, c.n, true, k, kLODStoreEveryLevel);
+                const TLODSeries lod = MakeLOD(y, c.n, true, k);
+
+                // The budget holds, and it is used: the coarsest levels are kept, and the next finer one
+                // would not have fitted.
+                const std::size_t budget = LODStoreBudget(c.size);
+                EXPECT_LE(lod.StoredBytes(), budget);
+                int onDemand = 0;
+                for (int level = 1; level < kLODLevels; ++level) {
+                    const TLODLevel &l = lod.Levels[static_cast<std::size_t>(level)];
+                    ASSERT_TRUE(every.Levels[static_cast<std::size_t>(level)].Stored);
+                    if (l.Stored) {
+                        // Only coarser levels than a stored one are stored.
+                        if (level + 1 < kLODLevels) {
+                            EXPECT_TRUE(lod.Levels[static_cast<std::size_t>(level + 1)].Stored);
+                        }
+                        continue;
+                    }
+                    ++onDemand;
+                    EXPECT_TRUE(l.Index.empty());
+                    if (level + 1 < kLODLevels && lod.Levels[static_cast<std::size_t>(level + 1)].Stored) {
+                        EXPECT_GT(lod.StoredBytes() + LODLevelCapacityBytes(c.size, l.GroupSize), budget);
+                    }
+                }
+                EXPECT_EQ(onDemand, c.onDemand);
+
+                std::vector<std::uint32_t> buffer, everyBuffer;
+                for (int level = 1; level < kLODLevels; ++level) {
+                    const std::size_t g = lod.Levels[static_cast<std::size_t>(level)].GroupSize;
+                    const TIndexVector &full = direct[static_cast<std::size_t>(level)];
+                    // The counts the level choice reads are those of the whole level.
+                    ASSERT_EQ(lod.PointCount(level), full.size()) << "level " << level;
+                    ASSERT_EQ(every.PointCount(level), full.size()) << "level " << level;
+                    for (const auto &[a, b] : ranges) {
+                        const TIndexVector expected = DirectSection(y, full, g, a, b);
+                        ASSERT_EQ(AsIndex(lod.Section(y, level, a, b, buffer)), expected)
+                            << "level " << level << " samples " << a << ".." << b;
+                        ASSERT_EQ(AsIndex(every.Section(y, level, a, b, everyBuffer)), expected)
+                            << "level " << level << " samples " << a << ".." << b << ", every level stored";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(LODStore, SectionArguments) {
+    const std::vector<float> y = GappySeries(5000, 3);
+    const TLODSeries lod = MakeLOD(y, y.size(), true);
+    ASSERT_FALSE(lod.Levels[1].Stored);
+    ASSERT_TRUE(lod.Levels[9].Stored);
+    std::vector<std::uint32_t> buffer;
+    for (int level : {1, 9}) {
+        SCOPED_TRACE(level);
+        EXPECT_TRUE(lod.Section(y, level, 10, 9, buffer).empty());        // backwards
+        EXPECT_TRUE(lod.Section(y, level, 5000, 6000, buffer).empty());   // past the end
+        EXPECT_EQ(AsIndex(lod.Section(y, level, 4990, 1 << 30, buffer)),  // cut to the end
+                  AsIndex(lod.Section(y, level, 4990, 4999, buffer)));
+        EXPECT_THROW(lod.Section(y, 0, 0, 10, buffer), ERangeError);
+        EXPECT_THROW(lod.Section(y, kLODLevels, 0, 10, buffer), ERangeError);
+    }
+    // A level formed from the samples needs the very samples it was built from.
+    EXPECT_THROW(lod.Section(std::span(y).first(4000), 1, 0, 10, buffer), ERangeError);
+    // A section formed on demand lives in the buffer it was given; a stored one in the ladder.
+    const std::span<const std::uint32_t> formed = lod.Section(y, 1, 0, 100, buffer);
+    EXPECT_EQ(formed.data(), buffer.data());
+    EXPECT_EQ(lod.Section(y, 9, 0, 100, buffer).data(), lod.Levels[9].Index.data());
+    // Without samples every level is empty.
+    const TLODSeries none = MakeLOD({}, 1000, true);
+    EXPECT_TRUE(none.Section({}, 1, 0, 10, buffer).empty());
 }
 
 TEST(LODBuild, ChannelTwoUsesChannelOnesCountForDisplayButItsOwnSamples) {
@@ -193,7 +357,7 @@ TEST(LODBuild, ChannelTwoUsesChannelOnesCountForDisplayButItsOwnSamples) {
     const TLODSeries lod = MakeLOD(po2, 2000, true);  // channel 1 has 2000 samples
     EXPECT_EQ(lod.Levels[1].DisplayedPointCount, 1000u);
     EXPECT_EQ(lod.Levels[1].GroupSize, 4u);
-    EXPECT_EQ(lod.Levels[1].Index, DirectLevel(po2, 2000, 1));
+    EXPECT_EQ(WholeLevel(lod, po2, 1), DirectLevel(po2, 2000, 1));
 }
 
 TEST(LODBuild, SettingOffOrNoSamplesLeavesOnlyEmptyOrFullResolution) {
