@@ -23,7 +23,8 @@ void Check(bool condition) {
 
 void CheckInvariants(const TJEXData &record) {
     Check(record.da.size() == record.po.size());
-    Check(record.po2.size() == record.po.size());
+    Check(ChannelSamples(record, 1).size() == record.po.size());
+    Check(record.NoChannel2 ? record.po2.empty() : record.po2.size() == record.po.size());
     Check(record.po3.empty() || record.po3.size() == record.po.size());
     Check(record.Channels.size() == 3);
     Check(record.Scales.size() == 3 && !record.Scales[0].empty() && !record.Scales[1].empty());

@@ -216,6 +216,37 @@ TEST_F(ChartPaintTest, AutoScaleFitsAZoomedViewFromTheKeyAndTheAxisMenu) {
 // A level formed from the samples for the view draws the very picture the stored level draws. The
 // record is long enough that the three finest levels are not stored; it wanders with runs of equal
 // values, single NaN and infinite samples and a gap.
+// Channel 2 of a one-channel recording, zeros the record does not store, is drawn as stored zeros
+// are: the whole record, a view drawn with a level formed for it, and every sample.
+TEST_F(ChartPaintTest, ZerosNotStoredAreDrawnAsStoredZeros) {
+    constexpr std::size_t kSamples = 150001;
+    const auto record = [](bool stored) {
+        auto r = FullSwing(kSamples);
+        for (std::size_t i = 0; i < kSamples; ++i) r->po[i] = static_cast<float>(80 * std::sin(i * 0.001));
+        if (!stored) {
+            r->po2 = {};
+            r->NoChannel2 = true;
+        } else {
+            std::fill(r->po2.begin(), r->po2.end(), 0.0f);
+        }
+        return r;
+    };
+    const std::pair<double, double> views[] = {{0.0, 1.0}, {0.40, 0.45}, {0.5, 0.5001}};
+    std::vector<QImage> images[2];
+    for (const bool stored : {true, false}) {
+        window->TakeOverRecord(record(stored));
+        window->ChannelsActExecute();
+        TViewModel &model = window->FModel;
+        ASSERT_TRUE(model.FChannels.GetItem(1).Visible);
+        const double first = model.Time.ViewMin, span = model.Time.ViewMax - model.Time.ViewMin;
+        for (const auto &[a, b] : views) {
+            window->FView.ZoomRange(first + a * span, first + b * span);
+            images[stored ? 1 : 0].push_back(Chart1Image());
+        }
+    }
+    for (std::size_t v = 0; v < std::size(views); ++v) EXPECT_TRUE(images[0][v] == images[1][v]) << "view " << v;
+}
+
 TEST_F(ChartPaintTest, ALevelFormedForTheViewDrawsWhatTheStoredLevelDraws) {
     constexpr std::size_t kSamples = 150001;
     auto r = FullSwing(kSamples);
@@ -250,8 +281,8 @@ TEST_F(ChartPaintTest, ALevelFormedForTheViewDrawsWhatTheStoredLevelDraws) {
         for (int k = 0; k < TViewModel::kChannels; ++k) {
             TChannel &c = model.FChannels.GetItem(k);
             budgeted.push_back(std::move(c.LOD));
-            c.LOD = MakeLOD(c.Series.YValues.first(c.Series.SampleCount()), kSamples, true, TLODKernels::AVX512,
-                            kLODStoreEveryLevel);
+            c.LOD = MakeLOD(c.Series.YValues.first(c.Series.SampleCount()).Stored(), kSamples, true,
+                            TLODKernels::AVX512, kLODStoreEveryLevel);
         }
         window->FView.ZoomRange(first + a * span, first + b * span);
         const QImage stored = Chart1Image();

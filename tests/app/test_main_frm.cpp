@@ -351,7 +351,7 @@ TEST_F(MainFrmTest, FailedOpenShowsTheErrorAndKeepsTheShownRecord) {
     const QString good = Path("good.jex");
     WriteJex(good.toStdString(), {0, 2048, 4095, 2048}, {0, 0, 0, 0});
     ASSERT_TRUE(window->OpenFile(good));
-    const float *shown = window->FModel.FChannels.GetItem(0).Series.YValues.data();
+    const float *shown = window->FModel.FChannels.GetItem(0).Series.YValues.Stored().data();
     ASSERT_EQ(shown, window->JEXData->po.data());
 
     const QString badDate = Path("bad.jex");
@@ -361,7 +361,7 @@ TEST_F(MainFrmTest, FailedOpenShowsTheErrorAndKeepsTheShownRecord) {
     ASSERT_EQ(dialogs->Errors.size(), 1);
     EXPECT_EQ(dialogs->Errors.front(), QStringLiteral("Недопустимая дата."));
     EXPECT_EQ(window->JEXData->po.size(), 4u);
-    EXPECT_EQ(window->FModel.FChannels.GetItem(0).Series.YValues.data(), shown);
+    EXPECT_EQ(window->FModel.FChannels.GetItem(0).Series.YValues.Stored().data(), shown);
     EXPECT_EQ(window->FModel.FChannels.GetItem(0).Series.Count(), 4u);
 
     EXPECT_FALSE(window->OpenFile(Path("no-such-file.jex")));

@@ -69,10 +69,15 @@ void SplitDuration(long long seconds, int &hours, int &minutes, int &secs) {
 
 TLoadedRecord KVRRecord(TSampleVector channel1, TSampleVector channel2, TDateTime start, float period) {
     const std::size_t n1 = channel1.size();
-    // Channel 2 of a one-channel recording is all zeros: a large one takes no memory.
-    ResizeWithZeros(channel2, n1);
-
     TLoadedRecord loaded;
+    // Channel 2 of a one-channel recording is all zeros: they are not stored. A shorter channel 2
+    // (an odd number of words) is padded.
+    if (channel2.empty() && n1 > 0) {
+        loaded.NoChannel2 = true;
+    } else {
+        ResizeWithZeros(channel2, n1);
+    }
+
     loaded.da = TTimeAxis::Regular(start, period, n1);
     long long seconds = 0;
     if (n1 >= 1) {

@@ -38,8 +38,9 @@ inline constexpr double kKVRPeriodTolerance = 1e-10;
 float KVRPeriodOf(double interval);
 
 // What both KVR readers end with: the channels under the KVR names and scales, channel 2 cut or
-// padded with zeros to channel 1's length, the time axis the rule from `start` a period apart, and the
-// duration of channel 1. Nothing beyond channel 2's size may have been written (ResizeWithZeros).
+// padded with zeros to channel 1's length (none stored when it has no samples: NoChannel2), the time axis the rule from
+// `start` a period apart, and the duration of channel 1. Nothing beyond channel 2's size may have been written
+// (ResizeWithZeros).
 TLoadedRecord KVRRecord(TSampleVector channel1, TSampleVector channel2, TDateTime start, float period);
 
 // Splits a duration in whole seconds into hours, minutes and seconds

@@ -13,7 +13,7 @@ std::span<const std::uint32_t> TLineSeries::ViewIndex(double viewMin, double vie
     const std::size_t n = SampleCount();
     const auto [first, last] = VisibleIndexRange(XValues.first(n), viewMin, viewMax);
     if (first == last) return {};
-    return LOD->Section(YValues.first(n), Level, first, last - 1, buffer);
+    return LOD->Section(YValues.first(n).Stored(), Level, first, last - 1, buffer);
 }
 
 TChannel &TChannelList::GetItem(int index) {

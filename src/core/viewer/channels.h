@@ -17,7 +17,7 @@ namespace velinta {
 // first SampleCount() values); level 0 draws every sample.
 struct TLineSeries {
     TTimes XValues;
-    std::span<const float> YValues;
+    TSamples YValues;
     const TLODSeries *LOD = nullptr;
     int Level = 0;
     bool Active = true;

@@ -513,6 +513,15 @@ std::span<const std::uint32_t> TLODSeries::Section(std::span<const float> values
     const std::size_t begin = firstSample / g * g;
     const std::size_t end = std::min((lastSample / g + 1) * g, SourceCount);
 
+    if (Zeros) {
+        std::uint32_t *out = (buffer.resize(2 * GroupCount(end - begin, g)), buffer.data());
+        for (std::size_t s = begin; s < end; s += g) {
+            *out++ = static_cast<std::uint32_t>(s);
+            const std::size_t last = std::min(s + g, SourceCount) - 1;
+            if (last > s) *out++ = static_cast<std::uint32_t>(last);
+        }
+        return std::span<const std::uint32_t>(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+    }
     if (l.Stored) {
         // Each group's first sample is its first point, and no point of an earlier group reaches it.
         const std::span<const std::uint32_t> index = l.Index;
@@ -606,6 +615,31 @@ TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampli
         starts.push_back(level.Stored ? series.Store.data() + offsets[static_cast<std::size_t>(i)] : nullptr);
     }
     build();
+    return series;
+}
+
+TLODSeries MakeSamplesLOD(TSamples values, std::size_t n, bool downsampling, TLODKernels kernels) {
+    if (!values.IsZeros()) return MakeLOD(values.Stored(), n, downsampling, kernels);
+    if (values.size() > std::numeric_limits<std::uint32_t>::max()) throw ERangeError();
+    TLODSeries series;
+    series.SourceCount = values.size();
+    series.Kernels = UsableKernels(kernels);
+    series.Zeros = true;
+    const int levels = downsampling ? kLODLevels : 1;
+    series.Levels.resize(static_cast<std::size_t>(levels));
+    series.Levels[0].DisplayedPointCount = n;
+    for (int i = 1; i < levels; ++i) {
+        TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
+        level.DisplayedPointCount = LODDisplayedPointCount(n, i);
+        level.GroupSize = LODGroupSize(values.size(), level.DisplayedPointCount);
+        level.Stored = false;
+        const std::size_t g = level.GroupSize;
+        if (g == 0 || values.empty()) continue;
+        // Two points a group, one where a group is a single sample.
+        const std::size_t groups = GroupCount(values.size(), g);
+        const std::size_t single = g == 1 ? groups : (values.size() % g == 1 ? 1 : 0);
+        level.PointCount = 2 * groups - single;
+    }
     return series;
 }
 

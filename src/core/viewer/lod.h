@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/channel_samples.h"
 #include "core/common/sample_vector.h"
 #include "core/common/time_axis.h"
 
@@ -75,6 +76,10 @@ struct TLODSeries {
     // The stored levels' indices, one block: the levels' Index refer to it,
     // so a ladder moves but is not copied.
     TIndexVector Store;
+    // The ladder of zeros that are not stored: all equal, so each group keeps
+    // its first and its last sample (the earliest of equal extremes is the
+    // first). No level is stored and none needs the samples to be formed.
+    bool Zeros = false;
 
     TLODSeries() = default;
     TLODSeries(TLODSeries &&) noexcept = default;
@@ -129,6 +134,8 @@ TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampli
 // The same within LODStoreBudget(values.size()).
 TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampling,
                    TLODKernels kernels = TLODKernels::AVX512);
+// The same for samples that may be zeros not stored, whose ladder is known without a pass.
+TLODSeries MakeSamplesLOD(TSamples values, std::size_t n, bool downsampling, TLODKernels kernels = TLODKernels::AVX512);
 
 // The share of the combined time range that the view covers: 0 for an empty
 // record; 1 when the combined range has no width (a single sample).

@@ -63,20 +63,22 @@ void TSeriesPath::Reset() {
     FHaveColumn = false;
 }
 
-void TSeriesPath::Build(TTimes x, std::span<const float> y, double xMin, double xMax, const TAxisMapping &mx,
+void TSeriesPath::Build(TTimes x, TSamples y, double xMin, double xMax, const TAxisMapping &mx,
                         const TAxisMapping &my) {
     Reset();
     const std::size_t n = std::min(x.size(), y.size());
     if (n == 0 || !(xMax >= xMin)) return;
     const auto [begin, end] = VisibleIndexRange(x.first(n), xMin, xMax);
     x.Visit([&](auto stamps) {
-        BuildRange(
-            begin, end, [&](std::size_t i) { return stamps[i]; }, [&](std::size_t i) { return y[i]; }, mx, my);
+        y.Visit([&](auto values) {
+            BuildRange(
+                begin, end, [&](std::size_t i) { return stamps[i]; }, [&](std::size_t i) { return values[i]; }, mx, my);
+        });
     });
 }
 
-void TSeriesPath::Build(TTimes x, std::span<const float> y, std::span<const std::uint32_t> index, double xMin,
-                        double xMax, const TAxisMapping &mx, const TAxisMapping &my) {
+void TSeriesPath::Build(TTimes x, TSamples y, std::span<const std::uint32_t> index, double xMin, double xMax,
+                        const TAxisMapping &mx, const TAxisMapping &my) {
     Reset();
     const std::size_t n = std::min(x.size(), y.size());
     // Only the leading indices that stay inside the arrays are usable.
@@ -87,19 +89,23 @@ void TSeriesPath::Build(TTimes x, std::span<const float> y, std::span<const std:
     // A coarse level's samples lie far apart in the record, each on a cache line of its own: the
     // lines a few points ahead are asked for early, so that the walk does not wait for each.
     x.Visit([&](auto stamps) {
-        BuildRange(
-            begin, end,
-            [&](std::size_t k) {
-                if (k + kPrefetchAhead < end) {
-                    // A rule's stamps are computed, not read.
-                    if constexpr (std::is_same_v<decltype(stamps), std::span<const double>>) {
-                        __builtin_prefetch(&stamps[idx[k + kPrefetchAhead]]);
+        y.Visit([&](auto values) {
+            BuildRange(
+                begin, end,
+                [&](std::size_t k) {
+                    if (k + kPrefetchAhead < end) {
+                        // A rule's stamps are computed, not read; nor are zeros that are not stored.
+                        if constexpr (std::is_same_v<decltype(stamps), std::span<const double>>) {
+                            __builtin_prefetch(&stamps[idx[k + kPrefetchAhead]]);
+                        }
+                        if constexpr (std::is_same_v<decltype(values), std::span<const float>>) {
+                            __builtin_prefetch(&values[idx[k + kPrefetchAhead]]);
+                        }
                     }
-                    __builtin_prefetch(&y[idx[k + kPrefetchAhead]]);
-                }
-                return stamps[idx[k]];
-            },
-            [&](std::size_t k) { return y[idx[k]]; }, mx, my);
+                    return stamps[idx[k]];
+                },
+                [&](std::size_t k) { return values[idx[k]]; }, mx, my);
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/common/channel_samples.h"
 #include "core/common/time_axis.h"
 
 namespace velinta {
@@ -30,11 +31,10 @@ class TSeriesPath {
 public:
     // x ascending. Draws the samples with x in [xMin, xMax] and their two
     // neighbours outside, so lines reach the edges of the plot.
-    void Build(TTimes x, std::span<const float> y, double xMin, double xMax, const TAxisMapping &mx,
-               const TAxisMapping &my);
+    void Build(TTimes x, TSamples y, double xMin, double xMax, const TAxisMapping &mx, const TAxisMapping &my);
     // The same over the samples listed in `index` (ascending); an index
     // beyond x or y ends the drawing there.
-    void Build(TTimes x, std::span<const float> y, std::span<const std::uint32_t> index, double xMin, double xMax,
+    void Build(TTimes x, TSamples y, std::span<const std::uint32_t> index, double xMin, double xMax,
                const TAxisMapping &mx, const TAxisMapping &my);
 
     std::size_t RunCount() const { return FRunStarts.size(); }

@@ -48,15 +48,16 @@ void TViewModel::RefillSeries() {
     TValueRange time;
     if (FRecord != nullptr) {
         const TTimes da = FRecord->da;
-        const TSampleVector *data[kChannels] = {&FRecord->po, &FRecord->po2, &FRecord->po3};
+        const TSamples data[kChannels] = {ChannelSamples(*FRecord, 0), ChannelSamples(*FRecord, 1),
+                                          ChannelSamples(*FRecord, 2)};
         // The series share the leading times, so the longest one's span covers them all.
         std::size_t timed = 0;
         for (int k = 0; k < kChannels; ++k) {
             // A point needs both its time and its value.
-            const std::size_t n = std::min(data[k]->size(), da.size());
+            const std::size_t n = std::min(data[k].size(), da.size());
             TLineSeries &s = FChannels.GetItem(k).Series;
             s.XValues = da.first(n);
-            s.YValues = std::span<const float>(data[k]->data(), n);
+            s.YValues = data[k].first(n);
             timed = std::max(timed, n);
             if (static_cast<std::size_t>(k) < FRecord->Scales.size()) {
                 // No value off the chart: the widest rung holds the channel's data.
@@ -67,7 +68,7 @@ void TViewModel::RefillSeries() {
             }
         }
         time = RangeOf(da.first(timed));
-        FStats = TRecordStats(da, FRecord->po, FRecord->po2, FRecord->po3);
+        FStats = TRecordStats(da, data[0], data[1], data[2]);
     }
     for (int k = 0; k < kChannels; ++k) FChannels.GetItem(k).Series.Active = true;
     Time.SetRecord(time.Valid, time.Min, time.Max);
@@ -219,7 +220,7 @@ void TViewModel::MakeLOD() {
         TChannel &c = FChannels.GetItem(k);
         c.LODSeries.assign(1, &c.Series);
         c.FLevelSeries.clear();
-        c.LOD = velinta::MakeLOD(c.Series.YValues.first(c.Series.SampleCount()), n, FDownsampling);
+        c.LOD = MakeSamplesLOD(c.Series.YValues.first(c.Series.SampleCount()), n, FDownsampling);
         for (int i = 1; i < c.LOD.LevelCount(); ++i) {
             auto level = std::make_unique<TLineSeries>();
             level->XValues = c.Series.XValues;

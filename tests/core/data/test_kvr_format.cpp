@@ -45,7 +45,11 @@ TLoadedRecord Read(const Bytes &bytes) {
     return ReadKVR(in);
 }
 
-std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
+std::vector<float> Vec(TSamples v) {
+    std::vector<float> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out[i] = v[i];
+    return out;
+}
 
 // --- the program block and the writer ---------------------------------------
 
@@ -147,7 +151,7 @@ TEST_P(KVRChannelTwoLength, IsMadeAsLongAsChannelOne) {
     data.Charge = Floats({9, 9});
     const TLoadedRecord r = Read(Image(data));
     EXPECT_EQ(Vec(r.po), (std::vector<float>{1, 2, 3}));
-    EXPECT_EQ(Vec(r.po2), GetParam().expected);
+    EXPECT_EQ(Vec(ChannelSamples(r, 1)), GetParam().expected);
     EXPECT_EQ(r.da.size(), 3u);
 }
 

@@ -36,7 +36,11 @@ std::unique_ptr<TLoadedRecord> Load(const Bytes &bytes, const ICalendarClock &cl
     return std::make_unique<TLoadedRecord>(ReadKVRRAW(in, clock));
 }
 
-std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
+std::vector<float> Vec(TSamples v) {
+    std::vector<float> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out[i] = v[i];
+    return out;
+}
 
 TKVRPROGRAM ImageProgram(const TLoadedRecord &r) {
     const Bytes image = r.Meta.Data();
@@ -91,12 +95,14 @@ TEST(KVRRawFormat, DateMarkRestartsAtChannelOneButTheAxisRunsFromTheStart) {
     EXPECT_EQ(r->Date, start);
 }
 
-TEST(KVRRawFormat, OneChannelStreamPadsChannelTwoWithZeros) {
+TEST(KVRRawFormat, OneChannelStreamReadsZerosInChannelTwoWithoutStoringThem) {
     TKVRRawRecording rec = Recording(false);
     rec.Words = {0x0201, 0x0202, 0x8300, 0x0203};
     const auto r = Load(rec.ToBytes());
     EXPECT_EQ(r->po.size(), 3u);
-    EXPECT_EQ(Vec(r->po2), (std::vector<float>{0, 0, 0}));
+    EXPECT_TRUE(r->NoChannel2);
+    EXPECT_TRUE(r->po2.empty());
+    EXPECT_EQ(Vec(ChannelSamples(*r, 1)), (std::vector<float>{0, 0, 0}));
     // The image holds the channels as decoded: channel 2 has no values.
     EXPECT_EQ(ImageChannelCounts(*r), std::make_pair(3u, 0u));
 }

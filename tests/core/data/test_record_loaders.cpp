@@ -57,13 +57,18 @@ std::string UvkText() {
 
 Bytes ToBytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
-std::vector<float> Vec(const TSampleVector &v) { return {v.begin(), v.end()}; }
+std::vector<float> Vec(TSamples v) {
+    std::vector<float> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out[i] = v[i];
+    return out;
+}
 
 void Open(TJEXData &d, const std::string &fileName) { d.Load(TJEXData::LoaderFor(fileName), fileName); }
 
 void ExpectInvariants(const TJEXData &d) {
     EXPECT_EQ(d.da.size(), d.po.size());
-    EXPECT_EQ(d.po2.size(), d.po.size());
+    EXPECT_EQ(ChannelSamples(d, 1).size(), d.po.size());
+    EXPECT_TRUE(d.NoChannel2 ? d.po2.empty() : d.po2.size() == d.po.size());
     EXPECT_TRUE(d.po3.empty() || d.po3.size() == d.po.size());
     EXPECT_EQ(d.Channels.size(), 3u);
     EXPECT_EQ(d.Scales.size(), 3u);
@@ -106,7 +111,7 @@ TEST(RecordLoaders, KvrDownloadTakesTheDecodedHeaderInsteadOfTheStreamsOwn) {
     TJEXData d;
     d.Load(TLoaderKind::KVRRAW, download(header));
     EXPECT_EQ(Vec(d.po), Vec(fromBytes.po));
-    EXPECT_EQ(Vec(d.po2), Vec(fromBytes.po2));
+    EXPECT_EQ(Vec(ChannelSamples(d, 1)), Vec(ChannelSamples(fromBytes, 1)));
     EXPECT_EQ(std::vector<TDateTime>(d.da.begin(), d.da.end()),
               std::vector<TDateTime>(fromBytes.da.begin(), fromBytes.da.end()));
     EXPECT_EQ(d.Date, fromBytes.Date);
@@ -120,7 +125,7 @@ TEST(RecordLoaders, KvrDownloadTakesTheDecodedHeaderInsteadOfTheStreamsOwn) {
     oneChannel.Measure.TwoChannels = false;
     d.Load(TLoaderKind::KVRRAW, download(oneChannel));
     EXPECT_EQ(d.po.size(), 81u);
-    EXPECT_EQ(Vec(d.po2), std::vector<float>(81, 0.0f));
+    EXPECT_EQ(Vec(ChannelSamples(d, 1)), std::vector<float>(81, 0.0f));
 }
 
 TEST(RecordLoaders, SavedKvrDownloadOpensAgainWithTheSameValues) {
@@ -488,10 +493,13 @@ TEST(RecordLoaders, ChannelTwoWithoutValuesReadsZerosInLargeRecords) {
         TJEXData d;
         d.Load(c.kind, c.bytes);
         ASSERT_GE(d.po.size(), kSamples);
-        ASSERT_EQ(d.po2.size(), d.po.size());
-        const auto values = d.po2.begin() + static_cast<std::ptrdiff_t>(c.channelTwoValues);
-        EXPECT_TRUE(std::all_of(d.po2.begin(), values, [](float v) { return v != 0.0f; }));
-        EXPECT_EQ(std::count(values, d.po2.end(), 0.0f), d.po2.end() - values);
+        const std::vector<float> channel2 = Vec(ChannelSamples(d, 1));
+        ASSERT_EQ(channel2.size(), d.po.size());
+        const auto values = channel2.begin() + static_cast<std::ptrdiff_t>(c.channelTwoValues);
+        EXPECT_TRUE(std::all_of(channel2.begin(), values, [](float v) { return v != 0.0f; }));
+        EXPECT_EQ(std::count(values, channel2.end(), 0.0f), channel2.end() - values);
+        // A recording without channel 2 stores none of its zeros.
+        EXPECT_EQ(d.po2.empty(), c.channelTwoValues == 0);
     }
 }
 

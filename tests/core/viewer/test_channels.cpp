@@ -330,7 +330,7 @@ TEST_F(ViewModelTest, AChannelWithoutSamplesTakesNoBand) {
     model.RefillSeries();
     Show({TSe::s1, TSe::s2, TSe::s3});
     EXPECT_TRUE(model.FChannels.GetItem(2).Visible);
-    EXPECT_EQ(model.FChannels.GetItem(2).Series.YValues.data(), record.po3.data());
+    EXPECT_EQ(model.FChannels.GetItem(2).Series.YValues.Stored().data(), record.po3.data());
     EXPECT_NEAR(model.Axes[2].StartPosition, 73.33, 0.01);
 }
 
@@ -419,8 +419,8 @@ TEST_F(ViewModelTest, SeriesLookIntoTheRecordWithoutCopying) {
     const TLineSeries &s1 = model.FChannels.GetItem(0).Series;
     const TLineSeries &s2 = model.FChannels.GetItem(1).Series;
     EXPECT_EQ(s1.XValues.Stored().data(), record.da.View().Stored().data());
-    EXPECT_EQ(s1.YValues.data(), record.po.data());
-    EXPECT_EQ(s2.YValues.data(), record.po2.data());
+    EXPECT_EQ(s1.YValues.Stored().data(), record.po.data());
+    EXPECT_EQ(s2.YValues.Stored().data(), record.po2.data());
     EXPECT_EQ(model.FChannels.GetItem(2).Series.Count(), 0u);
     EXPECT_EQ(model.Time.ViewMin, 10.0);
     EXPECT_EQ(model.Time.ViewMax, 11.0);

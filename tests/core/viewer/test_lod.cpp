@@ -326,6 +326,34 @@ TEST(LODStore, LevelsFormedOnDemandGiveTheStoredLevelsCountsAndSections) {
     }
 }
 
+// Zeros that are not stored (channel 2 of a one-channel recording) have the ladder of stored zeros:
+// the same counts, and the same points in every part, without a sample read.
+TEST(LODStore, ZerosNotStoredHaveTheLadderOfStoredZeros) {
+    const std::pair<std::size_t, std::size_t> sizes[] = {
+        {1, 1}, {16, 16}, {1001, 1001}, {3 * 65536 + 1, 3 * 65536 + 1}, {100000, 2000000}, {3000, 2000}};
+    for (const auto &[size, n] : sizes) {
+        SCOPED_TRACE("size " + std::to_string(size) + " n " + std::to_string(n));
+        const std::vector<float> zeros(size, 0.0f);
+        const TLODSeries stored = MakeLOD(zeros, n, true, TLODKernels::AVX512, kLODStoreEveryLevel);
+        const TLODSeries absent = MakeSamplesLOD(TSamples::Zeros(size), n, true);
+        ASSERT_EQ(absent.LevelCount(), stored.LevelCount());
+        EXPECT_EQ(absent.StoredBytes(), 0u);
+        const std::pair<std::size_t, std::size_t> ranges[] = {
+            {0, size - 1}, {0, 0}, {size - 1, size - 1}, {size / 3, size / 2}, {size / 2, size + 50}};
+        std::vector<std::uint32_t> a, b;
+        for (int level = 1; level < stored.LevelCount(); ++level) {
+            ASSERT_EQ(absent.PointCount(level), stored.PointCount(level)) << "level " << level;
+            for (const auto &[first, last] : ranges) {
+                ASSERT_EQ(AsIndex(absent.Section({}, level, first, last, a)),
+                          AsIndex(stored.Section(zeros, level, first, last, b)))
+                    << "level " << level << " samples " << first << ".." << last;
+            }
+        }
+        // Stored samples take the ordinary build.
+        EXPECT_FALSE(MakeSamplesLOD(zeros, n, true).Zeros);
+    }
+}
+
 TEST(LODStore, SectionArguments) {
     const std::vector<float> y = GappySeries(5000, 3);
     const TLODSeries lod = MakeLOD(y, y.size(), true);
