@@ -42,6 +42,12 @@ std::span<const std::uint8_t> TMemorySource::Next(std::size_t max) {
     return piece;
 }
 
+std::size_t TMemorySource::NextInto(std::uint8_t *dest, std::size_t max) {
+    const std::span<const std::uint8_t> piece = Next(max);
+    if (!piece.empty()) std::memcpy(dest, piece.data(), piece.size());
+    return piece.size();
+}
+
 std::span<const std::uint8_t> TMemorySource::Rest(Bytes &) { return Next(Remaining()); }
 
 std::size_t TFileSource::Remaining() const {
@@ -61,6 +67,10 @@ void ReadLEFloats(TByteSource &in, float *dest, std::size_t count, const char *w
         auto *bytes = reinterpret_cast<const std::uint8_t *>(dest);
         for (std::size_t i = 0; i < count; ++i) dest[i] = std::bit_cast<float>(GetLE32(bytes + 4 * i));
     }
+}
+
+std::size_t TFileSource::NextInto(std::uint8_t *dest, std::size_t max) {
+    return FFile.Read(dest, std::min({max, kPieceSize, Remaining()}));
 }
 
 std::span<const std::uint8_t> TFileSource::Next(std::size_t max) {

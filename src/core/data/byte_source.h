@@ -26,6 +26,8 @@ public:
     // The next bytes, at most `max` (fewer near the end or where a file's piece ends); empty at
     // the end. Valid until the next call.
     virtual std::span<const std::uint8_t> Next(std::size_t max) = 0;
+    // Copies the next bytes, at most `max` (fewer as Next gives fewer), to dest; returns how many.
+    virtual std::size_t NextInto(std::uint8_t *dest, std::size_t max) = 0;
 
     // Everything that is left, in one piece and consumed: the bytes themselves for a source in
     // memory, a file's bytes read into `storage` (more than Remaining() if it grew meanwhile).
@@ -46,6 +48,7 @@ public:
     std::size_t Remaining() const override { return FBytes.size() - FPos; }
     void ReadInto(void *dest, std::size_t count, const char *what) override;
     std::span<const std::uint8_t> Next(std::size_t max) override;
+    std::size_t NextInto(std::uint8_t *dest, std::size_t max) override;
     std::span<const std::uint8_t> Rest(Bytes &storage) override;
 
 private:
@@ -63,6 +66,7 @@ public:
     std::size_t Remaining() const override;
     void ReadInto(void *dest, std::size_t count, const char *what) override;
     std::span<const std::uint8_t> Next(std::size_t max) override;
+    std::size_t NextInto(std::uint8_t *dest, std::size_t max) override;
     std::span<const std::uint8_t> Rest(Bytes &storage) override;
 
 private:

@@ -245,6 +245,41 @@ TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDat
     return data;
 }
 
+// Reads a source through and keeps every byte read, piece by piece: the words are decoded while
+// the piece just copied is still in the caches, instead of in a second pass over the whole copy.
+class TKeepingSource final : public TByteSource {
+public:
+    TKeepingSource(TByteSource &in, Bytes &kept) : FIn(in), FKept(kept) {
+        FKept.clear();
+        FKept.reserve(in.Remaining());
+        AdviseHugePages(FKept.data(), FKept.capacity());
+    }
+    std::size_t Position() const override { return FIn.Position(); }
+    std::size_t Remaining() const override { return FIn.Remaining(); }
+    void ReadInto(void *dest, std::size_t count, const char *what) override {
+        FIn.ReadInto(dest, count, what);
+        const auto *bytes = static_cast<const std::uint8_t *>(dest);
+        FKept.insert(FKept.end(), bytes, bytes + count);
+    }
+    // Read straight into the kept bytes: a file's piece is copied once.
+    std::span<const std::uint8_t> Next(std::size_t max) override {
+        const std::size_t at = FKept.size();
+        FKept.resize(at + std::min(max, Remaining()));
+        FKept.resize(at + FIn.NextInto(FKept.data() + at, FKept.size() - at));
+        return std::span<const std::uint8_t>(FKept).subspan(at);
+    }
+    std::size_t NextInto(std::uint8_t *dest, std::size_t max) override {
+        const std::span<const std::uint8_t> piece = Next(max);
+        if (!piece.empty()) std::memcpy(dest, piece.data(), piece.size());
+        return piece.size();
+    }
+    std::span<const std::uint8_t> Rest(Bytes &) override { return Next(Remaining()); }
+
+private:
+    TByteSource &FIn;
+    Bytes &FKept;
+};
+
 // The program block the image carries for a header.
 TKVRPROGRAM ProgramFor(const TKVRHeader &header, int year) {
     TKVRPROGRAM program;
@@ -284,11 +319,8 @@ TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words, cons
     // reach its 16-bit limit).
     const TDateTime start = KVRProgramStart(program);
 
-    Bytes storage;
-    const std::span<const std::uint8_t> rest = words.Rest(storage);
-    // A file's bytes are already a copy of their own; a source in memory is copied.
-    Bytes kept = storage.empty() ? Bytes(rest.begin(), rest.end()) : std::move(storage);
-    TMemorySource in(kept);
+    Bytes kept;
+    TKeepingSource in(words, kept);
     TKVRData data = DecodeWords(in, program, year, start);
     const std::size_t imageSize = data.ImageSize();
 
