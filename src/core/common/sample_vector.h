@@ -109,5 +109,7 @@ void ResizeWithZeros(std::vector<T, SampleAllocator<T>> &v, std::size_t n) {
 }
 // Time stamps (TDateTime).
 using TTimeVector = std::vector<double, SampleAllocator<double>>;
+// Bytes read straight into their place (a download's data words): sized without being zeroed.
+using TByteVector = std::vector<std::uint8_t, SampleAllocator<std::uint8_t>>;
 
 }  // namespace velinta

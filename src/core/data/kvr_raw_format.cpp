@@ -249,10 +249,9 @@ TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDat
 // the piece just copied is still in the caches, instead of in a second pass over the whole copy.
 class TKeepingSource final : public TByteSource {
 public:
-    TKeepingSource(TByteSource &in, Bytes &kept) : FIn(in), FKept(kept) {
+    TKeepingSource(TByteSource &in, TByteVector &kept) : FIn(in), FKept(kept) {
         FKept.clear();
         FKept.reserve(in.Remaining());
-        AdviseHugePages(FKept.data(), FKept.capacity());
     }
     std::size_t Position() const override { return FIn.Position(); }
     std::size_t Remaining() const override { return FIn.Remaining(); }
@@ -277,7 +276,7 @@ public:
 
 private:
     TByteSource &FIn;
-    Bytes &FKept;
+    TByteVector &FKept;
 };
 
 // The program block the image carries for a header.
@@ -319,7 +318,7 @@ TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words, cons
     // reach its 16-bit limit).
     const TDateTime start = KVRProgramStart(program);
 
-    Bytes kept;
+    TByteVector kept;
     TKeepingSource in(words, kept);
     TKVRData data = DecodeWords(in, program, year, start);
     const std::size_t imageSize = data.ImageSize();

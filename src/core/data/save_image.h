@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/common/memory_stream.h"
+#include "core/common/sample_vector.h"
 #include "core/data/kvr_header.h"
 
 namespace velinta {
@@ -17,7 +18,7 @@ public:
     void Assign(Bytes bytes);
     // The .kvr image of the data words `words`, read under `header` in `year` as the record's
     // reader read them; `imageSize` is that image's size in bytes.
-    void AssignKVRImage(Bytes words, const TKVRHeader &header, int year, std::size_t imageSize);
+    void AssignKVRImage(TByteVector words, const TKVRHeader &header, int year, std::size_t imageSize);
     void Clear();
 
     // The bytes written (0: nothing to save).
@@ -30,7 +31,8 @@ private:
         TKVRHeader Header;
         int Year = 0;
     };
-    Bytes FBytes;  // the bytes written, or the KVR data words
+    Bytes FBytes;        // the bytes written
+    TByteVector FWords;  // or the KVR data words
     std::optional<TKVRSource> FKVR;
     std::size_t FSize = 0;
 };
