@@ -137,7 +137,8 @@ private:
                 n1 += second;
                 channel = channel + 1 == FChannels ? 0 : channel + 1;
             } else {
-                FCharge[charged++] = ChargeVolts(w);
+                if (FCharge != nullptr) FCharge[charged] = ChargeVolts(w);
+                ++charged;
             }
             if (w & kKVRDateMarkBit) markWordsLeft = kDateMarkWords;
         }
@@ -216,8 +217,11 @@ private:
 
 // Decodes every remaining word of `in` into a recording under `program`. The arrays are sized
 // for the most samples the words could hold, which costs address space only (the allocator
-// neither zero-fills nor touches them), and cut to what was decoded.
-TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDateTime date) {
+// neither zero-fills nor touches them), and cut to what was decoded. With `chargeCount` the charge
+// samples are only counted, into it (the display does not show them; the saved image makes them
+// again).
+TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDateTime date,
+                     std::size_t *chargeCount = nullptr) {
     constexpr std::size_t kPiece = TFileSource::kPieceSize;
     const std::size_t most = in.Remaining() / 2;
     TKVRData data;
@@ -226,12 +230,17 @@ TKVRData DecodeWords(TByteSource &in, const TKVRPROGRAM &program, int year, TDat
     data.SubData = program;
     data.Channel1.resize(most);
     data.Channel2.resize(program.Channels >= 2 ? most : 0);
-    data.Charge.resize(most);
-    TWordDecoder decoder(program.Channels, year, date, data.Channel1.data(), data.Channel2.data(), data.Charge.data());
+    data.Charge.resize(chargeCount != nullptr ? 0 : most);
+    TWordDecoder decoder(program.Channels, year, date, data.Channel1.data(), data.Channel2.data(),
+                         chargeCount != nullptr ? nullptr : data.Charge.data());
     for (auto piece = in.Next(kPiece); !piece.empty(); piece = in.Next(kPiece)) decoder.Feed(piece);
     data.Channel1.resize(decoder.Count(0));
     data.Channel2.resize(decoder.Count(1));
-    data.Charge.resize(decoder.ChargeCount());
+    if (chargeCount != nullptr) {
+        *chargeCount = decoder.ChargeCount();
+    } else {
+        data.Charge.resize(decoder.ChargeCount());
+    }
     data.Date = decoder.Date();
 
     // The largest limit among the ranges that occurred (0 without channel samples).
@@ -320,8 +329,9 @@ TLoadedRecord ReadKVRDownload(const TKVRHeader &header, TByteSource &words, cons
 
     TByteVector kept;
     TKeepingSource in(words, kept);
-    TKVRData data = DecodeWords(in, program, year, start);
-    const std::size_t imageSize = data.ImageSize();
+    std::size_t charge = 0;
+    TKVRData data = DecodeWords(in, program, year, start, &charge);
+    const std::size_t imageSize = data.ImageSize() + sizeof(float) * charge;
 
     // Timed from the start, as the saved .kvr image reads back: the date marks only restart the
     // channel cycle, so a download and its saved file show the same times.
