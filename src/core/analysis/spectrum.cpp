@@ -39,15 +39,12 @@ struct TStepRange {
 // The smallest and largest step between neighbouring stamps, days: selects only, so that it
 // runs in vector lanes.
 TStepRange Steps(TTimes times) {
-    return times.Visit([n = times.size()](auto stamps) {
-        TStepRange r;
-        for (std::size_t i = 1; i < n; ++i) {
-            const double step = stamps[i] - stamps[i - 1];
-            r.Min = step < r.Min ? step : r.Min;
-            r.Max = step > r.Max ? step : r.Max;
-        }
-        return r;
+    TStepRange r;
+    times.ForEachStep([&](double step) {
+        r.Min = step < r.Min ? step : r.Min;
+        r.Max = step > r.Max ? step : r.Max;
     });
+    return r;
 }
 
 // Means of `groups` groups of `size` neighbouring values, into out[0 .. groups).
@@ -227,13 +224,10 @@ double RecordPeriodSeconds(TTimes times) {
     // Selects only, so that it runs in vector lanes.
     double sum = 0;
     double count = 0;
-    times.Visit([&, n = times.size()](auto stamps) {
-        for (std::size_t i = 1; i < n; ++i) {
-            const double step = stamps[i] - stamps[i - 1];
-            const bool regular = step > 0 && step <= limit;
-            sum += regular ? step : 0;
-            count += regular ? 1 : 0;
-        }
+    times.ForEachStep([&](double step) {
+        const bool regular = step > 0 && step <= limit;
+        sum += regular ? step : 0;
+        count += regular ? 1 : 0;
     });
     return sum / count * kSecondsPerDay;
 }

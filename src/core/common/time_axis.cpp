@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "core/common/cpu_clones.h"
 
 namespace velinta {
 
@@ -16,6 +19,17 @@ TTimes TTimes::Rule(TDateTime start, double periodSeconds, std::size_t count, st
 }
 
 bool TTimes::IsOrderedRule() const { return FRule && std::isfinite(FStart) && std::isfinite(FPeriod) && FPeriod >= 0; }
+
+// Cloned for wider vector units, where the division per stamp costs least. The index within the
+// block is a 32-bit integer because that converts to double in vector lanes; base + k is exact in
+// double, as the index itself is, so the stamps are those of operator[].
+VELINTA_AVX2_CLONES void TTimes::FillRule(std::size_t first, std::size_t count, double *out) const {
+    const auto base = static_cast<double>(FFirst + first);
+    const auto n = static_cast<std::int32_t>(count);
+    for (std::int32_t k = 0; k < n; ++k) {
+        out[k] = FStart + (base + static_cast<double>(k)) * FPeriod / kSecondsPerDay;
+    }
+}
 
 TTimes TTimes::subspan(std::size_t first, std::size_t count) const {
     TTimes t = *this;

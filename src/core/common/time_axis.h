@@ -103,6 +103,22 @@ public:
     decltype(auto) Visit(F &&f) const {
         return FRule ? f(TTimeRule{FStart, FPeriod, FFirst}) : f(std::span<const double>(FStored, FCount));
     }
+    // Calls f(step) with the step from each stamp to the next, in order. A rule's stamps are
+    // worked out a block at a time, each once, in a loop of their own that runs in vector lanes.
+    template <class F>
+    void ForEachStep(F &&f) const {
+        if (!FRule) {
+            for (std::size_t i = 1; i < FCount; ++i) f(FStored[i] - FStored[i - 1]);
+            return;
+        }
+        constexpr std::size_t kBlock = 512;
+        double stamps[kBlock + 1];
+        for (std::size_t base = 0; base + 1 < FCount; base += kBlock) {
+            const std::size_t n = FCount - base < kBlock + 1 ? FCount - base : kBlock + 1;
+            FillRule(base, n, stamps);
+            for (std::size_t k = 1; k < n; ++k) f(stamps[k] - stamps[k - 1]);
+        }
+    }
     // The stored times; empty for a rule.
     std::span<const double> Stored() const { return FRule ? std::span<const double>() : std::span(FStored, FCount); }
 
@@ -112,6 +128,8 @@ public:
 private:
     template <class Before>
     std::size_t Partition(double t, Before before) const;
+    // Writes the rule's stamps first .. first + count - 1 (count < 2^31) to out.
+    void FillRule(std::size_t first, std::size_t count, double *out) const;
 
     const double *FStored = nullptr;
     std::size_t FCount = 0;

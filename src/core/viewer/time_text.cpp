@@ -40,14 +40,8 @@ std::string ElapsedText(std::int64_t ms, bool withDays, bool withSeconds) {
 // One pass over every stamp of a record on each load: selects only, so that it runs in vector
 // lanes (a NaN step never wins a comparison).
 double SamplePeriodSeconds(TTimes da) {
-    const double smallest = da.Visit([n = da.size()](auto stamps) {
-        double s = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 1; i < n; ++i) {
-            const double step = stamps[i] - stamps[i - 1];
-            s = step > 0 && step < s ? step : s;
-        }
-        return s;
-    });
+    double smallest = std::numeric_limits<double>::infinity();
+    da.ForEachStep([&](double step) { smallest = step > 0 && step < smallest ? step : smallest; });
     return std::isfinite(smallest) ? smallest * kSecondsPerDay : 0.0;
 }
 

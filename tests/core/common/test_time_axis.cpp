@@ -47,6 +47,11 @@ TEST(TimeAxis, RuleGivesTheStampsAReaderWrote) {
         const TTimeAxis axis = TTimeAxis::Regular(c.Start, c.Period, c.Count);
         ASSERT_EQ(axis.size(), c.Count);
         for (std::size_t i = 0; i < c.Count; ++i) ASSERT_EQ(axis[i], written[i]) << c.Period << " at " << i;
+        // The steps a long pass walks (a block at a time) are those between the written stamps.
+        std::vector<double> steps;
+        axis.View().ForEachStep([&](double step) { steps.push_back(step); });
+        ASSERT_EQ(steps.size(), c.Count > 0 ? c.Count - 1 : 0);
+        for (std::size_t i = 1; i < c.Count; ++i) ASSERT_EQ(steps[i - 1], written[i] - written[i - 1]) << i;
         // A part of the rule keeps the stamps of the whole.
         if (c.Count > 10) {
             const TTimes part = axis.View().subspan(7, c.Count - 9);
