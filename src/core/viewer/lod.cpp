@@ -493,6 +493,23 @@ void BuildLevels(std::span<const float> y, std::span<TLODLevel *const> levels, s
     }
 }
 
+// A ladder's levels with their display counts and group sizes, nothing formed yet.
+TLODSeries LadderOfCounts(std::size_t sourceCount, std::size_t n, bool downsampling, TLODKernels kernels) {
+    if (sourceCount > std::numeric_limits<std::uint32_t>::max()) throw ERangeError();
+    TLODSeries series;
+    series.SourceCount = sourceCount;
+    series.Kernels = UsableKernels(kernels);
+    const int levels = downsampling ? kLODLevels : 1;
+    series.Levels.resize(static_cast<std::size_t>(levels));
+    series.Levels[0].DisplayedPointCount = n;
+    for (int i = 1; i < levels; ++i) {
+        TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
+        level.DisplayedPointCount = LODDisplayedPointCount(n, i);
+        level.GroupSize = LODGroupSize(sourceCount, level.DisplayedPointCount);
+    }
+    return series;
+}
+
 }  // namespace
 
 std::size_t TLODSeries::PointCount(int level) const {
@@ -565,19 +582,9 @@ TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampli
 
 TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampling, TLODKernels kernels,
                    std::size_t storeBytes) {
-    if (values.size() > std::numeric_limits<std::uint32_t>::max()) throw ERangeError();
-    kernels = UsableKernels(kernels);
-    TLODSeries series;
-    series.SourceCount = values.size();
-    series.Kernels = kernels;
-    const int levels = downsampling ? kLODLevels : 1;
-    series.Levels.resize(static_cast<std::size_t>(levels));
-    series.Levels[0].DisplayedPointCount = n;
-    for (int i = 1; i < levels; ++i) {
-        TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
-        level.DisplayedPointCount = LODDisplayedPointCount(n, i);
-        level.GroupSize = LODGroupSize(values.size(), level.DisplayedPointCount);
-    }
+    TLODSeries series = LadderOfCounts(values.size(), n, downsampling, kernels);
+    kernels = series.Kernels;
+    const int levels = series.LevelCount();
     // The coarsest levels are the smallest and the ones a whole record is drawn with: they are
     // stored first, and each finer one while the room fits. The finer a level, the more room it
     // takes, so the first that does not fit ends the stored ones.
@@ -620,18 +627,10 @@ TLODSeries MakeLOD(std::span<const float> values, std::size_t n, bool downsampli
 
 TLODSeries MakeSamplesLOD(TSamples values, std::size_t n, bool downsampling, TLODKernels kernels) {
     if (!values.IsZeros()) return MakeLOD(values.Stored(), n, downsampling, kernels);
-    if (values.size() > std::numeric_limits<std::uint32_t>::max()) throw ERangeError();
-    TLODSeries series;
-    series.SourceCount = values.size();
-    series.Kernels = UsableKernels(kernels);
+    TLODSeries series = LadderOfCounts(values.size(), n, downsampling, kernels);
     series.Zeros = true;
-    const int levels = downsampling ? kLODLevels : 1;
-    series.Levels.resize(static_cast<std::size_t>(levels));
-    series.Levels[0].DisplayedPointCount = n;
-    for (int i = 1; i < levels; ++i) {
+    for (int i = 1; i < series.LevelCount(); ++i) {
         TLODLevel &level = series.Levels[static_cast<std::size_t>(i)];
-        level.DisplayedPointCount = LODDisplayedPointCount(n, i);
-        level.GroupSize = LODGroupSize(values.size(), level.DisplayedPointCount);
         level.Stored = false;
         const std::size_t g = level.GroupSize;
         if (g == 0 || values.empty()) continue;
