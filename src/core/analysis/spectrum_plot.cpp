@@ -115,9 +115,8 @@ std::vector<TChannelSpectrum> SpectraOfRange(std::span<const TSpectrumSource> so
         const std::size_t to = std::min(last, n);
         const std::size_t from = std::min(first, to);
         // Zeros the record does not store are written out for the part analysed.
-        std::vector<float> zeros(s.Values.IsZeros() ? to - from : 0);
-        const std::span<const float> values =
-            s.Values.IsZeros() ? std::span<const float>(zeros) : s.Values.Stored().subspan(from, to - from);
+        TSampleVector zeros;
+        const std::span<const float> values = SamplesArray(s.Values.subspan(from, to - from), zeros);
         out.push_back(
             {s.Channel, s.Name, ComputeSpectrum(s.Times.subspan(from, to - from), values, periodSeconds, maxPoints)});
     }

@@ -62,4 +62,13 @@ private:
     bool FZeros = false;
 };
 
+// The samples as one array, for code that reads them as such: zeros that are not stored are
+// written into `zeros` (which must outlive the span).
+inline std::span<const float> SamplesArray(TSamples samples, TSampleVector &zeros) {
+    if (!samples.IsZeros()) return samples.Stored();
+    zeros.clear();
+    ResizeWithZeros(zeros, samples.size());
+    return zeros;
+}
+
 }  // namespace velinta

@@ -281,7 +281,12 @@ public:
         if (!piece.empty()) std::memcpy(dest, piece.data(), piece.size());
         return piece.size();
     }
-    std::span<const std::uint8_t> Rest(Bytes &) override { return Next(Remaining()); }
+    std::span<const std::uint8_t> Rest(Bytes &) override {
+        const std::size_t at = FKept.size();
+        while (!Next(Remaining()).empty()) {
+        }
+        return std::span<const std::uint8_t>(FKept).subspan(at);
+    }
 
 private:
     TByteSource &FIn;

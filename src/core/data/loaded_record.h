@@ -43,7 +43,9 @@ inline TSamples ChannelSamples(const TRecordSamples &record, int k) {
 
 // Channel k's samples as one array, for the analyses that read them as such: zeros that the
 // record does not store are written into `zeros` (which must outlive the span).
-std::span<const float> ChannelArray(const TRecordSamples &record, int k, TSampleVector &zeros);
+inline std::span<const float> ChannelArray(const TRecordSamples &record, int k, TSampleVector &zeros) {
+    return SamplesArray(ChannelSamples(record, k), zeros);
+}
 
 // The sources of a measurement, each with its reader.
 enum class TLoaderKind { JEX, KVR, KVRRAW, UVK, UVKRAW };
