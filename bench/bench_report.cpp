@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include <QApplication>
 
 #include "app/main_frm.h"
 #include "app/report_painter.h"
@@ -64,12 +63,3 @@ BENCHMARK(BM_B7_ReportLargestJex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velinta::bench
-
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
