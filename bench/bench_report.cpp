@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-
 #include "app/main_frm.h"
 #include "app/report_painter.h"
 #include "bench_records.h"
